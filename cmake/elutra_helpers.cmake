@@ -1,0 +1,26 @@
+# elutra_add_layer(NAME SOURCES ... DEPENDS ...): one static library per src/ folder.
+function(elutra_add_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(elutra_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(elutra_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(elutra_${name} PRIVATE -Wall -Wextra -Wpedantic -Wno-restrict)
+  target_link_libraries(elutra_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# elutra_add_test(NAME SOURCES ... DEPENDS ... [TIMEOUT s] [LABELS ...]): one GoogleTest program.
+function(elutra_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ELUTRA_TEST_SHARE_DIR="${ELUTRA_SHARE_DIR}"
+    ELUTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(${name} elutra_data)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,3 @@
+#include "gui/application.hpp"
+
+int main() { return elutra::gui::main(); }

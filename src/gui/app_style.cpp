@@ -1,0 +1,21 @@
+#include "gui/app_style.hpp"
+
+namespace elutra::gui {
+
+const QString APP_STYLE = QStringLiteral(
+    "QWidget { background: #f5efe2; color: #2f3b43; font-size: 13px; }\n"
+    "QLabel#appTitle { font-size: 30px; font-weight: 700; color: #24313a; }\n"
+    "QLabel#appSubtitle { font-size: 14px; color: #51616d; }\n"
+    "QLabel#pageTitle { font-size: 22px; font-weight: 700; color: #24313a; }\n"
+    "QLabel#pageDescription { color: #51616d; }\n"
+    "QFrame#moduleCard { background: #fcfaf6; border: 1px solid #d8ceb8; border-radius: 18px; padding: 16px; }\n"
+    "QLabel#cardTitle { font-size: 18px; font-weight: 700; color: #24313a; }\n"
+    "QLabel#cardBody { color: #51616d; }\n"
+    "QLineEdit, QPlainTextEdit, QListWidget, QSpinBox, QDoubleSpinBox { background: #ffffff; border: 1px solid "
+    "#c8bda5; border-radius: 8px; padding: 6px; }\n"
+    "QPushButton { background: #3b4954; color: #f7ece1; border: 0; border-radius: 10px; padding: 9px 14px; "
+    "font-weight: 600; }\n"
+    "QPushButton:hover { background: #30404c; }\n"
+    "QPushButton:pressed { background: #24313a; }\n");
+
+}  // namespace elutra::gui

@@ -1,0 +1,16 @@
+#pragma once
+// The desktop entry and the two thin calls into Qt's modal and main event loops.
+
+class QApplication;
+class QDialog;
+
+namespace elutra::gui {
+
+// Runs the desktop: reuses an existing application object (then returns 0 at once
+// and the host keeps the window alive) or creates one and runs its event loop.
+int main();
+
+int exec_dialog(QDialog& dialog);
+int run_application(QApplication& app);
+
+}  // namespace elutra::gui

@@ -1,0 +1,34 @@
+#include "gui/module_page.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace elutra::gui {
+
+ModulePage::ModulePage(const QString& title, const QString& description, std::function<void()> on_back,
+                       QWidget* parent)
+    : QWidget(parent), _root_layout(new QVBoxLayout(this)) {
+    auto* header = new QHBoxLayout();
+    auto* back_button = new QPushButton(QStringLiteral("Back to Dashboard"), this);
+    connect(back_button, &QPushButton::clicked, this, [on_back = std::move(on_back)] {
+        if (on_back) {
+            on_back();
+        }
+    });
+    header->addWidget(back_button);
+    header->addStretch();
+    _root_layout->addLayout(header);
+
+    auto* title_label = new QLabel(title, this);
+    title_label->setObjectName(QStringLiteral("pageTitle"));
+    _root_layout->addWidget(title_label);
+
+    auto* description_label = new QLabel(description, this);
+    description_label->setObjectName(QStringLiteral("pageDescription"));
+    description_label->setWordWrap(true);
+    _root_layout->addWidget(description_label);
+}
+
+}  // namespace elutra::gui

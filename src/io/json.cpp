@@ -1,0 +1,137 @@
+#include "io/json.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <rapidjson/encodings.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "io/error.hpp"
+#include "io/number_text.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::io {
+namespace {
+
+constexpr unsigned kParseFlags =
+    rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag;
+
+using AsciiBuffer = rapidjson::GenericStringBuffer<rapidjson::ASCII<>>;
+
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+std::string number_token(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-Infinity" : "Infinity";
+    }
+    return format_double(value);
+}
+
+// Walks the tree so doubles get our number text; everything else is RapidJSON's.
+template <typename Writer>
+void write_value(Writer& writer, const JsonValue& value) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType:
+            writer.Null();
+            break;
+        case rapidjson::kFalseType:
+        case rapidjson::kTrueType:
+            writer.Bool(value.GetBool());
+            break;
+        case rapidjson::kStringType:
+            writer.String(value.GetString(), value.GetStringLength());
+            break;
+        case rapidjson::kNumberType:
+            if (value.IsDouble()) {
+                const std::string token = number_token(value.GetDouble());
+                writer.RawValue(token.data(), token.size(), rapidjson::kNumberType);
+            } else if (value.IsInt64()) {
+                writer.Int64(value.GetInt64());
+            } else {
+                writer.Uint64(value.GetUint64());
+            }
+            break;
+        case rapidjson::kArrayType:
+            writer.StartArray();
+            for (const auto& element : value.GetArray()) {
+                write_value(writer, element);
+            }
+            writer.EndArray();
+            break;
+        case rapidjson::kObjectType:
+            writer.StartObject();
+            for (const auto& member : value.GetObject()) {
+                writer.Key(member.name.GetString(), member.name.GetStringLength());
+                write_value(writer, member.value);
+            }
+            writer.EndObject();
+            break;
+    }
+}
+
+}  // namespace
+
+JsonDocument parse_json(std::string_view text, std::string_view source) {
+    JsonDocument document;
+    document.Parse<kParseFlags>(text.data(), text.size());
+    if (document.HasParseError()) {
+        const auto [line, column] = line_and_column(text, document.GetErrorOffset());
+        throw ParseError("Could not read " + std::string(source) + ": " +
+                         rapidjson::GetParseError_En(document.GetParseError()) + " (line " + std::to_string(line) +
+                         ", column " + std::to_string(column) + ")");
+    }
+    return document;
+}
+
+JsonDocument read_json_file(const std::filesystem::path& path) {
+    return parse_json(read_text_file(path), path.string());
+}
+
+std::string to_json_text(const JsonValue& value, int indent) {
+    AsciiBuffer buffer;
+    if (indent > 0) {
+        rapidjson::PrettyWriter<AsciiBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
+        writer.SetIndent(' ', static_cast<unsigned>(indent));
+        write_value(writer, value);
+    } else {
+        rapidjson::Writer<AsciiBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
+        write_value(writer, value);
+    }
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+void write_json_file(const std::filesystem::path& path, const JsonValue& value, int indent,
+                     bool trailing_newline) {
+    std::string text = to_json_text(value, indent);
+    if (trailing_newline) {
+        text += '\n';
+    }
+    write_file_atomically(path, text);
+}
+
+JsonValue json_string(std::string_view text, JsonAllocator& allocator) {
+    return JsonValue(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
+void add_member(JsonValue& object, std::string_view key, JsonValue value, JsonAllocator& allocator) {
+    object.AddMember(json_string(key, allocator), value, allocator);
+}
+
+}  // namespace elutra::io
