@@ -19,8 +19,13 @@ function(elutra_add_test name)
     ELUTRA_TEST_SHARE_DIR="${ELUTRA_SHARE_DIR}"
     ELUTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${name} elutra_data)
+  set(properties TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  # Test names carry the program's name, e.g. "io_tests.Json.RoundTrip...".
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "io/error.hpp"
+#include "io/json.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::io {
+namespace {
+
+constexpr const char* kSource = R"({"z": NaN, "a": [Infinity, -Infinity, 1, 2.0, 1e-05, 1e+16], "name": "caf\u00e9 \u00b5", "empty": [], "nested": {"k": true, "n": null}})";
+
+TEST(Json, RoundTripKeepsTokensOrderAndEscapes) {
+    const JsonDocument document = parse_json(kSource);
+    ASSERT_TRUE(std::isnan(document["z"].GetDouble()));
+    EXPECT_EQ(document["name"].GetString(), std::string("caf\xC3\xA9 \xC2\xB5"));
+
+    EXPECT_EQ(to_json_text(document, 2),
+              "{\n"
+              "  \"z\": NaN,\n"
+              "  \"a\": [\n"
+              "    Infinity,\n"
+              "    -Infinity,\n"
+              "    1,\n"
+              "    2.0,\n"
+              "    1e-05,\n"
+              "    1e+16\n"
+              "  ],\n"
+              "  \"name\": \"caf\\u00E9 \\u00B5\",\n"
+              "  \"empty\": [],\n"
+              "  \"nested\": {\n"
+              "    \"k\": true,\n"
+              "    \"n\": null\n"
+              "  }\n"
+              "}");
+    EXPECT_EQ(to_json_text(document, 0),
+              R"({"z":NaN,"a":[Infinity,-Infinity,1,2.0,1e-05,1e+16],"name":"caf\u00E9 \u00B5","empty":[],"nested":{"k":true,"n":null}})");
+}
+
+TEST(Json, IndentWidthIsTheCallersChoice) {
+    const JsonDocument document = parse_json(R"({"a": {"b": [1]}})");
+    EXPECT_EQ(to_json_text(document, 3), "{\n   \"a\": {\n      \"b\": [\n         1\n      ]\n   }\n}");
+    EXPECT_EQ(to_json_text(document, 4),
+              "{\n    \"a\": {\n        \"b\": [\n            1\n        ]\n    }\n}");
+}
+
+TEST(Json, WrittenTextParsesBackToTheSameValues) {
+    const JsonDocument first = parse_json(kSource);
+    const JsonDocument second = parse_json(to_json_text(first, 4));
+    EXPECT_EQ(to_json_text(second, 4), to_json_text(first, 4));
+    // Characters outside the basic plane survive as surrogate pairs.
+    const JsonDocument emoji = parse_json("[\"\xF0\x9F\x98\x80\"]");
+    EXPECT_EQ(to_json_text(emoji, 0), "[\"\\uD83D\\uDE00\"]");
+    EXPECT_EQ(parse_json(to_json_text(emoji, 0))[0].GetString(), std::string("\xF0\x9F\x98\x80"));
+}
+
+TEST(Json, FaultsNameTheSourceAndPosition) {
+    try {
+        parse_json("{\n  \"a\": 1,\n  \"b\" 2\n}", "meta.json");
+        FAIL() << "expected a parse error";
+    } catch (const ParseError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("meta.json"), std::string::npos) << message;
+        EXPECT_NE(message.find("line 3, column 7"), std::string::npos) << message;
+    }
+    EXPECT_THROW(parse_json("{} trailing"), ParseError);
+    EXPECT_THROW(read_json_file("/nonexistent/elutra/file.json"), FileNotFound);
+}
+
+TEST(Json, FilesAreWrittenWhole) {
+    const auto folder = std::filesystem::temp_directory_path() / "elutra_json_test";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "out.json";
+    JsonDocument document(rapidjson::kObjectType);
+    add_member(document, "k", json_string("v", document.GetAllocator()), document.GetAllocator());
+    write_json_file(path, document, 2, true);
+    EXPECT_EQ(read_text_file(path), "{\n  \"k\": \"v\"\n}\n");
+    // Only the target remains: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace elutra::io
