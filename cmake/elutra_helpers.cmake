@@ -7,14 +7,20 @@ function(elutra_add_layer name)
   target_link_libraries(elutra_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# elutra_add_test(NAME SOURCES ... DEPENDS ... [TIMEOUT s] [LABELS ...]): one GoogleTest program.
+# elutra_add_test(NAME SOURCES ... DEPENDS ... [QT_MAIN] [TIMEOUT s] [LABELS ...]): one GoogleTest
+# program. QT_MAIN gives it a main() that creates the QApplication GUI tests need.
 function(elutra_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  if(ARG_QT_MAIN)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} Qt6::Widgets Qt6::Test GTest::gmock GTest::gtest)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  endif()
   target_compile_definitions(${name} PRIVATE
     ELUTRA_TEST_SHARE_DIR="${ELUTRA_SHARE_DIR}"
     ELUTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
