@@ -84,8 +84,6 @@ void ElutraMainWindow::_show_only(QWidget* visible) {
     dashboard->setVisible(visible == dashboard);
     data_conversion_page->setVisible(visible == data_conversion_page);
     peak_integration_page->setVisible(visible == peak_integration_page);
-    // The pages container takes the free space only while a page shows.
-    pages->setVisible(visible != dashboard);
 }
 
 void ElutraMainWindow::show_dashboard() { _show_only(dashboard); }
