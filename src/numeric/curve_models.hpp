@@ -1,0 +1,29 @@
+#pragma once
+// Peak shapes as fit models with analytic Jacobians, and their plain evaluation.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "numeric/least_squares.hpp"
+
+namespace elutra::numeric {
+
+// amp · exp(-(x - cen)² / (2 wid²))
+double gaussian(double x, double amp, double cen, double wid);
+// amp · exp(-z²) · (1 + erf(alpha · z)) with z = (x - cen) / (sigma √2); alpha = 0 is gaussian().
+double skewed_gaussian(double x, double amp, double cen, double sigma, double alpha);
+
+// Parameters (amp, cen, wid).
+CurveModel gaussian_model();
+// Sum of `components` Gaussians, parameters (amp, cen, wid) per component in order.
+// Throws ValueError when components is 0.
+CurveModel multi_gaussian_model(std::size_t components);
+// Parameters (amp, cen, sigma, alpha).
+CurveModel skewed_gaussian_model();
+
+// The sum of Gaussians of consecutive (amp, cen, wid) triples of params at every x
+// (ValueError when params.size() is not a multiple of 3).
+std::vector<double> multi_gaussian_values(std::span<const double> x, std::span<const double> params);
+
+}  // namespace elutra::numeric

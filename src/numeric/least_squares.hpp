@@ -1,0 +1,88 @@
+#pragma once
+// Non-linear least-squares curve fitting on Ceres, with optional box bounds, an evaluation cap and
+// the parameter covariance of an ordinary least-squares curve fit.
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <Eigen/Core>
+
+namespace elutra::numeric {
+
+// A curve model y = f(x; p) with n = parameter_count parameters.
+struct CurveModel {
+    // Fills values[i] = f(x[i]; p). When jacobian is not null it points to x.size() × n doubles in
+    // row-major order and receives jacobian[i * n + j] = ∂f(x[i]; p) / ∂p[j].
+    using Evaluate = std::function<void(std::span<const double> x, std::span<const double> p,
+                                        std::span<double> values, double* jacobian)>;
+
+    std::size_t parameter_count = 0;
+    Evaluate evaluate;
+    // False when evaluate never fills the Jacobian: it is then taken by forward differences
+    // (step √ε · max(1, |p|), stepping backwards where a forward step would leave the bounds).
+    bool has_jacobian = true;
+};
+
+enum class FitMethod {
+    trf,     // bounded trust region (Ceres Levenberg–Marquardt strategy with projected bounds)
+    dogbox,  // bounded dogleg (Ceres traditional dogleg strategy with projected bounds)
+    lm,      // unbounded Levenberg–Marquardt; bounds are rejected
+};
+
+// "trf", "dogbox" or "lm"; ValueError for any other text.
+FitMethod parse_fit_method(std::string_view name);
+
+struct FitOptions {
+    FitMethod method = FitMethod::trf;
+    // Box bounds, one entry per parameter, or empty for none (infinities allowed for one-sided
+    // bounds). Each lower bound must be strictly below its upper bound.
+    std::vector<double> lower;
+    std::vector<double> upper;
+    // Evaluation cap; 0 means 100 × parameter count. What counts: the evaluation at the start values
+    // and every evaluation of the model at a trial point. The solver evaluates the Jacobian again at
+    // every accepted point; those repeat evaluations at an already evaluated point are not counted
+    // (the same accounting as the common scientific Python least-squares solver with an analytic
+    // Jacobian). Forward-difference Jacobians are not counted either.
+    std::size_t max_evaluations = 0;
+    // Relative tolerances on the cost change, the step and the (projected) gradient.
+    double function_tolerance = 1e-8;
+    double parameter_tolerance = 1e-8;
+    double gradient_tolerance = 1e-8;
+};
+
+struct FitResult {
+    std::vector<double> parameters;
+    // Parameter covariance (see fit_covariance); all entries +inf when it cannot be determined.
+    Eigen::MatrixXd covariance;
+    // √ of the covariance diagonal, a negative entry reading as 0; +inf with an undetermined covariance.
+    std::vector<double> uncertainties;
+    std::vector<double> fitted;   // model at every x for the fitted parameters
+    double sum_of_squares = 0.0;  // Σ (fitted - y)²
+    double rms_error = 0.0;       // √(sum_of_squares / sample count)
+    std::size_t evaluations = 0;  // counted as described at FitOptions::max_evaluations
+};
+
+// Fits model to (x, y) from the start values.
+//
+// Checked before any evaluation (ValueError): x and y of equal, non-zero length and finite; start
+// values finite and one per parameter; bounds of the right size, each lower < upper strictly; start
+// values inside the closed bounds; no bounds with method lm; for lm, at least as many samples as
+// parameters. Model values that are not finite at the start values are a ValueError too.
+// Throws FitNotConverged ("Optimal parameters not found: The maximum number of function evaluations
+// is exceeded.") when the evaluation cap is reached before convergence.
+FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::span<const double> y,
+                    std::span<const double> start, const FitOptions& options = {});
+
+// Covariance of a least-squares fit from the Jacobian of the residuals at the solution (m samples ×
+// n parameters): pinv(JᵀJ) · sum_of_squares / (m - n), where the pseudo-inverse comes from the
+// singular values s of J, discarding those s <= ε · max(m, n) · s_max. All entries are +inf when
+// m <= n or when the result has an undefined entry.
+Eigen::MatrixXd fit_covariance(const Eigen::MatrixXd& jacobian, double sum_of_squares);
+
+// √ of the diagonal, negative entries reading as 0 (+inf stays +inf, NaN stays NaN).
+std::vector<double> standard_uncertainties(const Eigen::MatrixXd& covariance);
+
+}  // namespace elutra::numeric
