@@ -1,0 +1,225 @@
+#include "conversion/ic_ms_table.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "io/text_file.hpp"
+
+namespace elutra::conversion {
+namespace {
+
+constexpr std::string_view kMarker = "Chromatogram Data:";
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Length of a valid UTF-8 sequence starting at text[i], or 0 when it is invalid.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned min_code = 0;
+    unsigned code = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, min_code = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, min_code = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, min_code = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return (code < min_code || code > 0x10FFFF || surrogate) ? 0 : length;
+}
+
+// The text with every byte that is not part of valid UTF-8 dropped.
+std::string valid_utf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        result.append(text.substr(i, length));
+        i += length;
+    }
+    return result;
+}
+
+// Lines ended by LF, CRLF or a lone CR.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+Row split_at(std::string_view line, char separator) {
+    Row fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto position = line.find(separator, start);
+        fields.emplace_back(trim(line.substr(start, position == std::string_view::npos ? std::string_view::npos
+                                                                                       : position - start)));
+        if (position == std::string_view::npos) {
+            return fields;
+        }
+        start = position + 1;
+    }
+}
+
+Row split_at_white_space(std::string_view line) {
+    Row fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_space(line[i])) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && !is_space(line[i])) {
+            ++i;
+        }
+        if (i > start) {
+            fields.emplace_back(line.substr(start, i - start));
+        }
+    }
+    return fields;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_decimal(std::string_view text) {
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i, ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i, ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        const std::size_t exponent_start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        if (i == exponent_start) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+Row split_row(std::string_view line) {
+    line = trim(line);
+    if (line.empty()) {
+        return {};
+    }
+    if (line.find('\t') != std::string_view::npos) {
+        return split_at(line, '\t');
+    }
+    if (line.find(',') != std::string_view::npos) {
+        return split_at(line, ',');
+    }
+    return split_at_white_space(line);
+}
+
+bool is_number(std::string_view field) {
+    field = trim(field);
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+        field.remove_prefix(1);
+    }
+    if (equals_ignoring_case(field, "nan") || equals_ignoring_case(field, "inf") ||
+        equals_ignoring_case(field, "infinity")) {
+        return true;
+    }
+    return is_decimal(field);
+}
+
+ChromatogramTable extract_chromatogram_table_from_text(std::string_view raw_text) {
+    const std::string text = valid_utf8(raw_text);
+    const auto lines = split_lines(text);
+    const auto marker = std::find_if(lines.begin(), lines.end(),
+                                     [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; });
+    if (marker == lines.end()) {
+        return {};
+    }
+    std::vector<Row> rows;
+    for (auto line = std::next(marker); line != lines.end(); ++line) {
+        Row fields = split_row(*line);
+        if (fields.size() < 2) {
+            if (!rows.empty()) {
+                break;
+            }
+            continue;
+        }
+        rows.push_back(std::move(fields));
+    }
+    if (rows.empty()) {
+        return {};
+    }
+    const bool has_header = std::any_of(rows.front().begin(), rows.front().end(),
+                                        [](const std::string& field) { return !is_number(field); });
+    if (!has_header) {
+        return {std::nullopt, std::move(rows)};
+    }
+    Row header = std::move(rows.front());
+    rows.erase(rows.begin());
+    return {std::move(header), std::move(rows)};
+}
+
+ChromatogramTable extract_chromatogram_table(const std::filesystem::path& path) {
+    return extract_chromatogram_table_from_text(io::read_text_file(path));
+}
+
+}  // namespace elutra::conversion
