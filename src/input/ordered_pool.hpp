@@ -1,0 +1,109 @@
+#pragma once
+// Runs a batch of independent tasks on a few threads and hands the results back
+// in task order.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace elutra::input {
+
+// Calls task(0) ... task(count - 1) on at most max_threads worker threads, starting
+// the tasks in index order, and returns their results in index order.
+//
+// When a task fails, tasks not yet started are cancelled; running ones finish.
+// Then the exception (of any type) of the first failing task in index order is
+// rethrown and no result is returned: a later task that failed earlier in time
+// does not mask it.
+template <class Result, class Task>
+std::vector<Result> run_in_order(std::size_t count, std::size_t max_threads, Task task) {
+    struct Slot {
+        std::optional<Result> value;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    std::vector<Slot> slots(count);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t next = 0;
+    bool stopping = false;
+
+    auto work = [&] {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(mutex);
+                if (stopping || next == count) {
+                    return;
+                }
+                index = next++;
+            }
+            std::optional<Result> value;
+            std::exception_ptr error;
+            try {
+                value.emplace(task(index));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                slots[index].value = std::move(value);
+                slots[index].error = error;
+                slots[index].done = true;
+                // Every earlier task has started already (tasks start in index order),
+                // and no later one can change the outcome: start nothing more.
+                stopping = stopping || error != nullptr;
+            }
+            finished.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    // Stops handing out tasks and joins the workers on every way out, including a
+    // failure to start a thread.
+    struct JoinOnExit {
+        std::vector<std::thread>& workers;
+        std::mutex& mutex;
+        bool& stopping;
+        ~JoinOnExit() {
+            {
+                const std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            for (auto& worker : workers) {
+                worker.join();
+            }
+        }
+    } join_on_exit{workers, mutex, stopping};
+
+    const std::size_t thread_count = std::min(count, std::max<std::size_t>(max_threads, 1));
+    workers.reserve(thread_count);
+    for (std::size_t i = 0; i < thread_count; ++i) {
+        workers.emplace_back(work);
+    }
+
+    std::vector<Result> results;
+    results.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return slots[index].done; });
+        if (slots[index].error) {
+            const std::exception_ptr error = slots[index].error;
+            lock.unlock();
+            // join_on_exit cancels the pending tasks and waits for the running ones
+            // before the error leaves this function.
+            std::rethrow_exception(error);
+        }
+        results.push_back(std::move(*slots[index].value));
+        slots[index].value.reset();
+    }
+    return results;
+}
+
+}  // namespace elutra::input
