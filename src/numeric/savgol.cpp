@@ -1,0 +1,80 @@
+#include "numeric/savgol.hpp"
+
+#include <string>
+
+#include <Eigen/Dense>
+
+#include "io/error.hpp"
+
+namespace elutra::numeric {
+namespace {
+
+// Least-squares projector of a window: row k of the result, dotted with the window's samples, gives
+// the fitted polynomial at window offset `positions[k]`. The powers use the offset from the window
+// centre scaled to [-1, 1], which keeps long windows well conditioned.
+Eigen::MatrixXd window_projector(std::size_t window_length, std::size_t polyorder,
+                                 const Eigen::VectorXd& positions) {
+    const double centre = (static_cast<double>(window_length) - 1.0) / 2.0;
+    const double scale = centre > 0.0 ? centre : 1.0;
+    const auto powers = [&](const Eigen::VectorXd& t) {
+        Eigen::MatrixXd v(t.size(), polyorder + 1);
+        for (Eigen::Index i = 0; i < t.size(); ++i) {
+            const double u = (t[i] - centre) / scale;
+            double p = 1.0;
+            for (std::size_t j = 0; j <= polyorder; ++j, p *= u) v(i, static_cast<Eigen::Index>(j)) = p;
+        }
+        return v;
+    };
+    const Eigen::MatrixXd a = powers(Eigen::VectorXd::LinSpaced(static_cast<Eigen::Index>(window_length), 0.0,
+                                                                static_cast<double>(window_length) - 1.0));
+    // (AᵀA)⁻¹Aᵀ by a rank-revealing QR; the design matrix has full column rank as polyorder < length.
+    const Eigen::MatrixXd solve = a.colPivHouseholderQr().solve(
+        Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(window_length),
+                                  static_cast<Eigen::Index>(window_length)));
+    return powers(positions) * solve;
+}
+
+}  // namespace
+
+std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_length,
+                                  std::size_t polyorder) {
+    if (window_length == 0) throw ValueError("The smoothing window length must be at least 1.");
+    if (polyorder >= window_length)
+        throw ValueError("The smoothing polynomial order (" + std::to_string(polyorder) +
+                         ") must be less than the window length (" + std::to_string(window_length) + ").");
+    if (window_length > y.size())
+        throw ValueError("The smoothing window (" + std::to_string(window_length) +
+                         " samples) is longer than the data (" + std::to_string(y.size()) + " samples).");
+
+    const std::size_t n = y.size();
+    const std::size_t half = window_length / 2;
+    const std::size_t before = (window_length - 1) / 2;  // window samples before the output sample
+
+    // Positions of the edge samples within their window, then the interior evaluation point.
+    Eigen::VectorXd positions(2 * half + 1);
+    for (std::size_t k = 0; k < half; ++k) {
+        positions[static_cast<Eigen::Index>(k)] = static_cast<double>(k);
+        positions[static_cast<Eigen::Index>(half + k)] = static_cast<double>(window_length - half + k);
+    }
+    positions[static_cast<Eigen::Index>(2 * half)] = (static_cast<double>(window_length) - 1.0) / 2.0;
+    const Eigen::MatrixXd projector = window_projector(window_length, polyorder, positions);
+
+    // Row-major copy, so each output sample is one contiguous dot product.
+    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> rows = projector;
+    std::vector<double> out(n);
+    const auto apply = [&](Eigen::Index row, std::size_t window_start) {
+        const double* c = rows.data() + row * rows.cols();
+        double sum = 0.0;
+        for (std::size_t j = 0; j < window_length; ++j) sum += c[j] * y[window_start + j];
+        return sum;
+    };
+    for (std::size_t k = 0; k < half; ++k) {
+        out[k] = apply(static_cast<Eigen::Index>(k), 0);
+        out[n - half + k] = apply(static_cast<Eigen::Index>(half + k), n - window_length);
+    }
+    const Eigen::Index centre_row = static_cast<Eigen::Index>(2 * half);
+    for (std::size_t i = half; i < n - half; ++i) out[i] = apply(centre_row, i - before);
+    return out;
+}
+
+}  // namespace elutra::numeric
