@@ -1,0 +1,88 @@
+#include "gui/configuration_summary.hpp"
+
+#include <sstream>
+
+#include "input/data_schema.hpp"
+#include "io/number_text.hpp"
+
+namespace elutra::gui {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : separator) + parts[i];
+    }
+    return text;
+}
+
+std::string or_not_set(const std::string& value) { return value.empty() ? "Not set" : value; }
+const char* on_off(bool on) { return on ? "On" : "Off"; }
+
+std::string window_text(const integration::Window& window) {
+    std::vector<std::string> bounds;
+    for (const auto& bound : window) {
+        bounds.push_back(io::format_number(bound));
+    }
+    return "[" + joined(bounds, ", ") + " min]";
+}
+
+void describe_general(std::ostringstream& out, const IntegrationConfiguration& config) {
+    out << "Time header: " << or_not_set(config.general_time_header) << '\n'
+        << "Signal header: " << or_not_set(config.general_signal_header) << '\n'
+        << "Compound names: " << or_not_set(joined(config.general_compounds, ", ")) << '\n'
+        << "Asymmetric peak fitting: "
+        << on_off(!config.enable_peak_deconvolution && config.use_asymmetric_peak_integration) << '\n'
+        << "Peak deconvolution: " << on_off(config.enable_peak_deconvolution) << '\n'
+        << "Clip negatives to zero: " << on_off(config.clip_negative_amplitudes) << '\n'
+        << "Time normalization: Disabled";
+}
+
+}  // namespace
+
+std::string summarize_gdgt_meta(const integration::GdgtMetaSet& set) {
+    std::vector<std::string> lines;
+    for (std::size_t group = 0; group < set.size(); ++group) {
+        lines.push_back(set.group_name(group) + " " + window_text(set.window[group]));
+        std::vector<std::string> traces;
+        for (const auto& [trace, compounds] : set.GDGT_dict[group]) {
+            traces.push_back(trace + ": " + joined(integration::compound_names(compounds), ", "));
+        }
+        lines.push_back("  " + joined(traces, " | "));
+    }
+    return joined(lines, "\n");
+}
+
+std::string summarize_integration_configuration(IntegrationConfiguration& config) {
+    refresh_integration_config(config);
+    std::ostringstream out;
+    out << "Mode: " << config.mode << '\n'
+        << "Input folder: " << or_not_set(config.input_folder) << '\n'
+        << "Schema: " << config.schema_type << '\n'
+        << "Peak neighborhood size: " << config.peak_neighborhood_n << '\n'
+        << "Smoothing window: " << config.smoothing_window << '\n'
+        << "Smoothing factor: " << config.smoothing_factor << '\n'
+        << "Gaussian iterations: " << config.gaus_iterations << '\n'
+        << "Minimum peak amplitude: "
+        << (config.minimum_peak_amplitude ? io::format_double(*config.minimum_peak_amplitude) : "Auto (legacy)")
+        << '\n'
+        << "Peak prominence: " << io::format_double(config.peak_prominence) << '\n';
+    if (config.mode == "General") {
+        describe_general(out, config);
+    } else if (config.mode == "HPLC") {
+        out << "Time normalization: " << on_off(config.normalize_by_standard) << "\n\n"
+            << "Configured channels and compounds:\n"
+            << summarize_gdgt_meta(config.gdgt_meta_set);
+    } else {
+        out << "FID uses the existing FID integration module.\n"
+            << "Select the folder containing the exported .txt chromatograms.";
+    }
+    return out.str();
+}
+
+std::string build_general_summary(const IntegrationConfiguration& config) {
+    const std::string signal = config.general_signal_header.empty() ? "signal" : config.general_signal_header;
+    return summarize_gdgt_meta(input::build_single_channel_meta(signal, config.general_compounds, config.general_window));
+}
+
+}  // namespace elutra::gui

@@ -1,0 +1,95 @@
+#include "gui/integration_configuration.hpp"
+
+#include <iostream>
+
+#include "gui/general_headers.hpp"
+#include "input/data_schema.hpp"
+#include "integration/gdgt_meta_file.hpp"
+#include "io/error.hpp"
+
+namespace elutra::gui {
+
+integration::GdgtMetaSet load_saved_gdgt_meta() {
+    try {
+        return integration::json_to_gdgt_meta(integration::load_gdgt_meta_json());
+    } catch (const FileNotFound&) {
+        return integration::get_gdgt("4");
+    } catch (const Error& error) {
+        std::cerr << error.what() << "\nUsing the built-in compound groups instead.\n";
+        return integration::get_gdgt("4");
+    }
+}
+
+bool window_equals(const integration::Window& window, double start, double end) {
+    return window.size() == 2 && window[0].value == start && window[1].value == end;
+}
+
+namespace {
+
+void refresh_general(IntegrationConfiguration& config) {
+    const auto [time_header, signal_header] = detect_general_headers(config.input_folder);
+    if (config.general_time_header.empty()) {
+        config.general_time_header = time_header;
+    }
+    if (config.general_signal_header.empty()) {
+        config.general_signal_header = signal_header;
+    }
+    if (config.general_compounds.empty()) {
+        config.general_compounds = {config.general_signal_header};
+    }
+    if (config.reference_trace.empty()) {
+        config.reference_trace = config.general_signal_header;
+    }
+    if (config.reference_compound.empty()) {
+        config.reference_compound = config.general_compounds.front();
+    }
+    if (window_equals(config.reference_window, 10.0, 30.0)) {
+        config.reference_window = config.general_window;
+    }
+}
+
+void refresh_hplc(IntegrationConfiguration& config) {
+    const auto& set = config.gdgt_meta_set;
+    if (set.size() == 0) {
+        throw ValueError("No compound groups are configured. Add a group in the compound editor.");
+    }
+    if (config.reference_trace.empty() && !set.Trace.empty() && !set.Trace.front().empty()) {
+        config.reference_trace = set.Trace.front().front();
+    }
+    if (config.reference_compound.empty()) {
+        for (const auto& [trace, compounds] : set.GDGT_dict.front()) {
+            if (trace == config.reference_trace) {
+                const auto names = integration::compound_names(compounds);
+                config.reference_compound = names.empty() ? std::string{} : names.front();
+                break;
+            }
+        }
+    }
+    if (window_equals(config.reference_window, 10.0, 30.0) && !set.window.empty()) {
+        config.reference_window = set.window.front();
+    }
+}
+
+}  // namespace
+
+IntegrationConfiguration& refresh_integration_config(IntegrationConfiguration& config) {
+    if (config.input_folder.empty()) {
+        return config;
+    }
+    if (config.mode == "FID") {
+        config.schema_type = "fid_text";
+        return config;
+    }
+    const input::DataSchema schema = input::detect_data_schema(config.input_folder);
+    config.schema_type = schema.schema_type;
+    config.time_column = schema.time_column;
+    config.signal_columns = schema.signal_columns;
+    if (config.mode == "General") {
+        refresh_general(config);
+    } else {
+        refresh_hplc(config);
+    }
+    return config;
+}
+
+}  // namespace elutra::gui

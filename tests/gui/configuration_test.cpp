@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "gui/configuration_summary.hpp"
+#include "gui/general_headers.hpp"
+#include "gui/integration_configuration.hpp"
+#include "integration/gdgt_meta_file.hpp"
+#include "io/data_paths.hpp"
+#include "io/error.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::gui {
+namespace {
+namespace fs = std::filesystem;
+
+class ConfigFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("elutra_config_" + std::to_string(::getpid()));
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "samples");
+        io::set_data_folder(root / "data");
+    }
+    void TearDown() override {
+        io::set_data_folder({});
+        fs::remove_all(root);
+    }
+    void write_sample(const std::string& name, const std::string& text) const {
+        io::write_file_atomically(root / "samples" / name, text);
+    }
+    fs::path samples() const { return root / "samples"; }
+    fs::path root;
+};
+
+std::string expect_error(const auto& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST_F(ConfigFolder, HeaderOptionsAcrossFiles) {
+    write_sample("S1.csv", "Time (min),Signal.0\n0.5,1\n");
+    write_sample("S2.csv", "Time (min),Signal,Extra\n0.7,1,2\n48.2,3,4\n");
+    const auto options = collect_general_header_options(samples());
+    EXPECT_EQ(options.headers, (std::vector<std::string>{"Time (min)", "Signal", "Extra"}));
+    EXPECT_EQ(options.time_header, "Time (min)");
+    EXPECT_EQ(options.signal_header, "Signal");
+    EXPECT_EQ(detect_general_window_bounds(samples(), "Time (min)"), std::make_pair(0.5, 48.2));
+}
+
+TEST_F(ConfigFolder, HeaderFallbacks) {
+    const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+        {"A,B\n1,2\n", {"A", "B"}},
+        {"Sample Name,rt_corr\nx,1\n", {"Sample Name", "rt_corr"}},
+        {",Seconds,Unnamed: 5,Sig\n1,2,3,4\n", {"Seconds", "Sig"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        write_sample("S1.csv", text);
+        EXPECT_EQ(detect_general_headers(samples()), expected) << text;
+    }
+}
+
+TEST_F(ConfigFolder, HeaderAndBoundErrors) {
+    EXPECT_EQ(expect_error([&] { collect_general_header_options(samples()); }),
+              "No CSV files were found in the selected folder.");
+    EXPECT_EQ(expect_error([&] { detect_general_window_bounds(samples(), "t"); }),
+              "No CSV files were found in the selected folder.");
+    write_sample("S1.csv", "Signal\n1\n");
+    EXPECT_EQ(expect_error([&] { collect_general_header_options(samples()); }),
+              "General mode requires at least two columns: time and signal.");
+    write_sample("S1.csv", "t,y\nn/a,1\nabc,2\n");
+    write_sample("S2.csv", "u,y\n1,1\n");
+    EXPECT_EQ(expect_error([&] { detect_general_window_bounds(samples(), "t"); }),
+              "Could not calculate window bounds for time header 't'.");
+    write_sample("S3.csv", "t.0,y\n3,1\nx,1\n7,1\n");
+    EXPECT_EQ(detect_general_window_bounds(samples(), "t"), std::make_pair(3.0, 7.0));
+}
+
+TEST_F(ConfigFolder, SavedGroupsLoadAndBrokenFileFallsBack) {
+    EXPECT_EQ(load_saved_gdgt_meta().size(), 4u);  // no saved file: all presets
+    io::write_file_atomically(integration::gdgt_meta_path(), R"({"Only": {"traces": {"1": "a"}, "window": [1, 2]}})");
+    EXPECT_EQ(IntegrationConfiguration{}.gdgt_meta_set.group_name(0), "Only");
+    io::write_file_atomically(integration::gdgt_meta_path(), "{broken");
+    EXPECT_EQ(load_saved_gdgt_meta().size(), 4u);
+}
+
+TEST_F(ConfigFolder, HplcRefreshTakesReferenceFromTheFirstGroup) {
+    write_sample("S1.csv", "RT (min),744.0,1302.0\n1,2,3\n");
+    IntegrationConfiguration config;
+    config.input_folder = samples().string();
+    refresh_integration_config(config);
+    EXPECT_EQ(config.schema_type, "multi_channel");
+    EXPECT_EQ(config.signal_columns, (std::vector<std::string>{"744", "1302"}));
+    EXPECT_EQ(config.reference_trace, "744");
+    EXPECT_EQ(config.reference_compound, "Standard");
+    EXPECT_TRUE(config.reference_window[0].integer);  // a copy of the preset window [10, 30]
+
+    config.mode = "FID";
+    refresh_integration_config(config);
+    EXPECT_EQ(config.schema_type, "fid_text");
+}
+
+TEST_F(ConfigFolder, GeneralRefreshFillsOnlyEmptyFields) {
+    write_sample("S1.csv", "Time (min),Signal\n0.5,1\n");
+    IntegrationConfiguration config;
+    config.mode = "General";
+    config.input_folder = samples().string();
+    config.general_window = {5.0, 70.0};
+    refresh_integration_config(config);
+    EXPECT_EQ(config.general_time_header, "Time (min)");
+    EXPECT_EQ(config.general_compounds, std::vector<std::string>{"Signal"});
+    EXPECT_EQ(config.reference_trace, "Signal");
+    EXPECT_EQ(config.reference_compound, "Signal");
+    EXPECT_TRUE(window_equals(config.reference_window, 5.0, 70.0));
+
+    IntegrationConfiguration changed;
+    changed.mode = "General";
+    changed.input_folder = samples().string();
+    changed.general_signal_header = "Other";
+    changed.reference_window = {1.0, 2.0};
+    refresh_integration_config(changed);
+    EXPECT_EQ(changed.general_signal_header, "Other");
+    EXPECT_TRUE(window_equals(changed.reference_window, 1.0, 2.0));
+}
+
+TEST(ConfigurationSummary, GroupLinesPrintNumbersAsWritten) {
+    auto set = integration::get_gdgt("1");
+    set.window[1] = {20.0, 55.0};
+    EXPECT_EQ(summarize_gdgt_meta(set),
+              "Reference [10, 30 min]\n"
+              "  744: Standard\n"
+              "isoGDGTs [20.0, 55.0 min]\n"
+              "  1302: GDGT-0 | 1300: GDGT-1 | 1298: GDGT-2 | 1296: GDGT-3 | 1292: GDGT-4, GDGT-4'");
+}
+
+TEST_F(ConfigFolder, SummaryPerMode) {
+    IntegrationConfiguration config;
+    config.mode = "General";
+    config.general_compounds = {"A", "B"};
+    config.general_signal_header = "Signal";
+    config.enable_peak_deconvolution = false;
+    config.use_asymmetric_peak_integration = true;
+    EXPECT_EQ(summarize_integration_configuration(config),
+              "Mode: General\n"
+              "Input folder: Not set\n"
+              "Schema: multi_channel\n"
+              "Peak neighborhood size: 10\n"
+              "Smoothing window: 9\n"
+              "Smoothing factor: 3\n"
+              "Gaussian iterations: 4000\n"
+              "Minimum peak amplitude: Auto (legacy)\n"
+              "Peak prominence: 2.0\n"
+              "Time header: Not set\n"
+              "Signal header: Signal\n"
+              "Compound names: A, B\n"
+              "Asymmetric peak fitting: On\n"
+              "Peak deconvolution: Off\n"
+              "Clip negatives to zero: On\n"
+              "Time normalization: Disabled");
+    EXPECT_EQ(build_general_summary(config), "Compounds [0.0, 60.0 min]\n  Signal: A, B");
+
+    config.mode = "FID";
+    config.minimum_peak_amplitude = 150.0;
+    const std::string fid = summarize_integration_configuration(config);
+    EXPECT_NE(fid.find("Minimum peak amplitude: 150.0\n"), std::string::npos);
+    EXPECT_TRUE(fid.ends_with("FID uses the existing FID integration module.\n"
+                              "Select the folder containing the exported .txt chromatograms."));
+
+    config.mode = "HPLC";
+    const std::string hplc = summarize_integration_configuration(config);
+    EXPECT_NE(hplc.find("Time normalization: On\n\nConfigured channels and compounds:\nReference [10, 30 min]"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace elutra::gui
