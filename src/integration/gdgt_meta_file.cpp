@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "integration/text_trim.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
@@ -14,14 +15,7 @@ namespace {
 
 constexpr int kFileIndent = 2;
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
 // Adds or, for a key seen before, replaces in place (the later value wins, the first position stays).
 void put_group(GdgtMetaContent& content, GroupRecord record) {

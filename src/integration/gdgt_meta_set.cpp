@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "integration/text_trim.hpp"
+
 namespace elutra::integration {
 namespace {
 
@@ -46,15 +48,6 @@ PresetGroup oh_gdgt_preset() {
 void append_preset(GdgtMetaSet& set, PresetGroup preset) {
     set.append_group(std::move(preset.name), std::move(preset.compounds),
                      {io::Number::integral(preset.window_start), io::Number::integral(preset.window_end)});
-}
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 std::vector<std::string> selection_parts(std::string selection) {
