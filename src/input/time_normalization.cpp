@@ -1,0 +1,119 @@
+#include "input/time_normalization.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "io/error.hpp"
+#include "numeric/peaks.hpp"
+
+namespace elutra::input {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double minimum_prominence = 1e-9;
+constexpr double relative_prominence = 0.05;
+
+double finite_or_zero(double value) {
+    if (std::isnan(value)) {
+        return 0.0;
+    }
+    return std::clamp(value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+}
+
+// The smallest and largest time of the table, ignoring missing values (NaN when none).
+std::pair<double, double> time_range(const SampleTable& table, std::string_view time_column) {
+    double lower = nan;
+    double upper = nan;
+    for (const double t : table.column(time_column)) {
+        if (!std::isnan(t)) {
+            lower = std::isnan(lower) ? t : std::min(lower, t);
+            upper = std::isnan(upper) ? t : std::max(upper, t);
+        }
+    }
+    return {lower, upper};
+}
+
+struct PeakTimes {
+    double own;
+    double reference;
+};
+
+// "rt_corr" as the time column moved by reference - own, or a plain copy.
+void set_rt_corr(SampleTable& table, std::string_view time_column, std::optional<PeakTimes> peaks = std::nullopt) {
+    const auto time = table.column(time_column);
+    std::vector<double> corrected(time.begin(), time.end());
+    if (peaks) {
+        for (double& t : corrected) {
+            t = t - peaks->own + peaks->reference;
+        }
+    }
+    table.set_column("rt_corr", std::move(corrected));
+}
+
+NormalizedData leave_uncorrected(std::vector<SampleTable>& data, std::string_view time_column) {
+    for (auto& table : data) {
+        set_rt_corr(table, time_column);
+    }
+    return {data, true};
+}
+
+}  // namespace
+
+std::optional<double> discrete_time_shift(const SampleTable& table, double lower, double upper,
+                                          std::string_view time_column, std::string_view signal_column) {
+    const auto time = table.column(time_column);
+    const SampleTable::Lookup signal = table.find_column(signal_column);
+    if (!signal.found) {
+        return std::nullopt;
+    }
+    std::vector<double> values;
+    std::vector<double> times;
+    for (std::size_t row = 0; row < time.size(); ++row) {
+        if (lower < time[row] && time[row] < upper) {
+            values.push_back(finite_or_zero(signal.values[row]));
+            times.push_back(time[row]);
+        }
+    }
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    const double largest = *std::max_element(values.begin(), values.end());
+    numeric::PeakSearch search;
+    search.min_prominence = std::max(relative_prominence * largest, minimum_prominence);
+    const numeric::Peaks peaks = numeric::find_peaks(values, search);
+    if (peaks.empty()) {
+        return std::nullopt;
+    }
+    // Positions ascend, so keeping only strictly taller peaks keeps the earliest of a tie.
+    std::size_t tallest = peaks.positions.front();
+    for (const std::size_t position : peaks.positions) {
+        if (values[position] > values[tallest]) {
+            tallest = position;
+        }
+    }
+    return times[tallest];
+}
+
+NormalizedData time_normalization(std::vector<SampleTable>& data, const TimeNormalizationSettings& settings) {
+    const std::string& time_column = settings.time_column;
+    if (!settings.enabled || !settings.reference_trace || settings.reference_trace->empty()) {
+        return leave_uncorrected(data, time_column);
+    }
+    if (data.empty()) {
+        throw ValueError("There are no samples whose retention times could be normalized.");
+    }
+    const std::string& trace = *settings.reference_trace;
+    const auto [lower, upper] = settings.reference_window ? *settings.reference_window : time_range(data.front(), time_column);
+    const std::optional<double> reference = discrete_time_shift(data.front(), lower, upper, time_column, trace);
+    if (!reference) {
+        return leave_uncorrected(data, time_column);
+    }
+    for (auto& table : data) {
+        const std::optional<double> own = discrete_time_shift(table, lower, upper, time_column, trace);
+        set_rt_corr(table, time_column, own ? std::optional<PeakTimes>({*own, *reference}) : std::nullopt);
+    }
+    return {data, true};
+}
+
+}  // namespace elutra::input
