@@ -47,7 +47,10 @@ struct FitOptions {
     // (the same accounting as the common scientific Python least-squares solver with an analytic
     // Jacobian). Forward-difference Jacobians are not counted either.
     std::size_t max_evaluations = 0;
-    // Relative tolerances on the cost change, the step and the (projected) gradient.
+    // Relative tolerances on the cost change, the step and the (projected) gradient, in the sense of
+    // the common scientific Python solvers. Ceres checks its tolerances on the step it is about to
+    // take and stops without taking it, those solvers after taking it; Ceres therefore gets these
+    // values times 1e-4, which ends it at the same point (one more, tiny, step).
     double function_tolerance = 1e-8;
     double parameter_tolerance = 1e-8;
     double gradient_tolerance = 1e-8;
@@ -66,6 +69,11 @@ struct FitResult {
 };
 
 // Fits model to (x, y) from the start values.
+//
+// Bounds: Ceres projects every step onto the box. When the optimum lies on a bound that projection
+// stalls short of it, so parameters that end on a bound with the cost gradient pointing out of the
+// box are then held on it and the remaining ones solved again (until the held set is stable); the
+// evaluation cap covers all rounds together.
 //
 // Checked before any evaluation (ValueError): x and y of equal, non-zero length and finite; start
 // values finite and one per parameter; bounds of the right size, each lower < upper strictly; start

@@ -1,0 +1,90 @@
+#include "numeric/curve_models.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "io/error.hpp"
+
+namespace elutra::numeric {
+namespace {
+
+// Adds one Gaussian component at x to value, writing its three derivatives to jacobian_row[0..2]
+// when jacobian_row is not null.
+void add_gaussian(double x, const double* p, double& value, double* jacobian_row) {
+    const double amp = p[0];
+    const double offset = x - p[1];
+    const double wid = p[2];
+    const double shape = std::exp(-offset * offset / (2.0 * wid * wid));
+    value += amp * shape;
+    if (jacobian_row != nullptr) {
+        jacobian_row[0] = shape;
+        jacobian_row[1] = amp * shape * offset / (wid * wid);
+        jacobian_row[2] = amp * shape * offset * offset / (wid * wid * wid);
+    }
+}
+
+void evaluate_multi_gaussian(std::span<const double> x, std::span<const double> p, std::span<double> values,
+                             double* jacobian) {
+    const std::size_t n = p.size();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double value = 0.0;
+        for (std::size_t k = 0; k < n; k += 3)
+            add_gaussian(x[i], p.data() + k, value, jacobian != nullptr ? jacobian + i * n + k : nullptr);
+        values[i] = value;
+    }
+}
+
+}  // namespace
+
+double gaussian(double x, double amp, double cen, double wid) {
+    const double offset = x - cen;
+    return amp * std::exp(-offset * offset / (2.0 * wid * wid));
+}
+
+double skewed_gaussian(double x, double amp, double cen, double sigma, double alpha) {
+    const double z = (x - cen) / (sigma * std::numbers::sqrt2);
+    return amp * std::exp(-z * z) * (1.0 + std::erf(alpha * z));
+}
+
+CurveModel gaussian_model() { return multi_gaussian_model(1); }
+
+CurveModel multi_gaussian_model(std::size_t components) {
+    if (components == 0) throw ValueError("A sum of Gaussians needs at least one component.");
+    return {3 * components, evaluate_multi_gaussian, true};
+}
+
+CurveModel skewed_gaussian_model() {
+    const auto evaluate = [](std::span<const double> x, std::span<const double> p, std::span<double> values,
+                             double* jacobian) {
+        const double amp = p[0];
+        const double cen = p[1];
+        const double sigma = p[2];
+        const double alpha = p[3];
+        constexpr double two_over_root_pi = 2.0 * std::numbers::inv_sqrtpi;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double z = (x[i] - cen) / (sigma * std::numbers::sqrt2);
+            const double bell = std::exp(-z * z);
+            const double skew = 1.0 + std::erf(alpha * z);
+            values[i] = amp * bell * skew;
+            if (jacobian == nullptr) continue;
+            const double skew_slope = two_over_root_pi * std::exp(-alpha * alpha * z * z);  // d erf(u)/du
+            const double d_value_d_z = amp * bell * (-2.0 * z * skew + alpha * skew_slope);
+            double* row = jacobian + 4 * i;
+            row[0] = bell * skew;
+            row[1] = -d_value_d_z / (sigma * std::numbers::sqrt2);
+            row[2] = -d_value_d_z * z / sigma;
+            row[3] = amp * bell * skew_slope * z;
+        }
+    };
+    return {4, evaluate, true};
+}
+
+std::vector<double> multi_gaussian_values(std::span<const double> x, std::span<const double> params) {
+    if (params.size() % 3 != 0)
+        throw ValueError("A sum of Gaussians needs three parameters (amplitude, centre, width) per component.");
+    std::vector<double> values(x.size());
+    evaluate_multi_gaussian(x, params, values, nullptr);
+    return values;
+}
+
+}  // namespace elutra::numeric

@@ -1,0 +1,200 @@
+#include "numeric/least_squares.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "io/error.hpp"
+#include "numeric/curve_models.hpp"
+#include "reference_table.hpp"
+
+namespace elutra::numeric {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+Eigen::MatrixXd square(const std::vector<double>& values) {
+    const auto n = static_cast<Eigen::Index>(std::lround(std::sqrt(values.size())));
+    Eigen::MatrixXd out(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j) out(i, j) = values[static_cast<std::size_t>(i * n + j)];
+    return out;
+}
+
+struct FitCase {
+    const char* name;
+    FitMethod method;
+    bool bounded;
+};
+
+class FitReference : public ::testing::TestWithParam<FitCase> {};
+
+// The same noisy one- and three-Gaussian problems fitted by scipy's curve_fit with an analytic
+// Jacobian: parameters to 1e-6 relative, covariance to 1e-4 relative (it depends on the Jacobian at
+// the end point, which both solvers reach only to their tolerances).
+TEST_P(FitReference, AgreesWithScipy) {
+    const testing::ReferenceTable table("fits.txt");
+    const std::string name = GetParam().name;
+    FitOptions options{.method = GetParam().method};
+    if (GetParam().bounded) {
+        options.lower = table[name + "_lower"];
+        options.upper = table[name + "_upper"];
+    }
+    const std::vector<double>& start = table[name + "_start"];
+    const FitResult fit = curve_fit(multi_gaussian_model(start.size() / 3), table[name + "_x"], table[name + "_y"],
+                                    start, options);
+    const std::vector<double>& expected = table[name + "_parameters"];
+    ASSERT_EQ(fit.parameters.size(), expected.size());
+    for (std::size_t j = 0; j < expected.size(); ++j)
+        EXPECT_NEAR(fit.parameters[j], expected[j], 1e-6 * std::abs(expected[j])) << "parameter " << j;
+    EXPECT_NEAR(fit.sum_of_squares, table[name + "_cost"][0], 1e-9 * table[name + "_cost"][0]);
+    const Eigen::MatrixXd covariance = square(table[name + "_covariance"]);
+    for (Eigen::Index i = 0; i < covariance.rows(); ++i)
+        for (Eigen::Index j = 0; j < covariance.cols(); ++j)
+            EXPECT_NEAR(fit.covariance(i, j), covariance(i, j),
+                        1e-4 * std::sqrt(covariance(i, i) * covariance(j, j)));
+    EXPECT_NEAR(fit.uncertainties[1], std::sqrt(covariance(1, 1)), 1e-4 * std::sqrt(covariance(1, 1)));
+    EXPECT_NEAR(fit.rms_error, std::sqrt(fit.sum_of_squares / static_cast<double>(fit.fitted.size())), 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, FitReference,
+                         ::testing::Values(FitCase{"single_trf", FitMethod::trf, true},
+                                           FitCase{"single_dogbox", FitMethod::dogbox, true},
+                                           FitCase{"single_lm", FitMethod::lm, false},
+                                           FitCase{"single_active", FitMethod::trf, true},
+                                           FitCase{"triple_trf", FitMethod::trf, true},
+                                           FitCase{"triple_dogbox", FitMethod::dogbox, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CurveFit, ActiveBoundHoldsTheParameterOnTheBound) {
+    const testing::ReferenceTable table("fits.txt");
+    const FitResult fit = curve_fit(gaussian_model(), table["single_active_x"], table["single_active_y"],
+                                    table["single_active_start"],
+                                    {.lower = table["single_active_lower"], .upper = table["single_active_upper"]});
+    EXPECT_DOUBLE_EQ(fit.parameters[1], 10.0);
+}
+
+TEST(CurveFit, RejectsBadBoundsAndStartsBeforeEvaluating) {
+    int evaluations = 0;
+    CurveModel model = gaussian_model();
+    const CurveModel::Evaluate inner = model.evaluate;
+    model.evaluate = [&](auto x, auto p, auto values, double* jacobian) {
+        ++evaluations;
+        inner(x, p, values, jacobian);
+    };
+    const std::vector<double> x{0, 1, 2, 3, 4};
+    const std::vector<double> y{0, 1, 2, 1, 0};
+    const std::vector<double> start{2, 2, 1};
+    const FitOptions equal_bounds{.lower = {0, 2, 1}, .upper = {5, 2, 2}};
+    const FitOptions start_outside{.lower = {0, 0, 1.5}, .upper = {5, 4, 2}};
+    const FitOptions bounded_lm{.method = FitMethod::lm, .lower = {0, 0, 0}, .upper = {5, 4, 2}};
+    const FitOptions wrong_size{.lower = {0, 0}, .upper = {5, 4}};
+    for (const FitOptions& options : {equal_bounds, start_outside, bounded_lm, wrong_size})
+        EXPECT_THROW(curve_fit(model, x, y, start, options), ValueError);
+    EXPECT_THROW(curve_fit(model, x, std::vector<double>{0, 1, std::nan(""), 1, 0}, start), ValueError);
+    EXPECT_THROW(curve_fit(model, x, y, std::vector<double>{2, 2}), ValueError);
+    EXPECT_THROW(curve_fit(model, x, std::vector<double>{0, 1}, start), ValueError);
+    EXPECT_EQ(evaluations, 0);
+    // A start value on its bound is allowed.
+    EXPECT_NO_THROW(curve_fit(model, x, y, start, {.lower = {0, 2, 0.1}, .upper = {5, 3, 2}}));
+}
+
+TEST(CurveFit, EvaluationCapRaisesNotConvergedAndIsCountedExactly) {
+    const testing::ReferenceTable table("fits.txt");
+    int trial_evaluations = 0;
+    CurveModel model = multi_gaussian_model(3);
+    const CurveModel::Evaluate inner = model.evaluate;
+    model.evaluate = [&](auto x, auto p, auto values, double* jacobian) {
+        if (jacobian == nullptr) ++trial_evaluations;
+        inner(x, p, values, jacobian);
+    };
+    const FitOptions options{.lower = table["triple_trf_lower"], .upper = table["triple_trf_upper"], .max_evaluations = 3};
+    try {
+        curve_fit(model, table["triple_trf_x"], table["triple_trf_y"], table["triple_trf_start"], options);
+        FAIL() << "three evaluations cannot fit three Gaussians";
+    } catch (const FitNotConverged& error) {
+        EXPECT_STREQ(error.what(), "Optimal parameters not found: The maximum number of function evaluations is exceeded.");
+    }
+    // One check of the start values outside the solver, then the start and two trial points.
+    EXPECT_EQ(trial_evaluations, 1 + 2);
+
+    FitOptions enough = options;
+    enough.max_evaluations = 200;
+    const FitResult fit = curve_fit(model, table["triple_trf_x"], table["triple_trf_y"], table["triple_trf_start"], enough);
+    EXPECT_LE(fit.evaluations, 200U);
+    EXPECT_GT(fit.evaluations, 3U);
+}
+
+TEST(CurveFit, NoMoreSamplesThanParametersGivesInfiniteCovariance) {
+    const std::vector<double> x{9.9, 10.0, 10.1};
+    const std::vector<double> y{0.6, 1.0, 0.6};
+    const FitResult fit = curve_fit(gaussian_model(), x, y, std::vector<double>{1.0, 10.0, 0.1},
+                                    {.lower = {0, 9, 0.01}, .upper = {10, 11, 1}});
+    EXPECT_NEAR(fit.parameters[1], 10.0, 1e-9);
+    EXPECT_TRUE((fit.covariance.array() == infinity).all());
+    for (const double u : fit.uncertainties) EXPECT_EQ(u, infinity);
+}
+
+TEST(CurveFit, ForwardDifferencesReachTheAnalyticSolution) {
+    const testing::ReferenceTable table("fits.txt");
+    CurveModel numeric = gaussian_model();
+    numeric.has_jacobian = false;
+    const FitOptions options{.lower = table["single_trf_lower"], .upper = table["single_trf_upper"]};
+    const FitResult fit = curve_fit(numeric, table["single_trf_x"], table["single_trf_y"], table["single_trf_start"], options);
+    const std::vector<double>& expected = table["single_trf_parameters"];
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(fit.parameters[j], expected[j], 1e-6 * std::abs(expected[j]));
+}
+
+TEST(CurveFit, SkewedGaussianJacobianMatchesDifferences) {
+    const CurveModel model = skewed_gaussian_model();
+    const std::vector<double> x{9.7, 9.9, 10.0, 10.05, 10.2, 10.6};
+    const std::vector<double> p{3.0, 10.0, 0.2, 1.7};
+    std::vector<double> values(x.size());
+    std::vector<double> jacobian(x.size() * 4);
+    model.evaluate(x, p, values, jacobian.data());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_DOUBLE_EQ(values[i], skewed_gaussian(x[i], p[0], p[1], p[2], p[3]));
+    for (std::size_t j = 0; j < 4; ++j) {
+        std::vector<double> up = p;
+        std::vector<double> down = p;
+        up[j] += 1e-6;
+        down[j] -= 1e-6;
+        std::vector<double> high(x.size());
+        std::vector<double> low(x.size());
+        model.evaluate(x, up, high, nullptr);
+        model.evaluate(x, down, low, nullptr);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(jacobian[i * 4 + j], (high[i] - low[i]) / 2e-6, 1e-6) << "x " << x[i] << " parameter " << j;
+    }
+    EXPECT_DOUBLE_EQ(skewed_gaussian(10.1, 2.0, 10.0, 0.3, 0.0), gaussian(10.1, 2.0, 10.0, 0.3));
+}
+
+TEST(FitCovariance, DiscardsSingularDirectionsLikeScipy) {
+    const testing::ReferenceTable table("fits.txt");
+    const std::vector<double>& values = table["rank_deficient_jacobian"];
+    Eigen::MatrixXd jacobian(12, 4);
+    for (Eigen::Index i = 0; i < 12; ++i)
+        for (Eigen::Index j = 0; j < 4; ++j) jacobian(i, j) = values[static_cast<std::size_t>(i * 4 + j)];
+    const Eigen::MatrixXd expected = square(table["rank_deficient_covariance"]);
+    EXPECT_LT((fit_covariance(jacobian, 3.5) - expected).cwiseAbs().maxCoeff(), 1e-10 * expected.cwiseAbs().maxCoeff());
+    Eigen::MatrixXd undefined = jacobian;
+    undefined(2, 2) = std::nan("");
+    EXPECT_TRUE((fit_covariance(undefined, 3.5).array() == infinity).all());
+}
+
+TEST(FitCovariance, UncertaintiesReadNegativeVariancesAsZero) {
+    Eigen::MatrixXd covariance(3, 3);
+    covariance << 4.0, 0.0, 0.0, 0.0, -1e-20, 0.0, 0.0, 0.0, infinity;
+    EXPECT_EQ(standard_uncertainties(covariance), (std::vector<double>{2.0, 0.0, infinity}));
+}
+
+TEST(FitMethodNames, ParseTheThreeMethods) {
+    EXPECT_EQ(parse_fit_method("trf"), FitMethod::trf);
+    EXPECT_EQ(parse_fit_method("dogbox"), FitMethod::dogbox);
+    EXPECT_EQ(parse_fit_method("lm"), FitMethod::lm);
+    EXPECT_THROW(parse_fit_method("TRF"), ValueError);
+}
+
+}  // namespace
+}  // namespace elutra::numeric
