@@ -1,0 +1,293 @@
+#include "figure/canvas.hpp"
+
+#include "io/error.hpp"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <cmath>
+#include <iostream>
+
+namespace elutra::figure::detail {
+namespace {
+
+// Subplot box in figure fractions, and the gap between stacked subplots as a
+// fraction of one subplot's height: the customary layout of stacked plots.
+constexpr double box_left = 0.125;
+constexpr double box_right = 0.9;
+constexpr double box_bottom = 0.11;
+constexpr double box_top = 0.88;
+constexpr double gap_ratio = 0.2;
+
+QFont font_of_size(double points, bool bold = false) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points_to_pixels(points)))));
+    font.setBold(bold);
+    return font;
+}
+
+void style_axis(QCPAxis* axis, bool decorated) {
+    const QPen pen(Qt::black, points_to_pixels(0.8));
+    axis->setVisible(true);
+    axis->setBasePen(pen);
+    axis->setTickPen(pen);
+    axis->setTickLengthIn(0);
+    axis->setTickLengthOut(static_cast<int>(std::lround(points_to_pixels(3.5))));
+    axis->setSubTicks(false);
+    axis->setTicks(decorated);
+    axis->setTickLabels(decorated);
+    axis->setTickLabelFont(font_of_size(10));
+    axis->setLabelFont(font_of_size(10));
+    axis->grid()->setVisible(false);
+}
+
+Qt::Alignment alignment_of(HAlign ha, VAlign va) {
+    Qt::Alignment result = ha == HAlign::left ? Qt::AlignLeft : ha == HAlign::right ? Qt::AlignRight : Qt::AlignHCenter;
+    switch (va) {
+    case VAlign::top: return result | Qt::AlignTop;
+    case VAlign::center: return result | Qt::AlignVCenter;
+    case VAlign::bottom:
+    case VAlign::baseline: return result | Qt::AlignBottom;
+    }
+    return result;
+}
+
+}  // namespace
+
+void guarded_call(const std::function<void()>& callback) {
+    try {
+        callback();
+    } catch (const std::exception& error) {
+        std::cerr << "Error in a figure event handler: " << describe_error(error) << '\n';
+    } catch (const Cancelled& cancelled) {
+        std::cerr << "A figure event handler was cancelled: " << cancelled.reason() << '\n';
+    } catch (...) {
+        std::cerr << "Unknown error in a figure event handler.\n";
+    }
+}
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPen make_pen(const QColor& color, double alpha, Dash dash, double width_points) {
+    QPen pen(with_alpha(color, alpha), points_to_pixels(width_points));
+    switch (dash) {
+    case Dash::solid: pen.setStyle(Qt::SolidLine); break;
+    case Dash::dashed: pen.setStyle(Qt::DashLine); break;
+    case Dash::dotted: pen.setStyle(Qt::DotLine); break;
+    case Dash::dash_dot: pen.setStyle(Qt::DashDotLine); break;
+    }
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPlot(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setBackground(Qt::white);
+    plotLayout()->clear();
+    plotLayout()->setAutoMargins(QCP::msNone);
+    for (int row = 0; row < nrows; ++row) {
+        auto* rect = new QCPAxisRect(this, true);
+        rect->setAutoMargins(QCP::msNone);
+        rect->setMargins(QMargins());
+        rect->setMinimumSize(1, 1);
+        const bool labelled_x = !share_x || row == nrows - 1;
+        style_axis(rect->axis(QCPAxis::atBottom), true);
+        rect->axis(QCPAxis::atBottom)->setTickLabels(labelled_x);
+        style_axis(rect->axis(QCPAxis::atLeft), true);
+        style_axis(rect->axis(QCPAxis::atTop), false);
+        style_axis(rect->axis(QCPAxis::atRight), false);
+        plotLayout()->addElement(row, 0, rect);
+        _subplots.push_back(rect);
+    }
+    if (share_x) {
+        for (auto* from : _subplots) {
+            for (auto* to : _subplots) {
+                if (from != to) {
+                    connect(from->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                            to->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::setRange));
+                }
+            }
+        }
+    }
+    for (auto* rect : _subplots) {
+        rect->axis(QCPAxis::atBottom)->setRange(0, 1);
+        rect->axis(QCPAxis::atLeft)->setRange(0, 1);
+    }
+    resize(size);
+    place_subplots(size);
+    setViewport(QRect(QPoint(0, 0), size));
+}
+
+void Canvas::place_subplots(QSize size) {
+    const double width = size.width();
+    const double height = size.height();
+    const auto rows = static_cast<double>(_subplots.size());
+    const double subplot_height = (box_top - box_bottom) * height / (rows + gap_ratio * (rows - 1.0));
+    plotLayout()->setMargins(QMargins(static_cast<int>(std::lround(box_left * width)),
+                                      static_cast<int>(std::lround((1.0 - box_top) * height)),
+                                      static_cast<int>(std::lround((1.0 - box_right) * width)),
+                                      static_cast<int>(std::lround(box_bottom * height))));
+    plotLayout()->setRowSpacing(static_cast<int>(std::lround(gap_ratio * subplot_height)));
+}
+
+int Canvas::subplot_at(QPointF pos) const {
+    for (std::size_t i = 0; i < _subplots.size(); ++i) {
+        const QRectF box = _subplots[i]->rect();
+        if (pos.x() >= box.left() && pos.x() <= box.left() + box.width() && pos.y() >= box.top() &&
+            pos.y() <= box.top() + box.height()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QCPLayer* Canvas::layer_for(double z_order) {
+    if (const auto found = _layers.find(z_order); found != _layers.end()) {
+        return found->second;
+    }
+    const auto above = _layers.upper_bound(z_order);
+    QCPLayer* reference = above != _layers.end() ? above->second : layer(QStringLiteral("axes"));
+    const QString name = QStringLiteral("z ") + QString::number(z_order, 'g', 17);
+    addLayer(name, reference, limBelow);
+    QCPLayer* created = layer(name);
+    _layers.emplace(z_order, created);
+    return created;
+}
+
+QCPItemText* Canvas::add_text(QCPAxisRect* rect, double x, double y, std::string_view text,
+                              const TextOptions& options) {
+    auto* item = new QCPItemText(this);
+    item->setLayer(layer_for(options.z_order));
+    item->setText(to_qstring(text));
+    const QFont font = font_of_size(options.font_size, options.bold);
+    item->setFont(font);
+    item->setColor(with_alpha(options.color, options.alpha));
+    item->setPositionAlignment(alignment_of(options.ha, options.va));
+    item->setTextAlignment(alignment_of(options.ha, VAlign::top));
+    item->setRotation(-options.rotation);
+    if (options.box) {
+        const auto pad = static_cast<int>(std::lround(options.box->pad * font.pixelSize()));
+        item->setPadding(QMargins(pad, pad, pad, pad));
+        item->setBrush(QBrush(with_alpha(options.box->face, options.box->alpha)));
+        item->setPen(QPen(with_alpha(options.box->edge, options.box->alpha), points_to_pixels(1.0)));
+    }
+    item->setClipAxisRect(rect);
+    item->setClipToAxisRect(options.clip && options.coords != Coords::figure);
+    switch (options.coords) {
+    case Coords::data:
+        item->position->setType(QCPItemPosition::ptPlotCoords);
+        item->position->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        item->position->setCoords(x, y);
+        break;
+    case Coords::axes:
+        item->position->setType(QCPItemPosition::ptAxisRectRatio);
+        item->position->setAxisRect(rect);
+        item->position->setCoords(x, 1.0 - y);
+        break;
+    case Coords::figure:
+        item->position->setType(QCPItemPosition::ptViewportRatio);
+        item->position->setCoords(x, 1.0 - y);
+        break;
+    }
+    request_redraw();
+    return item;
+}
+
+void Canvas::resizeEvent(QResizeEvent* event) {
+    place_subplots(event->size());
+    QCustomPlot::resizeEvent(event);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    if (on_mouse_press) {
+        on_mouse_press(event, false);
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click arrives here instead of as a press.
+    if (on_mouse_press) {
+        on_mouse_press(event, true);
+    }
+    QCustomPlot::mouseDoubleClickEvent(event);
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event) {
+    if (on_key_press) {
+        on_key_press(event);
+        return;
+    }
+    QCustomPlot::keyPressEvent(event);
+}
+
+FigureWindow::FigureWindow(QSize size, int nrows, bool share_x)
+    : _canvas(new Canvas(this, size, nrows, share_x)) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(size);
+    _canvas->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+void FigureWindow::place(QWidget* widget, QLabel* label, const Rect& rect) {
+    _controls.push_back({widget, label, rect});
+    place_controls();
+}
+
+std::vector<QWidget*> FigureWindow::visible_controls() const {
+    std::vector<QWidget*> result;
+    for (const auto& control : _controls) {
+        for (QWidget* widget : {static_cast<QWidget*>(control.label.data()), control.widget.data()}) {
+            if (widget != nullptr && !widget->isHidden()) {
+                result.push_back(widget);
+            }
+        }
+    }
+    return result;
+}
+
+void FigureWindow::place_controls() {
+    const double width = this->width();
+    const double height = this->height();
+    for (const auto& control : _controls) {
+        if (control.widget == nullptr) {
+            continue;
+        }
+        const QRect box(static_cast<int>(std::lround(control.rect.left * width)),
+                        static_cast<int>(std::lround((1.0 - control.rect.bottom - control.rect.height) * height)),
+                        std::max(1, static_cast<int>(std::lround(control.rect.width * width))),
+                        std::max(1, static_cast<int>(std::lround(control.rect.height * height))));
+        control.widget->setGeometry(box);
+        if (control.label != nullptr) {
+            const int label_width = control.label->sizeHint().width();
+            control.label->setGeometry(box.left() - label_width - 2, box.top(), label_width, box.height());
+        }
+    }
+}
+
+void FigureWindow::closeEvent(QCloseEvent* event) {
+    if (on_close) {
+        on_close();
+    }
+    QWidget::closeEvent(event);
+}
+
+void FigureWindow::keyPressEvent(QKeyEvent* event) {
+    // Only keys sent to the window itself count: the canvas reports its own, and keys a
+    // text box leaves unhandled (Enter, arrows) belong to the text box, not the figure.
+    const QWidget* focus = QApplication::focusWidget();
+    if (on_key_press && (focus == nullptr || focus == this)) {
+        on_key_press(event);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FigureWindow::resizeEvent(QResizeEvent* event) {
+    _canvas->setGeometry(rect());
+    place_controls();
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace elutra::figure::detail

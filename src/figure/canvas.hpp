@@ -1,0 +1,96 @@
+#pragma once
+// Private to the figure layer: the QCustomPlot widget laid out like a stack of
+// subplots, and the top-level window that holds it with its text boxes and buttons.
+
+#include "figure/style.hpp"
+
+#include <qcustomplot.h>
+
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+
+namespace elutra::figure::detail {
+
+// Runs an event callback; an escaping error is written to standard error so the
+// window stays usable (an exception must never unwind through Qt's event loop).
+void guarded_call(const std::function<void()>& callback);
+
+[[nodiscard]] QString to_qstring(std::string_view text);
+
+[[nodiscard]] QPen make_pen(const QColor& color, double alpha, Dash dash, double width_points);
+
+class Canvas : public QCustomPlot {
+    Q_OBJECT
+public:
+    Canvas(QWidget* parent, QSize size, int nrows, bool share_x);
+
+    [[nodiscard]] QCPAxisRect* subplot(int index) const { return _subplots.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] int subplot_count() const { return static_cast<int>(_subplots.size()); }
+    // Index of the subplot whose box contains pos (edges included), or -1.
+    [[nodiscard]] int subplot_at(QPointF pos) const;
+
+    // The drawing layer of a z-order; layers are created on demand in z order.
+    QCPLayer* layer_for(double z_order);
+
+    // A text item in data, axes or figure coordinates, clipped to `rect` when asked.
+    QCPItemText* add_text(QCPAxisRect* rect, double x, double y, std::string_view text, const TextOptions& options);
+
+    void request_redraw() { replot(rpQueuedReplot); }
+    // Places the subplots now, so that pixel conversions are right before the first drawing.
+    void ensure_layout() { updateLayout(); }
+
+    std::function<void(QMouseEvent*, bool double_click)> on_mouse_press;
+    std::function<void(QKeyEvent*)> on_key_press;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void place_subplots(QSize size);
+
+    std::vector<QCPAxisRect*> _subplots;
+    std::map<double, QCPLayer*> _layers;
+};
+
+// A widget placed at a figure-fraction rectangle, with an optional label to its left.
+struct PlacedControl {
+    QPointer<QWidget> widget;
+    QPointer<QLabel> label;
+    Rect rect;
+};
+
+class FigureWindow : public QWidget {
+    Q_OBJECT
+public:
+    FigureWindow(QSize size, int nrows, bool share_x);
+
+    [[nodiscard]] Canvas* canvas() const { return _canvas; }
+    void place(QWidget* widget, QLabel* label, const Rect& rect);
+    // The visible text boxes and buttons, for drawing them into exported images.
+    [[nodiscard]] std::vector<QWidget*> visible_controls() const;
+
+    std::function<void()> on_close;
+    std::function<void(QKeyEvent*)> on_key_press;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place_controls();
+
+    Canvas* _canvas;
+    std::vector<PlacedControl> _controls;
+};
+
+}  // namespace elutra::figure::detail

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include "figure/figure.hpp"
+#include "io/error.hpp"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace elutra::figure {
+namespace {
+
+void show_and_wait(Figure& figure) {
+    figure.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(figure.window(), 5000));
+    process_events(0);
+}
+
+QPoint pixel_of(const Figure& figure, int axes, double x, double y) {
+    return figure.axes(axes).to_pixel(x, y).toPoint();
+}
+
+void click(Figure& figure, int axes, double x, double y, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(figure.canvas(), button, Qt::NoModifier, pixel_of(figure, axes, x, y));
+}
+
+QColor colour_at(const Figure& figure, int axes, double x, double y) {
+    const QImage image = figure.to_image(pixels_per_inch);
+    return image.pixelColor(pixel_of(figure, axes, x, y));
+}
+
+std::vector<double> linspace(double from, double to, int count) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back(from + (to - from) * i / (count - 1));
+    }
+    return values;
+}
+
+// Three stacked subplots over 10..20 min with different y ranges.
+struct ThreeTraces : ::testing::Test {
+    Figure figure{8, 10, 3, true};
+
+    void SetUp() override {
+        figure.axes(0).set_xlim(10, 20);
+        figure.axes(0).set_ylim(0, 100);
+        figure.axes(1).set_ylim(0, 1);
+        figure.axes(2).set_ylim(-50, 50);
+        show_and_wait(figure);
+    }
+};
+
+TEST_F(ThreeTraces, ClicksReportTheSubplotDataCoordinatesAndButton) {
+    std::vector<MouseEvent> events;
+    figure.on_mouse_press([&](const MouseEvent& event) { events.push_back(event); });
+
+    struct ClickCase {
+        int axes;
+        double x;
+        double y;
+        Qt::MouseButton button;
+        MouseButton expected_button;
+    };
+    const ClickCase cases[] = {
+        {0, 12.5, 40.0, Qt::LeftButton, MouseButton::left},
+        {1, 17.25, 0.8, Qt::RightButton, MouseButton::right},
+        {2, 19.0, -30.0, Qt::MiddleButton, MouseButton::middle},
+        {1, 10.5, 0.05, Qt::LeftButton, MouseButton::left},
+    };
+    for (const auto& c : cases) {
+        click(figure, c.axes, c.x, c.y, c.button);
+    }
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& c = cases[i];
+        const auto [x_low, x_high] = figure.axes(c.axes).xlim();
+        const auto [y_low, y_high] = figure.axes(c.axes).ylim();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].axes, c.axes);
+        EXPECT_TRUE(events[i].in_axes());
+        EXPECT_EQ(events[i].button, c.expected_button);
+        // Within one pixel of the clicked point.
+        EXPECT_NEAR(events[i].x, c.x, (x_high - x_low) / 500.0);
+        EXPECT_NEAR(events[i].y, c.y, (y_high - y_low) / 150.0);
+    }
+}
+
+TEST_F(ThreeTraces, ClicksBetweenSubplotsAreOutsideAnyAxes) {
+    std::vector<MouseEvent> events;
+    figure.on_mouse_press([&](const MouseEvent& event) { events.push_back(event); });
+    // Halfway between the bottom of subplot 0 and the top of subplot 1.
+    const QPointF bottom_of_first = figure.axes(0).to_pixel(15, 0);
+    const QPointF top_of_second = figure.axes(1).to_pixel(15, 1);
+    QTest::mouseClick(figure.canvas(), Qt::LeftButton, Qt::NoModifier,
+                      ((bottom_of_first + top_of_second) / 2).toPoint());
+    // The title band above the first subplot.
+    QTest::mouseClick(figure.canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& event : events) {
+        EXPECT_FALSE(event.in_axes());
+        EXPECT_TRUE(std::isnan(event.x));
+    }
+}
+
+TEST_F(ThreeTraces, ReversedAxisMapsClicksTheOtherWay) {
+    figure.axes(0).set_xlim(20, 10);
+    EXPECT_EQ(figure.axes(2).xlim(), (std::pair{20.0, 10.0}));
+    process_events(0);
+    MouseEvent seen;
+    figure.on_mouse_press([&](const MouseEvent& event) { seen = event; });
+    const QPoint left_edge = pixel_of(figure, 2, 19.0, 0.0);
+    EXPECT_LT(left_edge.x(), pixel_of(figure, 2, 11.0, 0.0).x());
+    QTest::mouseClick(figure.canvas(), Qt::LeftButton, Qt::NoModifier, left_edge);
+    EXPECT_EQ(seen.axes, 2);
+    EXPECT_NEAR(seen.x, 19.0, 0.05);
+}
+
+TEST_F(ThreeTraces, KeysArriveAsNamesIncludingShiftCombinations) {
+    std::vector<std::string> keys;
+    figure.on_key_press([&](const KeyEvent& event) { keys.push_back(event.key); });
+    QTest::keyClick(figure.canvas(), Qt::Key_Return);
+    QTest::keyClick(figure.canvas(), Qt::Key_Up);
+    QTest::keyClick(figure.canvas(), Qt::Key_Down);
+    QTest::keyClick(figure.canvas(), Qt::Key_D);
+    QTest::keyClick(figure.canvas(), Qt::Key_R);
+    QTest::keyClick(figure.canvas(), Qt::Key_T);
+    QTest::keyClick(figure.canvas(), Qt::Key_W);
+    QTest::keyClick(figure.canvas(), Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(figure.canvas(), Qt::Key_Backspace, Qt::ShiftModifier);
+    QTest::keyClick(figure.canvas(), Qt::Key_Backspace);
+    // Pressing the modifier itself is a key press too.
+    EXPECT_EQ(keys, (std::vector<std::string>{"enter", "up", "down", "d", "r", "t", "w", "shift", "shift+delete",
+                                              "shift", "shift+backspace", "backspace"}));
+}
+
+TEST_F(ThreeTraces, ErrorsInCallbacksLeaveTheWindowUsable) {
+    int calls = 0;
+    figure.on_mouse_press([&](const MouseEvent&) {
+        ++calls;
+        throw ValueError("broken handler");
+    });
+    figure.on_key_press([&](const KeyEvent&) {
+        ++calls;
+        throw Cancelled();
+    });
+    click(figure, 0, 15, 50);
+    QTest::keyClick(figure.canvas(), Qt::Key_D);
+    click(figure, 1, 15, 0.5);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(figure.exists());
+}
+
+TEST_F(ThreeTraces, DisconnectedCallbacksStopBeingCalled) {
+    int calls = 0;
+    const int id = figure.on_mouse_press([&](const MouseEvent&) { ++calls; });
+    click(figure, 0, 15, 50);
+    figure.disconnect(id);
+    click(figure, 0, 15, 50);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ThreeTraces, SharedXLimitsFollowAnySubplot) {
+    figure.axes(1).set_xlim(12, 14);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(figure.axes(i).xlim(), (std::pair{12.0, 14.0})) << i;
+    }
+    EXPECT_EQ(figure.axes(2).ylim(), (std::pair{-50.0, 50.0}));
+    EXPECT_THROW(figure.axes(0).set_xlim(1, std::nan("")), ValueError);
+    EXPECT_THROW(static_cast<void>(figure.axes(3)), ValueError);
+}
+
+TEST(FigureClose, CloseCallbackFiresOnceWhicheverWayTheWindowCloses) {
+    for (const bool by_user : {false, true}) {
+        Figure figure(4, 3);
+        int closes = 0;
+        figure.on_close([&] { ++closes; });
+        show_and_wait(figure);
+        EXPECT_TRUE(figure.exists());
+        if (by_user) {
+            figure.window()->close();
+        } else {
+            figure.close();
+        }
+        figure.close();
+        process_events(0);
+        EXPECT_EQ(closes, 1) << "closed by user: " << by_user;
+        EXPECT_FALSE(figure.exists());
+    }
+}
+
+TEST(FigureClose, ClosingFromAKeyCallbackEndsAWait) {
+    Figure figure(4, 3);
+    bool finished = false;
+    figure.on_key_press([&](const KeyEvent& event) {
+        if (event.key == "enter") {
+            finished = true;
+            figure.close();
+        }
+    });
+    int closes = 0;
+    figure.on_close([&] { closes += finished ? 1 : 100; });
+    show_and_wait(figure);
+    QTimer::singleShot(50, figure.canvas(), [&] { QTest::keyClick(figure.canvas(), Qt::Key_Enter); });
+    for (int pass = 0; pass < 100 && figure.exists(); ++pass) {
+        process_events(0.05);
+    }
+    EXPECT_FALSE(figure.exists());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(FigureDrawing, RemovedHandlesDisappearFromTheImage) {
+    Figure figure(4, 3);
+    Axes& axes = figure.axes(0);
+    axes.set_xlim(0, 10);
+    axes.set_ylim(0, 10);
+    const std::vector<double> x = linspace(0, 10, 101);
+    const std::vector<double> y(x.size(), 5.0);
+    Line line = axes.plot(x, y, {.color = Qt::red, .width = 6});
+    Artist fill = axes.fill_between(std::vector<double>{6, 8}, std::vector<double>{3, 3}, {.color = Qt::blue});
+    Artist marker = axes.axvline(2, {.color = Qt::green, .width = 6});
+    Text label = axes.text(8, 8, "MMMM", {.font_size = 20, .color = Qt::magenta});
+
+    EXPECT_EQ(colour_at(figure, 0, 4, 5), QColor(Qt::red));
+    EXPECT_EQ(colour_at(figure, 0, 7, 1), QColor(Qt::blue));
+    EXPECT_EQ(colour_at(figure, 0, 2, 8), QColor(Qt::green));
+    EXPECT_EQ(label.text(), "MMMM");
+
+    for (Artist* artist : std::initializer_list<Artist*>{&line, &fill, &marker, &label}) {
+        EXPECT_TRUE(artist->exists());
+        artist->remove();
+        artist->remove();
+        EXPECT_FALSE(artist->exists());
+    }
+    EXPECT_EQ(colour_at(figure, 0, 4, 5), QColor(Qt::white));
+    EXPECT_EQ(colour_at(figure, 0, 7, 1), QColor(Qt::white));
+    EXPECT_EQ(colour_at(figure, 0, 2, 8), QColor(Qt::white));
+    const QImage image = figure.to_image();
+    const QPoint text_anchor = figure.axes(0).to_pixel(8, 8).toPoint();
+    for (int dx = 0; dx < 40; ++dx) {
+        EXPECT_NE(image.pixelColor(text_anchor + QPoint(dx, -5)), QColor(Qt::magenta));
+    }
+    label.set_text("gone");  // a handle of a removed object is inert
+    EXPECT_EQ(label.text(), "");
+}
+
+TEST(FigureDrawing, ClearRemovesEverythingOfOneSubplotOnly) {
+    Figure figure(4, 6, 2);
+    const std::vector<double> x{0, 10};
+    const std::vector<double> y{5, 5};
+    Line top = figure.axes(0).plot(x, y, {.color = Qt::red, .width = 6});
+    Line bottom = figure.axes(1).plot(x, y, {.color = Qt::red, .width = 6});
+    Text note = figure.axes(0).text(1, 1, "note");
+    figure.axes(0).set_ylabel("trace 1");
+    figure.axes(0).set_title("title");
+    figure.axes(0).set_xlim(0, 10);
+    figure.axes(0).set_ylim(0, 10);
+
+    figure.axes(0).clear();
+    EXPECT_FALSE(top.exists());
+    EXPECT_FALSE(note.exists());
+    EXPECT_TRUE(bottom.exists());
+    EXPECT_EQ(figure.axes(0).ylabel(), "");
+    EXPECT_EQ(figure.axes(0).title(), "");
+    EXPECT_EQ(figure.axes(0).ylim(), (std::pair{0.0, 1.0}));
+    EXPECT_EQ(figure.axes(0).xlim(), (std::pair{0.0, 10.0}));  // shared x limits stay
+    // The subplot can be drawn again.
+    Line again = figure.axes(0).plot(x, y);
+    EXPECT_TRUE(again.exists());
+}
+
+TEST(FigureDrawing, DrawingOrderFollowsZOrder) {
+    Figure figure(4, 3);
+    Axes& axes = figure.axes(0);
+    axes.set_xlim(0, 10);
+    axes.set_ylim(0, 10);
+    const std::vector<double> x{0, 10};
+    const std::vector<double> y{5, 5};
+    axes.plot(x, y, {.color = Qt::black, .width = 8});
+    Artist behind = axes.axvline(3, {.color = Qt::green, .width = 8, .z_order = -1});
+    axes.axvline(7, {.color = Qt::green, .width = 8, .z_order = 3});
+    EXPECT_EQ(colour_at(figure, 0, 3, 5), QColor(Qt::black));
+    EXPECT_EQ(colour_at(figure, 0, 7, 5), QColor(Qt::green));
+    EXPECT_EQ(colour_at(figure, 0, 3, 8), QColor(Qt::green));
+}
+
+TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
+    Figure figure(4, 3);
+    Axes& axes = figure.axes(0);
+    axes.set_xlim(0, 10);
+    axes.set_ylim(0, 10);
+    const std::vector<double> x{0, 10};
+    axes.fill_between(x, std::vector<double>{8, 8}, std::vector<double>{4, 4}, {.color = Qt::blue, .alpha = 0.5});
+    const QColor inside = colour_at(figure, 0, 5, 6);
+    EXPECT_EQ(inside.blue(), 255);
+    EXPECT_NEAR(inside.red(), 127, 2);  // half-transparent blue over white
+    EXPECT_EQ(colour_at(figure, 0, 5, 2), QColor(Qt::white));
+    EXPECT_EQ(colour_at(figure, 0, 5, 9), QColor(Qt::white));
+}
+
+TEST(FigureDrawing, LimitsFollowTheDataUntilSet) {
+    Figure figure(4, 3);
+    Axes& axes = figure.axes(0);
+    axes.plot(linspace(0, 10, 11), linspace(0, 5, 11));
+    const auto [x_low, x_high] = axes.xlim();
+    const auto [y_low, y_high] = axes.ylim();
+    EXPECT_DOUBLE_EQ(x_low, -0.5);
+    EXPECT_DOUBLE_EQ(x_high, 10.5);
+    EXPECT_DOUBLE_EQ(y_low, -0.25);
+    EXPECT_DOUBLE_EQ(y_high, 5.25);
+    axes.set_ylim(0, 1);
+    axes.plot(std::vector<double>{0, 20}, std::vector<double>{0, 50});
+    EXPECT_EQ(axes.ylim(), (std::pair{0.0, 1.0}));
+    EXPECT_DOUBLE_EQ(axes.xlim().second, 21.0);
+    EXPECT_THROW(axes.plot(std::vector<double>{1, 2}, std::vector<double>{1}), ValueError);
+}
+
+TEST(FigureDrawing, TextPositionsInEveryCoordinateSystem) {
+    Figure figure(6, 4);
+    Axes& axes = figure.axes(0);
+    axes.set_xlim(0, 10);
+    axes.set_ylim(0, 10);
+    Text data = axes.text(2, 3, "data");
+    Text in_axes = axes.text(0.5, 0.95, "axes", {.coords = Coords::axes, .ha = HAlign::center});
+    Text in_figure = figure.text(0.5, 0.01, "status", {.ha = HAlign::center, .va = VAlign::bottom});
+    Text title = figure.suptitle("Sample: S1", 16, true);
+    EXPECT_EQ(data.position(), (std::pair{2.0, 3.0}));
+    EXPECT_EQ(in_axes.position(), (std::pair{0.5, 0.95}));
+    EXPECT_NEAR(in_figure.position().second, 0.01, 1e-12);
+    in_figure.set_position(0.25, 0.5);
+    EXPECT_EQ(in_figure.position(), (std::pair{0.25, 0.5}));
+    in_figure.set_color(Qt::red);
+    EXPECT_EQ(in_figure.color(), QColor(Qt::red));
+    // A second title replaces the first.
+    Text second = figure.suptitle("Sample: S2");
+    EXPECT_FALSE(title.exists());
+    EXPECT_EQ(second.text(), "Sample: S2");
+}
+
+TEST(FigureDrawing, SpinesTakeColourAndWidth) {
+    Figure figure(4, 3, 2);
+    figure.axes(1).set_spines(Qt::red, 2.0);
+    EXPECT_EQ(figure.axes(1).spine_color(), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(figure.axes(1).spine_width(), 2.0);
+    EXPECT_EQ(figure.axes(0).spine_color(), QColor(Qt::black));
+    // The left border of the second subplot is drawn red.
+    const auto [x_low, x_high] = figure.axes(1).xlim();
+    const auto [y_low, y_high] = figure.axes(1).ylim();
+    EXPECT_EQ(colour_at(figure, 1, x_low, (y_low + y_high) / 2), QColor(Qt::red));
+    EXPECT_EQ(colour_at(figure, 0, x_low, (y_low + y_high) / 2), QColor(Qt::black));
+}
+
+TEST(FigureExport, SavesPngsOfTheFigureSizeTimesDpi) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct SizeCase {
+        double width_in;
+        double height_in;
+        double dpi;
+        QSize pixels;
+    };
+    const SizeCase cases[] = {{8, 10, 100, {800, 1000}}, {10, 5, 300, {3000, 1500}}, {6.4, 4.8, 50, {320, 240}}};
+    for (const auto& c : cases) {
+        Figure figure(c.width_in, c.height_in, 2);  // never shown
+        figure.axes(0).plot(linspace(0, 10, 50), linspace(0, 1, 50));
+        figure.suptitle("export");
+        const auto path = std::filesystem::path(folder.path().toStdString()) / "figure.png";
+        figure.save_png(path, c.dpi);
+        QImage saved;
+        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG"));
+        EXPECT_EQ(saved.size(), c.pixels) << c.dpi;
+        EXPECT_NEAR(saved.dotsPerMeterX() * 0.0254, c.dpi, 0.5);
+    }
+}
+
+TEST(FigureExport, MissingFolderIsAClearErrorAndWritesNothing) {
+    QTemporaryDir folder;
+    const auto missing = std::filesystem::path(folder.path().toStdString()) / "Figures" / "S1_isoGDGTs.png";
+    Figure figure(4, 3);
+    try {
+        figure.save_png(missing, 100);
+        FAIL() << "expected a WriteError";
+    } catch (const WriteError& error) {
+        EXPECT_NE(std::string(error.what()).find("does not exist"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+TEST(FigureExport, ClosedFigureCanStillBeSaved) {
+    QTemporaryDir folder;
+    Figure figure(4, 3);
+    show_and_wait(figure);
+    figure.close();
+    const auto path = std::filesystem::path(folder.path().toStdString()) / "closed.png";
+    figure.save_png(path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(FigureControls, TextBoxSubmitsTypedTextAndKeepsKeysFromTheFigure) {
+    Figure figure(8, 10, 2);
+    TextBox start = figure.add_text_box({0.25, 0.025, 0.05, 0.02}, "Window start: ", "10.0");
+    std::vector<std::string> keys;
+    std::vector<std::string> submitted;
+    figure.on_key_press([&](const KeyEvent& event) { keys.push_back(event.key); });
+    start.on_submit([&](const std::string& text) { submitted.push_back(text); });
+    show_and_wait(figure);
+
+    QLineEdit* edit = start.widget();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->geometry(), QRect(200, 955, 40, 20));  // bottom-left origin fractions of 800 x 1000
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12.5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(submitted, (std::vector<std::string>{"12.5"}));
+    EXPECT_EQ(start.text(), "12.5");
+    EXPECT_TRUE(keys.empty()) << keys.front();
+    // After Enter the figure has the keys again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+    EXPECT_EQ(keys, (std::vector<std::string>{"d"}));
+}
+
+TEST(FigureControls, ButtonClicksCallBackAndAreNotCanvasClicks) {
+    Figure figure(10, 5);
+    Button finished = figure.add_button({0.85, 0.02, 0.1, 0.04}, "Finished");
+    int clicks = 0;
+    int canvas_clicks = 0;
+    finished.on_clicked([&] { ++clicks; });
+    figure.on_mouse_press([&](const MouseEvent&) { ++canvas_clicks; });
+    show_and_wait(figure);
+    ASSERT_NE(finished.widget(), nullptr);
+    EXPECT_EQ(finished.widget()->text(), "Finished");
+    QTest::mouseClick(finished.widget(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(canvas_clicks, 0);
+    finished.set_visible(false);
+    EXPECT_FALSE(finished.visible());
+}
+
+TEST(FigureControls, VisibleControlsAppearInTheExportedImage) {
+    Figure figure(4, 3);
+    Button button = figure.add_button({0.0, 0.0, 0.3, 0.1}, "Finished");
+    button.widget()->setStyleSheet("background: #ff0000; border: 0;");
+    const QPoint centre(static_cast<int>(0.15 * 400), static_cast<int>(0.95 * 300));
+    const QColor drawn = figure.to_image().pixelColor(centre);
+    EXPECT_GT(drawn.red(), 120);
+    EXPECT_LT(drawn.green(), 40);
+    button.set_visible(false);
+    EXPECT_EQ(figure.to_image().pixelColor(centre), QColor(Qt::white));
+    EXPECT_EQ(figure.to_image(300).pixelColor(centre * 3), QColor(Qt::white));
+}
+
+TEST(FigureSetup, RejectsImpossibleSizes) {
+    EXPECT_THROW(Figure(0, 3), ValueError);
+    EXPECT_THROW(Figure(4, -1), ValueError);
+    EXPECT_THROW(Figure(4, 3, 0), ValueError);
+    EXPECT_EQ(Figure(8, 10, 8).axes_count(), 8);
+    EXPECT_EQ(Figure(8, 10).size_inches(), (std::pair{8.0, 10.0}));
+}
+
+}  // namespace
+}  // namespace elutra::figure
