@@ -1,0 +1,66 @@
+#pragma once
+// Agilent ChemStation data files: signal files (.ch), UV spectra (.uv), MS scans
+// (.ms), the header strings they share, and the directory metadata.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane/byte_reader.hpp"
+#include "corvane/data_file.hpp"
+#include "corvane/metadata.hpp"
+
+namespace elutra::corvane::chemstation {
+
+// Metadata key and the offset of its header string, in the order they are stored.
+using HeaderOffsets = std::vector<std::pair<std::string, std::size_t>>;
+using RequestedFiles = std::optional<std::vector<std::string>>;
+
+// Header string: a length byte n, then n * gap bytes of which every gap-th is kept,
+// decoded as UTF-8 and trimmed. Invalid UTF-8 gives the empty text.
+[[nodiscard]] std::string read_string(const ByteReader& f, std::size_t offset, int gap = 2);
+// Every non-empty header string, under its key, in the order of offsets.
+[[nodiscard]] Metadata read_header(const ByteReader& f, const HeaderOffsets& offsets, int gap = 2);
+
+// Delta blocks: marker 16, a count byte, then BE 16-bit steps (-32768 escapes to a BE 32-bit value).
+[[nodiscard]] std::vector<std::int64_t> decode_delta(const ByteReader& f, std::size_t offset);
+// Double-delta entries from offset to the end of the file.
+[[nodiscard]] std::vector<std::int64_t> decode_double_delta(const ByteReader& f, std::size_t offset);
+
+// Signal files. Absent for an unknown header string (or a "130"/"30" file without points).
+[[nodiscard]] std::optional<DataFile> parse_ch(const std::filesystem::path& path);
+[[nodiscard]] std::optional<DataFile> parse_ch_fid(const std::filesystem::path& path, const std::string& head);
+[[nodiscard]] std::optional<DataFile> parse_ch_other(const std::filesystem::path& path, const std::string& head);
+
+// UV spectra. Absent for an unknown header or file-type string.
+[[nodiscard]] std::optional<DataFile> parse_uv(const std::filesystem::path& path);
+// A .uv file whose spectrum count is still 0 (acquisition not finished).
+[[nodiscard]] std::optional<DataFile> parse_uv_partial(const std::filesystem::path& path);
+
+// MS scans; m/z labels rounded to prec decimals.
+[[nodiscard]] std::optional<DataFile> parse_ms(const std::filesystem::path& path, int prec = 0);
+// An unfinished LC .ms file (no file mark yet).
+[[nodiscard]] std::optional<DataFile> parse_ms_partial(const std::filesystem::path& path, int prec = 0);
+
+// Dispatch by lower-cased extension: .ch, .uv, .ms; anything else is absent.
+[[nodiscard]] std::optional<DataFile> parse_file(const std::filesystem::path& path, int prec = 0);
+// Every readable data file of a .D directory, in listing order; requested_files lower-cased.
+[[nodiscard]] std::vector<DataFile> parse_allfiles(const std::filesystem::path& path, int prec = 0,
+                                                   const RequestedFiles& requested_files = std::nullopt);
+
+// Directory metadata: "vendor", and "date" and "vialpos" from the data files or the side files.
+[[nodiscard]] Metadata parse_metadata(const std::filesystem::path& path, const std::vector<DataFile>& datafiles);
+// The first non-empty VialNumber text of an XML file, in any namespace.
+[[nodiscard]] std::optional<std::string> get_xml_vialnum(const std::filesystem::path& path);
+// The token after the first token equal to target_str.
+[[nodiscard]] std::optional<std::string> get_nextstr(const std::vector<std::string>& str_list,
+                                                     const std::string& target_str);
+
+// Retention times in minutes: n points evenly from start to end (milliseconds), both included.
+[[nodiscard]] std::vector<double> retention_times(const ByteReader& f, double start_ms, double end_ms, std::size_t n);
+
+}  // namespace elutra::corvane::chemstation

@@ -1,0 +1,181 @@
+// Header strings, the delta decoders shared by the signal and UV files, and the
+// dispatch of a .D directory's files to their parsers.
+#include "corvane/agilent/chemstation.hpp"
+
+#include <algorithm>
+
+#include "corvane/data_directory.hpp"
+#include "corvane/text_util.hpp"
+#include "io/error.hpp"
+
+namespace elutra::corvane::chemstation {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t delta_block_marker = 16;
+constexpr std::int16_t delta_escape = -32768;
+constexpr std::int16_t double_delta_escape = 32767;
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
+                              (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
+    const std::size_t length = f.le<std::uint8_t>(offset, "the length of a header string");
+    const std::size_t step = static_cast<std::size_t>(gap);
+    const unsigned char* bytes = f.require(offset + 1, length * step, "a header string");
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>(bytes[i * step]);
+    }
+    if (!is_valid_utf8(text)) {
+        return {};
+    }
+    return std::string(trim(text));
+}
+
+Metadata read_header(const ByteReader& f, const HeaderOffsets& offsets, int gap) {
+    Metadata metadata;
+    for (const auto& [key, offset] : offsets) {
+        auto value = read_string(f, offset, gap);
+        if (!value.empty()) {
+            metadata.set(key, std::move(value));
+        }
+    }
+    return metadata;
+}
+
+std::vector<std::int64_t> decode_delta(const ByteReader& f, std::size_t offset) {
+    std::vector<std::int64_t> points;
+    std::int64_t value = 0;
+    std::size_t at = offset;
+    while (f.le<std::uint8_t>(at, "a delta block marker") == delta_block_marker) {
+        const std::size_t count = f.le<std::uint8_t>(at + 1, "a delta block count");
+        at += 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto step = f.be<std::int16_t>(at, "a delta entry");
+            at += 2;
+            if (step == delta_escape) {
+                value = f.be<std::int32_t>(at, "a delta entry's 32-bit value");
+                at += 4;
+            } else {
+                value += step;
+            }
+            points.push_back(value);
+        }
+    }
+    return points;
+}
+
+std::vector<std::int64_t> decode_double_delta(const ByteReader& f, std::size_t offset) {
+    f.require(offset, 0, "the signal data");
+    std::vector<std::int64_t> points;
+    points.reserve((f.size() - offset) / 2);
+    std::int64_t value = 0;
+    std::int64_t difference = 0;
+    for (std::size_t at = offset; at < f.size();) {
+        const auto entry = f.be<std::int16_t>(at, "a double-delta entry");
+        at += 2;
+        if (entry == double_delta_escape) {
+            const auto high = static_cast<std::int64_t>(f.be<std::int16_t>(at, "a double-delta high word"));
+            const auto low = static_cast<std::int64_t>(f.be<std::int32_t>(at + 2, "a double-delta low word"));
+            at += 6;
+            value = static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32) | low;
+            difference = 0;
+        } else {
+            difference += entry;
+            value += difference;
+        }
+        points.push_back(value);
+    }
+    return points;
+}
+
+std::vector<double> retention_times(const ByteReader& f, double start_ms, double end_ms, std::size_t n) {
+    if (n < 2 || start_ms == end_ms) {
+        throw ParseError(f.describe("cannot build retention times from " + std::to_string(n) +
+                                    " points between the same or too few time stamps."));
+    }
+    const double step = (end_ms - start_ms) / static_cast<double>(n - 1);
+    std::vector<double> times(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        times[k] = (static_cast<double>(k) * step + start_ms) / 60000.0;
+    }
+    times[n - 1] = end_ms / 60000.0;
+    return times;
+}
+
+std::optional<DataFile> parse_file(const fs::path& path, int prec) {
+    const std::string extension = lower_case(path.extension().string());
+    if (extension == ".ch") {
+        return parse_ch(path);
+    }
+    if (extension == ".uv") {
+        return parse_uv(path);
+    }
+    if (extension == ".ms") {
+        return parse_ms(path, prec);
+    }
+    return std::nullopt;
+}
+
+std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const RequestedFiles& requested_files) {
+    std::vector<DataFile> files;
+    const bool restricted = requested_files && !requested_files->empty();
+    for (const auto& entry : sorted_entries(path)) {
+        if (restricted && std::find(requested_files->begin(), requested_files->end(),
+                                    lower_case(entry.filename().string())) == requested_files->end()) {
+            continue;
+        }
+        if (!fs::is_regular_file(entry)) {
+            continue;
+        }
+        if (auto file = parse_file(entry, prec)) {
+            files.push_back(std::move(*file));
+        }
+    }
+    return files;
+}
+
+}  // namespace elutra::corvane::chemstation

@@ -1,0 +1,71 @@
+#include "corvane/read_commands.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "corvane/reader.hpp"
+
+namespace elutra::corvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReadOptions {
+    std::string path;
+    int prec = 0;
+    bool hrms = false;
+    std::vector<std::string> files;
+    std::string csv_folder;
+};
+
+void run_read(const ReadOptions& options) {
+    const auto directory = read(options.path, options.prec, options.hrms,
+                                options.files.empty() ? std::nullopt : std::optional(options.files));
+    std::cout << directory.get_info();
+    if (options.csv_folder.empty()) {
+        return;
+    }
+    fs::create_directories(options.csv_folder);
+    for (const auto& file : all_files(directory)) {
+        const fs::path target = fs::path(options.csv_folder) / (file->name + ".csv");
+        file->export_csv(target);
+        std::cout << "Wrote " << target.string() << '\n';
+    }
+}
+
+void run_read_metadata(const std::string& path) {
+    const auto result = read_metadata(path);
+    std::cout << "Metadata: " << metadata_summary(result.metadata) << '\n' << "Data files:\n";
+    std::visit(
+        [](const auto& files) {
+            for (const auto& file : files) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(file)>, std::string>) {
+                    std::cout << "  " << file << '\n';
+                } else {
+                    std::cout << "  " << file->name << '\n';
+                }
+            }
+        },
+        result.datafiles);
+}
+
+}  // namespace
+
+void add_read_commands(CLI::App& app) {
+    auto options = std::make_shared<ReadOptions>();
+    auto* read_command = app.add_subcommand("read", "Read an Agilent .D or Waters .raw directory and summarise it");
+    read_command->add_option("path", options->path, "Data directory")->required();
+    read_command->add_option("--prec", options->prec, "Decimals of the m/z labels")->check(CLI::NonNegativeNumber);
+    read_command->add_flag("--hrms", options->hrms, "Also read MassHunter high-resolution MS data");
+    read_command->add_option("--file", options->files, "Read only these files (any letter case)");
+    read_command->add_option("--csv", options->csv_folder, "Write each data file's CSV text into this folder");
+    read_command->callback([options] { run_read(*options); });
+
+    auto metadata_path = std::make_shared<std::string>();
+    auto* metadata_command = app.add_subcommand("read-metadata", "Print a data directory's metadata and data files");
+    metadata_command->add_option("path", *metadata_path, "Data directory")->required();
+    metadata_command->callback([metadata_path] { run_read_metadata(*metadata_path); });
+}
+
+}  // namespace elutra::corvane

@@ -1,0 +1,272 @@
+// MassLynx function data: the scan index and the four pair widths of the data file.
+#include <cmath>
+
+#include "corvane/byte_reader.hpp"
+#include "corvane/label_index.hpp"
+#include "corvane/waters/masslynx.hpp"
+#include "io/error.hpp"
+
+namespace elutra::corvane::masslynx {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Index record.
+constexpr std::size_t index_record = 22;
+constexpr std::size_t index_offset = 0;
+constexpr std::size_t index_pair_count = 4;
+constexpr std::size_t index_time = 12;
+constexpr std::uint32_t pair_count_mask = 0x3FFFFF;
+
+// "_FUNCTNS.INF" record.
+constexpr std::size_t funcinf_record = 416;
+constexpr std::size_t funcinf_masses = 160;
+constexpr std::size_t funcinf_mass_count = 32;
+
+fs::path index_path(const fs::path& data_path) {
+    std::string name = data_path.filename().string();
+    name.replace(name.size() - 3, 3, "IDX");
+    return data_path.parent_path() / name;
+}
+
+std::size_t total_pairs(const std::vector<std::uint32_t>& counts) {
+    std::size_t total = 0;
+    for (const auto count : counts) {
+        total += count;
+    }
+    return total;
+}
+
+// The data file with its announced pairs checked against its size.
+ByteReader open_pairs(const fs::path& path, const std::vector<std::uint32_t>& counts, std::size_t width) {
+    auto f = ByteReader::open(path);
+    f.require_items(total_pairs(counts), width, 0, "data pairs");
+    return f;
+}
+
+// The function's fixed m/z list: the number in the file name selects the "_FUNCTNS.INF" record.
+std::vector<float> fixed_labels(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto first = name.find_first_of("0123456789");
+    const auto last = name.find_first_not_of("0123456789", first);
+    const auto number = first == std::string::npos ? 0 : std::stoul(name.substr(first, last - first));
+    const auto table = parse_funcinf(path.parent_path() / "_FUNCTNS.INF");
+    if (number == 0 || number > table.size()) {
+        throw ParseError(path.string() + ": _FUNCTNS.INF has no record for function " + std::to_string(number) + ".");
+    }
+    std::vector<float> labels;
+    for (const float mz : table[number - 1]) {
+        if (mz != 0.0F) {
+            labels.push_back(mz);
+        }
+    }
+    return labels;
+}
+
+// Fixed channel lists: values row by row, N rows of one value per label.
+template <typename T, typename Decode>
+FunctionData fixed_channels(const fs::path& path, const std::vector<std::uint32_t>& counts, std::size_t width,
+                            Decode decode) {
+    const auto f = open_pairs(path, counts, width);
+    auto labels = fixed_labels(path);
+    const std::size_t total = total_pairs(counts);
+    if (total != counts.size() * labels.size()) {
+        throw ParseError(f.describe(std::to_string(total) + " values do not fill " + std::to_string(counts.size()) +
+                                    " scans of " + std::to_string(labels.size()) + " channels."));
+    }
+    RowMatrix<T> data(static_cast<Eigen::Index>(counts.size()), static_cast<Eigen::Index>(labels.size()));
+    for (std::size_t i = 0; i < total; ++i) {
+        data.data()[i] = decode(f.data() + width * i);
+    }
+    return {std::move(labels), std::move(data)};
+}
+
+// Spectra: keys rounded to labels, values summed into their scan's row. `Key` is the
+// label width: 64-bit, or 32-bit once calibrated.
+template <typename Key, typename DecodeKey, typename AddValue>
+FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& counts, std::size_t width, int prec,
+                     DecodeKey decode_key, AddValue add_value) {
+    const auto f = open_pairs(path, counts, width);
+    const std::size_t total = total_pairs(counts);
+    const unsigned char* pairs = f.data();
+    LabelIndex<Key> index(
+        prec,
+        [&](const auto& visit) {
+            for (std::size_t i = 0; i < total; ++i) {
+                visit(decode_key(pairs + width * i));
+            }
+        },
+        path.string());
+    auto labels = index.take_labels();
+    RowMatrix<std::int64_t> data = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()),
+                                                                 static_cast<Eigen::Index>(labels.size()));
+    const unsigned char* pair = pairs;
+    for (std::size_t scan = 0; scan < counts.size(); ++scan) {
+        std::int64_t* row = data.data() + scan * labels.size();
+        for (std::uint32_t p = 0; p < counts[scan]; ++p, pair += width) {
+            std::int64_t& cell = row[index.column(decode_key(pair))];
+            add_value(cell, pair);
+        }
+    }
+    return {std::move(labels), std::move(data)};
+}
+
+double key6(const unsigned char* pair) {
+    const auto r = load_le<std::uint32_t>(pair + 2);
+    return std::ldexp(static_cast<double>(r >> 9), static_cast<int>((r & 0x1F0) >> 4) - 23);
+}
+
+void add6(std::int64_t& cell, const unsigned char* pair) {
+    const auto v = load_le<std::int16_t>(pair);
+    const auto r = load_le<std::uint32_t>(pair + 2);
+    cell += static_cast<std::int64_t>(v) * (std::int64_t{1} << (2 * (r & 0xF)));
+}
+
+double key8(const unsigned char* pair) {
+    const std::uint64_t key_bits = load_le<std::uint64_t>(pair) >> 28;
+    const unsigned integer_bits = static_cast<unsigned>(key_bits >> 31);
+    const unsigned fraction_bits = 31 - integer_bits;
+    const std::uint64_t integer = (key_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1);
+    return static_cast<double>(integer) + calc_frac(key_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+}
+
+double value8(const unsigned char* pair) {
+    const std::uint64_t value_bits = load_le<std::uint64_t>(pair) & 0xFFFFFFF;
+    unsigned integer_bits = static_cast<unsigned>(value_bits >> 22);
+    unsigned shift = 0;
+    if (integer_bits > 21) {
+        shift = integer_bits - 21;
+        integer_bits = 21;
+    }
+    const unsigned fraction_bits = 21 - integer_bits;
+    const std::uint64_t integer = ((value_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1)) << shift;
+    return static_cast<double>(integer) +
+           calc_frac(value_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+}
+
+// The cell keeps only the integer part of cell + value.
+void add8(std::int64_t& cell, const unsigned char* pair) {
+    cell = static_cast<std::int64_t>(static_cast<double>(cell) + value8(pair));
+}
+
+template <typename DecodeKey, typename AddValue>
+FunctionData spectra_calibrated(const fs::path& path, const std::vector<std::uint32_t>& counts, std::size_t width,
+                                int prec, const std::optional<std::vector<double>>& calib, DecodeKey decode_key,
+                                AddValue add_value) {
+    if (calib && !calib->empty()) {
+        const auto calibrated = [&](const unsigned char* pair) {
+            return calibrate(static_cast<float>(decode_key(pair)), *calib);
+        };
+        return spectra<float>(path, counts, width, prec, calibrated, add_value);
+    }
+    return spectra<double>(path, counts, width, prec, decode_key, add_value);
+}
+
+}  // namespace
+
+double calc_frac(std::uint64_t keyfrac_bits, unsigned num_bits) {
+    return std::ldexp(static_cast<double>(keyfrac_bits), -static_cast<int>(num_bits));
+}
+
+float calibrate(float key, const std::vector<double>& calib_nums) {
+    float sum = 0.0F;
+    float power = 1.0F;
+    for (const double coefficient : calib_nums) {
+        sum += static_cast<float>(coefficient) * power;
+        power *= key;
+    }
+    return sum;
+}
+
+std::vector<float> calibrate(const std::vector<double>& mzs, const std::vector<double>& calib_nums) {
+    std::vector<float> keys(mzs.size());
+    for (std::size_t i = 0; i < mzs.size(); ++i) {
+        keys[i] = calibrate(static_cast<float>(mzs[i]), calib_nums);
+    }
+    return keys;
+}
+
+FunctionIndex parse_funcidx(const fs::path& path) {
+    const auto f = ByteReader::open(index_path(path));
+    const std::size_t scans = f.size() / index_record;
+    FunctionIndex index{std::vector<float>(scans), std::vector<std::uint32_t>(scans), 0};
+    std::optional<std::size_t> last_filled;
+    for (std::size_t s = 0; s < scans; ++s) {
+        const unsigned char* record = f.data() + s * index_record;
+        index.times[s] = load_le<float>(record + index_time);
+        index.pair_counts[s] = load_le<std::uint32_t>(record + index_pair_count) & pair_count_mask;
+        if (index.pair_counts[s] != 0) {
+            last_filled = s;
+        }
+    }
+    if (!last_filled) {
+        throw ParseError(f.describe("no scan holds any data pair."));
+    }
+    const std::size_t data_size = fs::file_size(path);
+    const std::size_t offset = load_le<std::uint32_t>(f.data() + *last_filled * index_record + index_offset);
+    if (offset > data_size) {
+        throw ParseError(f.describe("the last scan starts at byte " + std::to_string(offset) + ", beyond the " +
+                                    std::to_string(data_size) + "-byte data file."));
+    }
+    index.bytes_per_pair = (data_size - offset) / index.pair_counts[*last_filled];
+    return index;
+}
+
+std::vector<std::vector<float>> parse_funcinf(const fs::path& path) {
+    const auto f = ByteReader::open(path);
+    std::vector<std::vector<float>> table(f.size() / funcinf_record);
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const unsigned char* masses = f.require(k * funcinf_record + funcinf_masses, 4 * funcinf_mass_count,
+                                                "a function's m/z list");
+        for (std::size_t i = 0; i < funcinf_mass_count; ++i) {
+            table[k].push_back(load_le<float>(masses + 4 * i));
+        }
+    }
+    return table;
+}
+
+FunctionData parse_funcdat2(const fs::path& path, const std::vector<std::uint32_t>& counts) {
+    return fixed_channels<std::uint32_t>(path, counts, 2, [](const unsigned char* at) {
+        const auto r = load_le<std::uint16_t>(at);
+        return static_cast<std::uint32_t>(r >> 3) << (2 * (r & 7));
+    });
+}
+
+FunctionData parse_funcdat4(const fs::path& path, const std::vector<std::uint32_t>& counts) {
+    return fixed_channels<double>(path, counts, 4, [](const unsigned char* at) {
+        const auto r = load_le<std::uint32_t>(at);
+        return std::ldexp(static_cast<double>(r & 0x1FFFFF) / 1024.0, static_cast<int>(r >> 22) - 10);
+    });
+}
+
+FunctionData parse_funcdat6(const fs::path& path, const std::vector<std::uint32_t>& counts, int prec,
+                            const std::optional<std::vector<double>>& calib) {
+    return spectra_calibrated(path, counts, 6, prec, calib, key6, add6);
+}
+
+FunctionData parse_funcdat8(const fs::path& path, const std::vector<std::uint32_t>& counts, int prec,
+                            const std::optional<std::vector<double>>& calib) {
+    return spectra_calibrated(path, counts, 8, prec, calib, key8, add8);
+}
+
+DataFile parse_function(const fs::path& path, int prec, std::optional<char> polarity,
+                        const std::optional<std::vector<double>>& calib) {
+    auto index = parse_funcidx(path);
+    FunctionData decoded;
+    switch (index.bytes_per_pair) {
+        case 2: decoded = parse_funcdat2(path, index.pair_counts); break;
+        case 4: decoded = parse_funcdat4(path, index.pair_counts); break;
+        case 6: decoded = parse_funcdat6(path, index.pair_counts, prec, calib); break;
+        case 8: decoded = parse_funcdat8(path, index.pair_counts, prec, calib); break;
+        default:
+            throw ParseError("The " + std::to_string(index.bytes_per_pair) + "-bytes format is not supported.");
+    }
+    Metadata metadata;
+    if (polarity) {
+        metadata.set("polarity", std::string(1, *polarity));
+    }
+    return DataFile(path, polarity ? "MS" : "UV", std::move(index.times), std::move(decoded.ylabels),
+                    std::move(decoded.data), std::move(metadata));
+}
+
+}  // namespace elutra::corvane::masslynx
