@@ -1,0 +1,87 @@
+#include "analysis/analyzer_core.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "analysis/gaussian_fitting.hpp"
+#include "analysis/neighborhood.hpp"
+#include "analysis/peak_area.hpp"
+#include "input/sample_table.hpp"
+#include "io/error.hpp"
+
+namespace elutra::analysis {
+
+AnalyzerCore::AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict,
+                           AnalyzerSettings settings, std::ostream* diagnostics_stream)
+    : _traces(std::move(traces)), _gdgt_dict(std::move(gdgt_dict)), _settings(std::move(settings)),
+      _diagnostics(_settings.debug, diagnostics_stream), _conditioned(_traces.size()) {}
+
+const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
+                                                      std::span<const double> x,
+                                                      std::span<const double> signal) {
+    if (position >= _traces.size()) {
+        throw ValueError(fmt::format("There is no trace at position {}.", position));
+    }
+    ConditionedTrace conditioned = analysis::condition_trace(x, signal, _settings);
+    _baseline_threshold = conditioned.threshold;
+    return _conditioned[position].emplace(std::move(conditioned));
+}
+
+const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
+                                                      const input::SampleTable& table) {
+    if (position >= _traces.size()) {
+        throw ValueError(fmt::format("There is no trace at position {}.", position));
+    }
+    const bool corrected = _settings.schema_type != single_channel && table.has_column("rt_corr");
+    const auto x = table.column(corrected ? std::string_view("rt_corr") : _settings.time_column);
+    return condition_trace(position, x, table.column(_traces[position]));
+}
+
+bool AnalyzerCore::is_conditioned(std::size_t position) const {
+    return position < _conditioned.size() && _conditioned[position].has_value();
+}
+
+const ConditionedTrace& AnalyzerCore::trace(std::size_t position) const {
+    if (!is_conditioned(position)) {
+        throw ValueError(fmt::format("The trace at position {} has not been conditioned.", position));
+    }
+    return *_conditioned[position];
+}
+
+std::optional<std::size_t> AnalyzerCore::nearest_peak(std::size_t position, double time,
+                                                      double max_distance) const {
+    const ConditionedTrace& t = trace(position);
+    std::optional<std::size_t> best;
+    double best_distance = max_distance;
+    for (const std::size_t p : t.peaks()) {
+        const double distance = std::abs(t.x[p] - time);
+        if (distance < best_distance) {
+            best = p;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) const {
+    const ConditionedTrace& t = trace(position);
+    const std::vector<std::size_t> valleys = find_valleys(t.y_bcorr, t.peaks());
+    const Neighborhood neighborhood = find_peak_neighborhood_boundaries(
+        t.x, t.y_bcorr, t.peak_properties, valleys, peak, _settings.max_peaks_for_neighborhood,
+        _settings, _diagnostics);
+    if (_settings.integrates_directly()) {
+        return integrate_peak_direct(t.x, t.y_bcorr, peak, _settings);
+    }
+    return fit_gaussians(t.x, t.y_bcorr, peak, neighborhood.overlaps, t.peaks(), _settings);
+}
+
+bool AnalyzerCore::below_threshold(const PeakFit& fit) const {
+    const double amp = fit.params[0];
+    return std::isnan(amp) || amp < _baseline_threshold;
+}
+
+PeakResults AnalyzerCore::collect_peak_data(std::ostream& out) const {
+    return analysis::collect_peak_data(integrated_peaks, _gdgt_dict, out);
+}
+
+}  // namespace elutra::analysis

@@ -1,0 +1,79 @@
+#pragma once
+// The analyzer's state and computations without any window: conditioned traces, the amplitude
+// threshold in force, peak quantification, the integrated-peak entries and their collection into
+// per-compound records. The interactive window owns one core and draws what it holds.
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/analyzer_settings.hpp"
+#include "analysis/conditioning.hpp"
+#include "analysis/diagnostics.hpp"
+#include "analysis/peak_fit.hpp"
+#include "analysis/peak_records.hpp"
+
+namespace elutra::input {
+class SampleTable;
+}
+
+namespace elutra::analysis {
+
+class AnalyzerCore {
+public:
+    // traces: trace ids, top subplot first. diagnostics_stream: where diagnostic lines go (the error
+    // stream when null).
+    AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict,
+                 AnalyzerSettings settings, std::ostream* diagnostics_stream = nullptr);
+
+    [[nodiscard]] const AnalyzerSettings& settings() const { return _settings; }
+    [[nodiscard]] const std::vector<std::string>& traces() const { return _traces; }
+    [[nodiscard]] const TraceCompoundMap& GDGT_dict() const { return _gdgt_dict; }  // NOLINT
+    [[nodiscard]] const Diagnostics& diagnostics() const { return _diagnostics; }
+
+    // Conditions the trace at `position` and stores it; the amplitude threshold in force becomes
+    // this trace's (the last conditioned trace wins, as for a reset subplot).
+    const ConditionedTrace& condition_trace(std::size_t position, std::span<const double> x,
+                                            std::span<const double> signal);
+    // The same with the time axis and signal column taken from a sample table: the time column in
+    // single-channel data, else "rt_corr" when present, else the time column. KeyError when a column
+    // is missing.
+    const ConditionedTrace& condition_trace(std::size_t position, const input::SampleTable& table);
+
+    [[nodiscard]] bool is_conditioned(std::size_t position) const;
+    // ValueError when the trace at `position` has not been conditioned.
+    [[nodiscard]] const ConditionedTrace& trace(std::size_t position) const;
+    // Minimum peak amplitude in force: selections whose amplitude falls below it become markers.
+    [[nodiscard]] double baseline_threshold() const { return _baseline_threshold; }
+
+    // The detected peak nearest to `time` (the earliest on ties) when it lies strictly closer than
+    // max_distance minutes.
+    [[nodiscard]] std::optional<std::size_t> nearest_peak(std::size_t position, double time,
+                                                          double max_distance) const;
+
+    // Quantifies the detected peak `peak` of the trace at `position`: valleys, neighbourhood, then
+    // Gaussian fitting or, for single-channel data without deconvolution, direct integration.
+    // Throws on failure; the window reports it and records nothing.
+    [[nodiscard]] PeakFit quantify_peak(std::size_t position, std::size_t peak) const;
+
+    // Whether a fit is too small to count as a peak (undefined amplitude or below the threshold).
+    [[nodiscard]] bool below_threshold(const PeakFit& fit) const;
+
+    IntegratedPeaks integrated_peaks;
+
+    // Rebuilds the per-compound records from integrated_peaks; warnings go to `out`.
+    PeakResults collect_peak_data(std::ostream& out) const;
+
+private:
+    std::vector<std::string> _traces;
+    TraceCompoundMap _gdgt_dict;
+    AnalyzerSettings _settings;
+    Diagnostics _diagnostics;
+    std::vector<std::optional<ConditionedTrace>> _conditioned;
+    double _baseline_threshold = 0.0;
+};
+
+}  // namespace elutra::analysis

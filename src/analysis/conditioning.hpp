@@ -1,0 +1,76 @@
+#pragma once
+// Trace conditioning: smoothing, baseline removal, automatic amplitude threshold, peak detection and
+// the valleys between peaks.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "analysis/analyzer_settings.hpp"
+#include "numeric/peaks.hpp"
+
+namespace elutra::analysis {
+
+// Savitzky–Golay smoothing over sample positions; y unchanged when it is not longer than the window.
+std::vector<double> smoother(std::span<const double> y, const SmoothingParams& params);
+
+// Slopes (y[i+1] - y[i]) / (x[i+1] - x[i]) and x without its last element.
+std::pair<std::vector<double>, std::vector<double>> forward_derivative(std::span<const double> x,
+                                                                       std::span<const double> y);
+
+struct BaselineInfo {
+    std::size_t iterations = 0;
+    bool converged = true;
+    double last_delta = 0.0;
+    std::vector<double> weights;
+};
+
+struct BaselineResult {
+    std::vector<double> baseline;
+    BaselineInfo info;
+};
+
+// Asymmetric least-squares baseline (Eilers and Boelens), negative values set to 0. Non-finite
+// samples are interpolated first; a signal without any finite sample is a ValueError.
+BaselineResult asls_baseline(std::span<const double> y, double lam = 1000000.0, double p = 0.001,
+                             std::size_t max_iter = 50, double conv_thresh = 1e-06);
+BaselineResult asls(std::span<const double> y, double lam = 1000000.0, double p = 0.002,
+                    std::size_t max_iter = 50);
+
+struct BaselineEstimate {
+    std::vector<double> baseline;
+    double min_peak_amp = 0.0;  // the automatic minimum peak amplitude
+};
+
+// Baseline with a smoothness penalty scaled to the trace length, and the automatic amplitude
+// threshold from the residual noise, the dynamic range and the baseline level.
+BaselineEstimate baseline(std::span<const double> x, std::span<const double> y);
+
+// Valleys between consecutive peaks (one fewer than the peaks), or, with a peak of interest,
+// [left valley, right valley] of that peak (the peak itself on a side without a neighbour).
+// ValueError when the peak of interest is not in the list.
+std::vector<std::size_t> find_valleys(std::span<const double> y, std::span<const std::size_t> peaks,
+                                      std::optional<std::size_t> peak_of_interest = std::nullopt);
+
+// What conditioning stores for one trace.
+struct ConditionedTrace {
+    std::vector<double> x;           // time axis, minutes
+    std::vector<double> y_bcorr;     // baseline-corrected signal: what selection fits and integrates
+    std::vector<double> y_filtered;  // smoothed corrected signal: detection and display scaling
+    std::vector<double> raw;         // the signal as read, for drawing
+    numeric::Peaks peak_properties;  // detected peaks with their prominence bases
+    double threshold = 0.0;          // minimum peak amplitude in force (user value or automatic)
+
+    [[nodiscard]] const std::vector<std::size_t>& peaks() const {
+        return peak_properties.positions;
+    }
+};
+
+// Baseline, correction (optionally clipped), smoothing and peak detection of one trace.
+// ValueError when x and signal differ in length.
+ConditionedTrace condition_trace(std::span<const double> x, std::span<const double> signal,
+                                 const AnalyzerSettings& settings);
+
+}  // namespace elutra::analysis

@@ -1,0 +1,275 @@
+#include "analysis/gaussian_fitting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+
+#include "analysis/boundaries.hpp"
+#include "analysis/bounded_fit.hpp"
+#include "analysis/conditioning.hpp"
+#include "analysis/peak_area.hpp"
+#include "io/error.hpp"
+#include "numeric/curve_models.hpp"
+#include "numeric/statistics.hpp"
+
+namespace elutra::analysis {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Median time step, or the fallback when it is not a positive finite number.
+double positive_step(std::span<const double> x, double fallback) {
+    const double step = x.size() > 1 ? numeric::median_step(x) : fallback;
+    return (std::isfinite(step) && step > 0.0) ? step : fallback;
+}
+
+struct WidthLimits {
+    double w_min_abs;
+    double w_max_abs;
+};
+
+WidthLimits width_limits(std::span<const double> segment_x, double dx) {
+    const auto [lo, hi] = std::minmax_element(segment_x.begin(), segment_x.end());
+    const double w_min_abs = std::max(1.5 * dx, 0.001);
+    return {w_min_abs, std::max((*hi - *lo) / 3.0, 2.0 * w_min_abs)};
+}
+
+// The best model so far: all fitted parameters, their covariance and the selected component.
+struct BestModel {
+    double error = infinity;
+    std::vector<double> parameters;
+    Eigen::MatrixXd covariance;
+    std::size_t component = 0;
+    bool multi = true;
+    bool kept = false;
+};
+
+std::size_t closest_component(std::span<const double> parameters, double time) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; 3 * k < parameters.size(); ++k) {
+        if (std::abs(parameters[3 * k + 1] - time) < std::abs(parameters[3 * best + 1] - time)) {
+            best = k;
+        }
+    }
+    return best;
+}
+
+class GaussianFitter {
+public:
+    GaussianFitter(std::span<const double> x, std::span<const double> y, std::size_t selected,
+                   std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings)
+        : _x(x), _y(y), _selected(selected), _trace_peaks(trace_peaks), _settings(settings),
+          _profile(x, y, settings.smoothing_params), _dx_full(positive_step(x, 1.0)) {
+        if (selected >= x.size()) {
+            throw ValueError(fmt::format("Sample {} lies outside the trace of {} samples.", selected,
+                                         x.size()));
+        }
+    }
+
+    PeakFit run(std::span<const std::size_t> overlaps) {
+        std::vector<std::size_t> candidates(overlaps.begin(), overlaps.end());
+        if (std::find(candidates.begin(), candidates.end(), _selected) == candidates.end()) {
+            candidates.push_back(_selected);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        while (candidates.size() > 1) {
+            try_multi(candidates);
+            drop_farthest(candidates);
+        }
+        try_single();
+        if (!_best.kept) {
+            throw FitNotConverged(fmt::format(
+                "No Gaussian model converged for the peak at {:.4f} min.", _x[_selected]));
+        }
+        return selected_component();
+    }
+
+private:
+    void try_multi(std::span<const std::size_t> candidates) {
+        const std::size_t left = _profile.calculate_boundaries(candidates.front()).first;
+        const std::size_t right = _profile.calculate_boundaries(candidates.back()).second;
+        const auto seg_x = segment(_x, left, right);
+        const auto seg_y = segment(_y, left, right);
+        std::vector<std::size_t> by_time(candidates.begin(), candidates.end());
+        std::stable_sort(by_time.begin(), by_time.end(),
+                         [this](std::size_t a, std::size_t b) { return _x[a] < _x[b]; });
+        const auto [w_min_abs, w_max_abs] = width_limits(seg_x, positive_step(seg_x, _dx_full));
+        std::vector<double> start, lower, upper;
+        for (std::size_t k = 0; k < by_time.size(); ++k) {
+            const std::size_t c = by_time[k];
+            const double h0 = _y[c];
+            const double c0 = _x[c];
+            const auto c_left = k > 0 ? std::optional(_x[by_time[k - 1]]) : std::nullopt;
+            const auto c_right = k + 1 < by_time.size() ? std::optional(_x[by_time[k + 1]]) : std::nullopt;
+            const WidthSeed w = _width_seed_and_bounds(seg_x, seg_y, c0, c_left, c_right, w_min_abs,
+                                                       w_max_abs, _settings.smoothing_params, 0.6);
+            start.insert(start.end(), {h0, c0, w.start});
+            lower.insert(lower.end(), {0.0, c0 - 0.15, w.lower});
+            upper.insert(upper.end(), {std::max(1.0 + _y[c], 3.0 * h0), c0 + 0.15, w.upper});
+        }
+        try {
+            const auto fit = bounded_fit(numeric::multi_gaussian_model(by_time.size()), seg_x, seg_y,
+                                         start, lower, upper, _settings.gi);
+            if (fit.rms_error < _best.error) {
+                _best = {fit.rms_error, fit.parameters, fit.covariance,
+                         closest_component(fit.parameters, _x[_selected]), true, true};
+            }
+        } catch (const FitNotConverged&) {
+            // A model that cannot settle within the cap is simply not a candidate.
+        }
+    }
+
+    void drop_farthest(std::vector<std::size_t>& candidates) const {
+        auto farthest = candidates.end();
+        double distance = -1.0;
+        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+            const double d = std::abs(_x[*it] - _x[_selected]);
+            if (*it != _selected && d > distance) {
+                farthest = it;
+                distance = d;
+            }
+        }
+        candidates.erase(farthest);
+    }
+
+    void try_single() {
+        const double apex = _x[_selected];
+        const auto [L, R] = single_segment();
+        const auto seg_x = segment(_x, L, R);
+        const auto seg_y = segment(_y, L, R);
+        const GaussianGuess guess =
+            estimate_initial_gaussian_params(seg_x, seg_y, closest_position(seg_x, apex));
+        const double dx = [&] {
+            const double step = numeric::median_step(seg_x);
+            return std::isfinite(step) ? step : 1.0;
+        }();
+        const auto [w_min_abs, w_max_abs] = width_limits(seg_x, dx);
+        const double wid0 = std::clamp(guess.stddev, w_min_abs, w_max_abs);
+        const std::vector<double> start{guess.height, apex, wid0};
+        const std::vector<double> lower{0.0, apex - 0.01, w_min_abs};
+        const std::vector<double> upper{std::max(1.0 + _y[_selected], 3.0 * guess.height),
+                                        apex + 0.01, w_max_abs};
+        try {
+            const auto fit = bounded_fit(numeric::gaussian_model(), seg_x, seg_y, start, lower,
+                                         upper, _settings.gi);
+            if (fit.rms_error < _best.error / 1.02) {
+                _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true};
+            }
+        } catch (const FitNotConverged&) {
+            // As for the multi-Gaussian attempts.
+        }
+    }
+
+    // Derivative boundaries, each replaced by the valley on its side when that is closer in time.
+    [[nodiscard]] PositionPair single_segment() const {
+        const PositionPair derivative = _profile.calculate_boundaries(_selected);
+        const std::vector<std::size_t> valleys = find_valleys(_y, _trace_peaks, _selected);
+        const double apex = _x[_selected];
+        auto [L, R] = derivative;
+        if (valleys[0] < _selected && std::abs(_x[valleys[0]] - apex) < std::abs(_x[L] - apex)) {
+            L = valleys[0];
+        }
+        if (_selected < valleys[1] && valleys[1] < _x.size() &&
+            std::abs(_x[valleys[1]] - apex) < std::abs(_x[R] - apex)) {
+            R = valleys[1];
+        }
+        if (!(L < R && R < _x.size())) {
+            return derivative;
+        }
+        return {L, R};
+    }
+
+    [[nodiscard]] PeakFit selected_component() const {
+        const std::size_t c = _best.component;
+        PeakFit result;
+        result.model_type = std::string(_best.multi ? multi_gaussian_label : single_gaussian_label);
+        std::array<double, 3> unc{};
+        for (std::size_t j = 0; j < 3; ++j) {
+            result.params[j] = _best.parameters[3 * c + j];
+            const double variance = _best.covariance(3 * c + j, 3 * c + j);
+            unc[j] = std::isnan(variance) ? variance : std::sqrt(std::max(variance, 0.0));
+        }
+        result.uncertainties = unc;
+        const auto [amp, cen, wid] = result.params;
+        const auto [x_min, x_max] = calculate_gaus_extension_limits(cen, wid, 2.0);
+        Curve curve = extrapolate_gaussian(amp, cen, wid, x_min, x_max, 0.001);
+        const auto [L, R] = calculate_boundaries(curve.x, curve.y,
+                                                 closest_position(curve.x, _x[_selected]),
+                                                 _settings.smoothing_params);
+        // One extra point before the left boundary, so the shading starts on the baseline.
+        const std::size_t first = L > 0 ? L - 1 : 0;
+        const std::size_t last = std::min(R, curve.x.size() - 1);
+        result.curve_x.assign(curve.x.begin() + static_cast<std::ptrdiff_t>(first),
+                              curve.x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        result.curve_y.assign(curve.y.begin() + static_cast<std::ptrdiff_t>(first),
+                              curve.y.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        result.area = peak_area_distribution(_best.parameters, c, result.curve_x, result.curve_y,
+                                             0.001, 21);
+        return result;
+    }
+
+    static std::span<const double> segment(std::span<const double> values, std::size_t left,
+                                           std::size_t right) {
+        if (left > right || right >= values.size()) {
+            return {};
+        }
+        return values.subspan(left, right - left + 1);
+    }
+
+    std::span<const double> _x;
+    std::span<const double> _y;
+    std::size_t _selected;
+    std::span<const std::size_t> _trace_peaks;
+    const AnalyzerSettings& _settings;
+    DerivativeProfile _profile;
+    double _dx_full;
+    BestModel _best;
+};
+
+}  // namespace
+
+std::vector<double> multigaussian(std::span<const double> x, std::span<const double> p) {
+    return numeric::multi_gaussian_values(x, p);
+}
+
+std::optional<double> _sigma_from_curvature(std::span<const double> x, std::span<const double> y,
+                                            std::size_t i, const SmoothingParams& smoothing,
+                                            double eps) {
+    if (i == 0 || i + 1 >= y.size() || x.size() != y.size()) {
+        return std::nullopt;
+    }
+    const std::vector<double> ys = smoother(y, smoothing);
+    const double dx1 = x[i] - x[i - 1];
+    const double dx2 = x[i + 1] - x[i];
+    const double ypp =
+        2.0 * ((ys[i + 1] - ys[i]) / (dx2 + eps) - (ys[i] - ys[i - 1]) / (dx1 + eps)) /
+        (dx1 + dx2 + eps);
+    const double A = std::max(ys[i], eps);
+    if (!std::isfinite(ypp) || ypp >= -eps) {
+        return std::nullopt;
+    }
+    return std::sqrt(A / (-ypp + eps));
+}
+
+WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const double> y, double c0,
+                                 std::optional<double> c_left, std::optional<double> c_right,
+                                 double w_min_abs, double w_max_abs,
+                                 const SmoothingParams& smoothing, double gap_gamma) {
+    const std::optional<double> s = _sigma_from_curvature(x, y, closest_position(x, c0), smoothing);
+    const double gap_left = c_left ? std::abs(c0 - *c_left) : infinity;
+    const double gap_right = c_right ? std::abs(*c_right - c0) : infinity;
+    const double cap = gap_gamma * std::min(gap_left, gap_right);
+    const double hi = std::isinf(cap) ? w_max_abs : std::min(cap, w_max_abs);
+    double w0 = (s && std::isfinite(*s)) ? std::min(*s, hi) : hi;
+    w0 = hi < w_min_abs ? hi : std::clamp(w0, w_min_abs, hi);
+    return {w0, w_min_abs, hi};
+}
+
+PeakFit fit_gaussians(std::span<const double> x_full, std::span<const double> y_full,
+                      std::size_t selected, std::span<const std::size_t> overlaps,
+                      std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
+    return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps);
+}
+
+}  // namespace elutra::analysis

@@ -1,0 +1,30 @@
+#pragma once
+// What quantifying one selected peak yields, by Gaussian fitting or by direct integration.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace elutra::analysis {
+
+inline constexpr std::string_view multi_gaussian_label = "Multi-Gaussian";
+inline constexpr std::string_view single_gaussian_label = "Single-Gaussian";
+inline constexpr std::string_view asymmetric_gaussian_label = "Asymmetric-Gaussian";
+inline constexpr std::string_view direct_label = "Direct";
+inline constexpr std::string_view asymmetric_direct_label = "Asymmetric Direct";
+inline constexpr std::string_view absent_label = "Absent";
+
+struct PeakFit {
+    std::vector<double> curve_x;  // the drawn and stored curve, minutes
+    std::vector<double> curve_y;
+    double area = 0.0;            // signal units × minutes
+    // Amplitude, centre, width; for the direct labels the width is the boundary-to-boundary span.
+    std::array<double, 3> params{};
+    // Standard uncertainties of the three parameters; absent when the model has none.
+    std::optional<std::array<double, 3>> uncertainties;
+    std::string model_type;
+};
+
+}  // namespace elutra::analysis
