@@ -68,7 +68,6 @@ public:
     }
 
     [[nodiscard]] const std::vector<T>& labels() const { return _labels; }
-    [[nodiscard]] std::vector<T> take_labels() { return std::move(_labels); }
 
     // Column of a raw key that was among the keys given to the constructor.
     [[nodiscard]] std::uint32_t column(T key) const {

@@ -76,7 +76,7 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
     }
 
     std::vector<double> times(scans.size());
-    auto labels = index.take_labels();
+    const auto& labels = index.labels();
     RowMatrix<std::uint32_t> data =
         RowMatrix<std::uint32_t>::Zero(static_cast<Eigen::Index>(scans.size()), static_cast<Eigen::Index>(labels.size()));
     for (std::size_t s = 0; s < scans.size(); ++s) {
@@ -87,7 +87,7 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
             row[column_of_raw[load_be<std::uint16_t>(pair)]] += abundance(load_be<std::uint16_t>(pair + 2));
         }
     }
-    return DataFile(f.path(), "MS", std::move(times), std::move(labels), std::move(data),
+    return DataFile(f.path(), "MS", std::move(times), labels, std::move(data),
                     read_header(f, ms_strings, 1));
 }
 

@@ -242,7 +242,7 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
         profile.path().string());
 
     std::vector<double> times(scans.size());
-    auto labels = index.take_labels();
+    const auto& labels = index.labels();
     RowMatrix<std::uint64_t> data = RowMatrix<std::uint64_t>::Zero(static_cast<Eigen::Index>(scans.size()),
                                                                    static_cast<Eigen::Index>(labels.size()));
     for (std::size_t i = 0; i < scans.size(); ++i) {
@@ -252,7 +252,7 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
         std::size_t k = 0;
         for_each_mz(i, [&](double mz) { row[index.column(mz)] += load_le<std::uint32_t>(intensities + 4 * k++); });
     }
-    return DataFile(profile.path(), "MS", std::move(times), std::move(labels), std::move(data), Metadata{});
+    return DataFile(profile.path(), "MS", std::move(times), labels, std::move(data), Metadata{});
 }
 
 std::vector<DataFile> parse_allfiles(const fs::path& path, int prec) {

@@ -78,7 +78,7 @@ FunctionData fixed_channels(const fs::path& path, const std::vector<std::uint32_
     for (std::size_t i = 0; i < total; ++i) {
         data.data()[i] = decode(f.data() + width * i);
     }
-    return {std::move(labels), std::move(data)};
+    return {labels, std::move(data)};
 }
 
 // Spectra: keys rounded to labels, values summed into their scan's row. `Key` is the
@@ -97,7 +97,7 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
             }
         },
         path.string());
-    auto labels = index.take_labels();
+    const auto& labels = index.labels();
     RowMatrix<std::int64_t> data = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()),
                                                                  static_cast<Eigen::Index>(labels.size()));
     const unsigned char* pair = pairs;
@@ -108,7 +108,7 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
             add_value(cell, pair);
         }
     }
-    return {std::move(labels), std::move(data)};
+    return {labels, std::move(data)};
 }
 
 double key6(const unsigned char* pair) {
