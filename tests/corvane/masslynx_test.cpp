@@ -216,10 +216,11 @@ TEST_F(MasslynxTest, TruncationTable) {
          "the analog file header"},
         {"_FUNCTNS.INF",
          [&] {
-             write("_FUNCTNS.INF", Bytes(416 + 200));
-             (void)parse_funcinf(folder / "_FUNCTNS.INF");
+             write("_FUNCTNS.INF", Bytes(200));
+             function("003", 2, {1}, Bytes(2));
+             (void)parse_function(folder / "_FUNC003.DAT");
          },
-         "a function's m/z list"},
+         "has no record for function 3"},
     };
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.file);
