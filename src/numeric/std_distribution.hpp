@@ -20,8 +20,8 @@ struct StdDistributionSettings {
 //    deviations below twice the current level until it changes by less than 0.1 % (relative).
 // 3. Samples whose rolling deviation exceeds num_std · noise are peak points; every peak point also
 //    marks fill_half_window samples on each side. All other samples are baseline points.
-// Empty y gives an empty mask; y with a non-finite sample is a ValueError; y shorter than
-// half_window + 1 (too short to reflect) is a ValueError.
+// Reflection repeats as often as needed when y is shorter than the window. Empty y gives an empty
+// mask; y with a non-finite sample is a ValueError.
 std::vector<bool> std_distribution_mask(std::span<const double> y,
                                         const StdDistributionSettings& settings = {});
 

@@ -228,7 +228,7 @@ def std_distribution(y, h=45, num_std=1.1, fill=3):
     level = np.median(sd)
     while True:
         new = np.median(sd[sd < 2 * level])
-        if abs(new - level) <= 0.001 * level or new == 0:
+        if abs(new - level) < 0.001 * level or new == 0:
             level = new
             break
         level = new
