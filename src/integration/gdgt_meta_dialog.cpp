@@ -19,13 +19,6 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-QPushButton* footer_button(const QString& text) {
-    auto* button = new QPushButton(text);
-    // Enter in a text field must not press a footer button by accident.
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 GdgtMetaDialog::GdgtMetaDialog(std::vector<GroupRecord> groups, std::vector<GroupRecord> default_groups,
@@ -46,9 +39,9 @@ GdgtMetaDialog::GdgtMetaDialog(std::vector<GroupRecord> groups, std::vector<Grou
     _build_group_widgets(_groups_data);
 
     auto* footer = new QHBoxLayout();
-    auto* add_button = footer_button(QStringLiteral("+ Add GDGT type"));
-    auto* restore_button = footer_button(QStringLiteral("Restore Defaults"));
-    auto* save_button = footer_button(QStringLiteral("Save && Use"));
+    auto* add_button = editor_button(QStringLiteral("+ Add GDGT type"));
+    auto* restore_button = editor_button(QStringLiteral("Restore Defaults"));
+    auto* save_button = editor_button(QStringLiteral("Save && Use"));
     connect(add_button, &QPushButton::clicked, this, &GdgtMetaDialog::add_group);
     connect(restore_button, &QPushButton::clicked, this, &GdgtMetaDialog::restore_defaults);
     connect(save_button, &QPushButton::clicked, this, &GdgtMetaDialog::on_accept);

@@ -33,6 +33,12 @@ std::string trimmed_text(const QLineEdit* edit) { return std::string(trim(edit->
 
 }  // namespace
 
+QPushButton* editor_button(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
 GroupWidget::GroupWidget(GroupRecord record, QWidget* parent, bool hide_enable)
     : QGroupBox(parent), _data(std::move(record)) {
     setTitle(QString());
@@ -46,7 +52,7 @@ GroupWidget::GroupWidget(GroupRecord record, QWidget* parent, bool hide_enable)
     }
     name_edit = new QLineEdit(QString::fromStdString(_data.name));
     header->addWidget(name_edit, 1);
-    auto* delete_button = new QPushButton(kDeleteText);
+    auto* delete_button = editor_button(kDeleteText);
     delete_button->setMaximumWidth(32);
     delete_button->setStyleSheet(
         QStringLiteral("QPushButton { font-weight: bold; background-color: #3B4954; color: #F7ECE1; }"));
@@ -73,7 +79,7 @@ GroupWidget::GroupWidget(GroupRecord record, QWidget* parent, bool hide_enable)
 
     auto* add_row = new QHBoxLayout();
     add_row->addStretch();
-    auto* add_button = new QPushButton(QStringLiteral("+ Add trace"));
+    auto* add_button = editor_button(QStringLiteral("+ Add trace"));
     connect(add_button, &QPushButton::clicked, this, &GroupWidget::add_new_trace);
     add_row->addWidget(add_button);
     layout->addLayout(add_row);
@@ -91,7 +97,7 @@ void GroupWidget::_add_trace_row(const QString& trace_id, const QString& label) 
     id_edit->setMaximumWidth(120);
     auto* label_edit = new QLineEdit(label);
     label_edit->setPlaceholderText(QStringLiteral("Label (e.g., IIIa, IIIa'', IIIa')"));
-    auto* delete_button = new QPushButton(kDeleteText);
+    auto* delete_button = editor_button(kDeleteText);
     delete_button->setMaximumWidth(32);
     connect(delete_button, &QPushButton::clicked, this, [this, row] { _remove_trace_row(row); });
     row_layout->addWidget(id_edit);

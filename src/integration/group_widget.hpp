@@ -10,9 +10,14 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace elutra::integration {
+
+// A button of the editor. None is a default button: inside a dialog, Enter in a text
+// field would otherwise press the first one, which deletes a trace or a group.
+QPushButton* editor_button(const QString& text);
 
 class GroupWidget : public QGroupBox {
     Q_OBJECT
