@@ -6,23 +6,14 @@
 #include "input/data_schema.hpp"
 #include "input/import_data.hpp"
 #include "io/error.hpp"
-#include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace elutra::input {
 namespace {
 
+using testing::error_message;
 using testing::TempFolder;
 using Names = std::vector<std::string>;
-
-template <class Call>
-std::string error_message(Call call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(DataSchema, CleansOneTrailingPointZero) {
     const std::pair<std::string, std::string> cases[] = {

@@ -6,11 +6,12 @@
 
 #include "input/import_data.hpp"
 #include "io/error.hpp"
-#include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace elutra::input {
 namespace {
 
+using testing::error_message;
 using testing::TempFolder;
 using Names = std::vector<std::string>;
 using Values = std::vector<double>;
@@ -27,16 +28,6 @@ SampleTable import_one(const std::string& file, const std::string& content, cons
     folder.write(file, content);
     auto tables = read_data_concurrently(folder.path(), {file}, signals);
     return std::move(tables.at(0));
-}
-
-template <class Call>
-std::string error_message(Call call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(ImportData, KeepsTimeAndRequestedTracesUnderCleanNames) {

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder under the system temp folder, removed with everything in it.
+// Helpers shared by the input tests.
 
 #include <atomic>
 #include <filesystem>
@@ -8,8 +8,11 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "io/error.hpp"
+
 namespace elutra::input::testing {
 
+// A fresh folder under the system temp folder, removed with everything in it.
 class TempFolder {
 public:
     TempFolder() {
@@ -36,5 +39,16 @@ public:
 private:
     std::filesystem::path _path;
 };
+
+// The message of the Error that call raises, or "no error".
+template <class Call>
+std::string error_message(Call call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
 
 }  // namespace elutra::input::testing
