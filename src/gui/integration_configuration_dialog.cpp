@@ -1,0 +1,459 @@
+#include "gui/integration_configuration_dialog.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "gui/configuration_summary.hpp"
+#include "gui/dispatch.hpp"
+#include "integration/gdgt_meta_editor.hpp"
+#include "io/error.hpp"
+
+namespace elutra::gui {
+namespace {
+
+QString joined_names(const std::vector<std::string>& names) {
+    QStringList parts;
+    for (const auto& name : names) {
+        parts << QString::fromStdString(name);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
+
+QSpinBox* integer_spin(QWidget* parent, int minimum, int maximum, int step, int value) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setValue(value);
+    return spin;
+}
+
+QDoubleSpinBox* real_spin(QWidget* parent, double minimum, double maximum, int decimals, double value) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setDecimals(decimals);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(1.0);
+    spin->setValue(value);
+    return spin;
+}
+
+void report_to_stderr(const std::exception& error) { std::cerr << describe_error(error) << '\n'; }
+
+}  // namespace
+
+std::vector<std::string> split_compound_names(const std::string& text) {
+    std::vector<std::string> names;
+    for (const QString& part : QString::fromStdString(text).split(',')) {
+        if (const QString name = part.trimmed(); !name.isEmpty()) {
+            names.push_back(name.toStdString());
+        }
+    }
+    return names;
+}
+
+IntegrationConfigurationDialog::IntegrationConfigurationDialog(const IntegrationConfiguration& config,
+                                                               QWidget* parent)
+    : QDialog(parent), _config(config) {
+    choose_folder = [](QWidget* owner, const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(owner, title, start);
+    };
+    edit_meta = [](const integration::GdgtMetaSet& set, QWidget* owner) {
+        return integration::edit_gdgt_meta_qt(set, owner);
+    };
+    setWindowTitle(QStringLiteral("Configure Peak Integration"));
+    resize(820, 780);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(
+        QStringLiteral("Load a data folder and verify the settings before launching the existing integration logic."),
+        this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    mode_label = new QLabel(QStringLiteral("Processing Mode: %1").arg(QString::fromStdString(_config.mode)), this);
+    layout->addWidget(mode_label);
+
+    auto* folder_row = new QHBoxLayout();
+    input_folder_edit = new QLineEdit(QString::fromStdString(_config.input_folder), this);
+    input_folder_edit->setPlaceholderText(QStringLiteral("Select or enter folder location of samples"));
+    auto* browse = new QPushButton(QStringLiteral("Browse"), this);
+    folder_row->addWidget(input_folder_edit, 1);
+    folder_row->addWidget(browse);
+    layout->addLayout(folder_row);
+
+    layout->addWidget(new QLabel(QStringLiteral("Mode Settings"), this));
+    summary_box = new QPlainTextEdit(this);
+    summary_box->setReadOnly(true);
+    summary_box->setMinimumHeight(170);
+    layout->addWidget(summary_box);
+
+    general_section = _build_general_section();
+    layout->addWidget(general_section);
+    hplc_section = _build_hplc_section();
+    layout->addWidget(hplc_section);
+    shared_settings_widget = _build_shared_settings();
+    layout->addWidget(shared_settings_widget);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Save, this);
+    layout->addWidget(buttons);
+
+    connect(input_folder_edit, &QLineEdit::textChanged, this, &IntegrationConfigurationDialog::_folder_text_changed);
+    connect(input_folder_edit, &QLineEdit::editingFinished, this, &IntegrationConfigurationDialog::_refresh_from_folder);
+    connect(browse, &QPushButton::clicked, this, &IntegrationConfigurationDialog::_browse_input_folder);
+    connect(general_time_header_combo, &QComboBox::currentTextChanged, this,
+            &IntegrationConfigurationDialog::_general_time_header_changed);
+    connect(deconvolution_checkbox, &QCheckBox::toggled, this, &IntegrationConfigurationDialog::_sync_general_fit_controls);
+    connect(edit_hplc_button, &QPushButton::clicked, this, &IntegrationConfigurationDialog::_edit_hplc_meta);
+    connect(buttons, &QDialogButtonBox::accepted, this, &IntegrationConfigurationDialog::_accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    _reload_histories();
+    _update_folder_placeholder_style(input_folder_edit->text());
+    _sync_general_fit_controls(deconvolution_checkbox->isChecked());
+    _refresh_from_folder();
+}
+
+QWidget* IntegrationConfigurationDialog::_build_general_section() {
+    auto* section = new QWidget(this);
+    auto* layout = new QVBoxLayout(section);
+
+    auto* headers = new QGridLayout();
+    general_time_header_combo = new QComboBox(section);
+    general_time_header_combo->setEditable(true);
+    general_signal_header_combo = new QComboBox(section);
+    general_signal_header_combo->setEditable(true);
+    headers->addWidget(new QLabel(QStringLiteral("Time Column Header"), section), 0, 0);
+    headers->addWidget(general_time_header_combo, 0, 1);
+    headers->addWidget(new QLabel(QStringLiteral("Signal Column Header"), section), 1, 0);
+    headers->addWidget(general_signal_header_combo, 1, 1);
+    layout->addLayout(headers);
+
+    auto* history_row = new QHBoxLayout();
+    compound_history_combo = new QComboBox(section);
+    auto* load = new QPushButton(QStringLiteral("Load"), section);
+    auto* remove = new QPushButton(QStringLiteral("Delete"), section);
+    history_row->addWidget(new QLabel(QStringLiteral("Saved Compound Lists"), section));
+    history_row->addWidget(compound_history_combo, 1);
+    history_row->addWidget(load);
+    history_row->addWidget(remove);
+    layout->addLayout(history_row);
+    connect(load, &QPushButton::clicked, this, &IntegrationConfigurationDialog::_load_selected_history);
+    connect(remove, &QPushButton::clicked, this, &IntegrationConfigurationDialog::_delete_selected_history);
+
+    general_compounds_edit = new QLineEdit(joined_names(_config.general_compounds), section);
+    general_compounds_edit->setPlaceholderText(QStringLiteral("Compound Names (comma-separated)"));
+    layout->addWidget(general_compounds_edit);
+
+    auto* window_row = new QHBoxLayout();
+    const double start = _config.general_window.size() > 0 ? _config.general_window[0].value : 0.0;
+    const double end = _config.general_window.size() > 1 ? _config.general_window[1].value : 0.0;
+    general_window_start_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, start);
+    general_window_end_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, end);
+    window_row->addWidget(new QLabel(QStringLiteral("Window Start"), section));
+    window_row->addWidget(general_window_start_spin);
+    window_row->addWidget(new QLabel(QStringLiteral("Window End"), section));
+    window_row->addWidget(general_window_end_spin);
+    layout->addLayout(window_row);
+
+    auto* fit_row = new QHBoxLayout();
+    asymmetric_checkbox = new QCheckBox(QStringLiteral("Asymmetric Peak Fitting"), section);
+    asymmetric_checkbox->setChecked(_config.use_asymmetric_peak_integration);
+    deconvolution_checkbox = new QCheckBox(QStringLiteral("Peak Deconvolution"), section);
+    deconvolution_checkbox->setChecked(_config.enable_peak_deconvolution);
+    fit_row->addWidget(asymmetric_checkbox);
+    fit_row->addWidget(deconvolution_checkbox);
+    layout->addLayout(fit_row);
+
+    clip_negative_checkbox = new QCheckBox(QStringLiteral("Clip Negative Amplitudes to Zero"), section);
+    clip_negative_checkbox->setChecked(_config.clip_negative_amplitudes);
+    layout->addWidget(clip_negative_checkbox);
+    return section;
+}
+
+QWidget* IntegrationConfigurationDialog::_build_hplc_section() {
+    auto* section = new QWidget(this);
+    auto* layout = new QVBoxLayout(section);
+    auto* row = new QHBoxLayout();
+    edit_hplc_button = new QPushButton(QStringLiteral("Edit HPLC Settings"), section);
+    row->addWidget(new QLabel(QStringLiteral("Multi-channel compound mapping"), section));
+    row->addStretch();
+    row->addWidget(edit_hplc_button);
+    layout->addLayout(row);
+    hplc_normalization_checkbox = new QCheckBox(QStringLiteral("Enable Time Normalization"), section);
+    hplc_normalization_checkbox->setChecked(_config.normalize_by_standard);
+    layout->addWidget(hplc_normalization_checkbox);
+    return section;
+}
+
+QWidget* IntegrationConfigurationDialog::_build_shared_settings() {
+    auto* widget = new QWidget(this);
+    auto* grid = new QGridLayout(widget);
+    const auto place = [&](int row, int column, const char* label, QWidget* control) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), widget), row, column);
+        grid->addWidget(control, row, column + 1);
+    };
+    peak_neighborhood_spin = integer_spin(widget, 1, 50, 1, _config.peak_neighborhood_n);
+    smoothing_window_spin = integer_spin(widget, 3, 99, 2, _config.smoothing_window);
+    smoothing_factor_spin = integer_spin(widget, 1, 12, 1, _config.smoothing_factor);
+    gaussian_iterations_spin = integer_spin(widget, 100, 50'000, 500, _config.gaus_iterations);
+    minimum_peak_spin = real_spin(widget, -1.0, 1e9, 6, _config.minimum_peak_amplitude.value_or(-1.0));
+    minimum_peak_spin->setSpecialValueText(QStringLiteral("Auto (legacy)"));
+    maximum_peak_spin = real_spin(widget, 0.0, 1e9, 3, _config.maximum_peak_amplitude.value_or(0.0));
+    maximum_peak_spin->setSpecialValueText(QStringLiteral("Auto"));
+    peak_boundary_spin = real_spin(widget, 0.000001, 10.0, 6, _config.peak_boundary_derivative_sensitivity);
+    peak_prominence_spin = real_spin(widget, 0.000001, 1000.0, 6, _config.peak_prominence);
+
+    place(0, 0, "Peak Neighborhood", peak_neighborhood_spin);
+    place(1, 0, "Smoothing Window", smoothing_window_spin);
+    place(2, 0, "Smoothing Factor", smoothing_factor_spin);
+    place(0, 2, "Gaussian Iterations", gaussian_iterations_spin);
+    place(1, 2, "Minimum Peak Amplitude", minimum_peak_spin);
+    place(2, 2, "Maximum Peak Amplitude", maximum_peak_spin);
+    place(3, 2, "Boundary Sensitivity", peak_boundary_spin);
+    place(4, 0, "Peak Prominence", peak_prominence_spin);
+    return widget;
+}
+
+QString IntegrationConfigurationDialog::_folder_text() const { return input_folder_edit->text().trimmed(); }
+
+void IntegrationConfigurationDialog::_browse_input_folder() {
+    const QString folder = choose_folder(this, QStringLiteral("Select Integration Input Folder"), _folder_text());
+    if (folder.isEmpty()) {
+        return;
+    }
+    input_folder_edit->setText(folder);
+    _refresh_from_folder();
+}
+
+void IntegrationConfigurationDialog::_folder_text_changed(const QString& text) {
+    _update_folder_placeholder_style(text);
+}
+
+void IntegrationConfigurationDialog::_update_folder_placeholder_style(const QString& text) {
+    QFont font = input_folder_edit->font();
+    font.setItalic(text.trimmed().isEmpty());
+    input_folder_edit->setFont(font);
+}
+
+void IntegrationConfigurationDialog::_update_window_bounds_from_header(const QString& header) {
+    if (!_is_general() || _folder_text().isEmpty() || header.trimmed().isEmpty()) {
+        return;
+    }
+    try {
+        const auto [minimum, maximum] =
+            detect_general_window_bounds(_folder_text().toStdString(), trimmed_text(header));
+        general_window_start_spin->setValue(minimum);
+        general_window_end_spin->setValue(maximum);
+    } catch (const std::exception&) {
+        // The window keeps its values when the range cannot be found.
+    }
+}
+
+void IntegrationConfigurationDialog::_general_time_header_changed(const QString& text) {
+    _update_window_bounds_from_header(text);
+    _refresh_summary();
+}
+
+void IntegrationConfigurationDialog::_reload_histories() {
+    compound_history_combo->clear();
+    for (const auto& list : available_compound_histories()) {
+        QStringList names;
+        for (const auto& name : list) {
+            names << QString::fromStdString(name);
+        }
+        compound_history_combo->addItem(names.join(QStringLiteral(", ")), names);
+    }
+}
+
+void IntegrationConfigurationDialog::_load_selected_history() {
+    const QStringList names = compound_history_combo->currentData().toStringList();
+    if (!names.isEmpty()) {
+        general_compounds_edit->setText(names.join(QStringLiteral(", ")));
+    }
+}
+
+void IntegrationConfigurationDialog::_delete_selected_history() {
+    const QStringList names = compound_history_combo->currentData().toStringList();
+    if (names.isEmpty()) {
+        return;
+    }
+    CompoundList list;
+    for (const QString& name : names) {
+        list.push_back(name.toStdString());
+    }
+    try {
+        remove_compound_history(list);
+    } catch (const std::exception& error) {
+        report_to_stderr(error);
+    }
+    _reload_histories();
+}
+
+void IntegrationConfigurationDialog::_set_general_header_options(const GeneralHeaderOptions& options) {
+    general_header_options = options.headers;
+    const std::string typed_time = trimmed_text(general_time_header_combo->currentText());
+    const std::string typed_signal = trimmed_text(general_signal_header_combo->currentText());
+    const auto first_non_empty = [](std::initializer_list<std::string> candidates) {
+        for (const auto& candidate : candidates) {
+            if (!candidate.empty()) {
+                return candidate;
+            }
+        }
+        return std::string{};
+    };
+    const std::string time = first_non_empty({_config.general_time_header, typed_time, options.time_header});
+    const std::string signal = first_non_empty({_config.general_signal_header, typed_signal, options.signal_header});
+
+    const QSignalBlocker block_time(general_time_header_combo);
+    const QSignalBlocker block_signal(general_signal_header_combo);
+    general_time_header_combo->clear();
+    general_signal_header_combo->clear();
+    for (const auto& header : options.headers) {
+        general_time_header_combo->addItem(QString::fromStdString(header));
+        general_signal_header_combo->addItem(QString::fromStdString(header));
+    }
+    general_time_header_combo->setCurrentText(QString::fromStdString(time));
+    general_signal_header_combo->setCurrentText(QString::fromStdString(signal));
+    _update_window_bounds_from_header(QString::fromStdString(time));
+}
+
+void IntegrationConfigurationDialog::_edit_hplc_meta() {
+    if (_config.mode != "HPLC") {
+        return;
+    }
+    try {
+        _config.gdgt_meta_set = edit_meta(_config.gdgt_meta_set, this);
+    } catch (const std::exception& error) {
+        report_to_stderr(error);
+        QMessageBox::warning(this, QStringLiteral("Compound editor"), QString::fromStdString(error.what()));
+        return;
+    }
+    _refresh_summary();
+}
+
+void IntegrationConfigurationDialog::_refresh_from_folder() {
+    _config.input_folder = _folder_text().toStdString();
+    mode_label->setText(QStringLiteral("Processing Mode: %1").arg(QString::fromStdString(_config.mode)));
+    if (!_config.input_folder.empty()) {
+        try {
+            refresh_integration_config(_config);
+            if (_is_general()) {
+                _set_general_header_options(collect_general_header_options(_config.input_folder));
+            }
+        } catch (const std::exception&) {
+            // The user may still be typing the folder: keep what the boxes hold.
+        }
+    }
+    _update_mode_sections();
+    _refresh_summary();
+}
+
+void IntegrationConfigurationDialog::_update_mode_sections() {
+    general_section->setVisible(_is_general());
+    hplc_section->setVisible(_config.mode == "HPLC");
+    const bool has_folder = !_folder_text().isEmpty();
+    for (QWidget* widget : {general_section, hplc_section, shared_settings_widget,
+                            static_cast<QWidget*>(summary_box)}) {
+        widget->setEnabled(has_folder);
+    }
+    _sync_general_fit_controls(deconvolution_checkbox->isChecked());
+}
+
+void IntegrationConfigurationDialog::_sync_general_fit_controls(bool deconvolution_on) {
+    if (deconvolution_on) {
+        asymmetric_checkbox->setChecked(false);
+    }
+    asymmetric_checkbox->setEnabled(!deconvolution_on && _is_general());
+}
+
+void IntegrationConfigurationDialog::_copy_shared_controls(IntegrationConfiguration& target) const {
+    target.peak_neighborhood_n = peak_neighborhood_spin->value();
+    target.smoothing_window = smoothing_window_spin->value();
+    target.smoothing_factor = smoothing_factor_spin->value();
+    target.gaus_iterations = gaussian_iterations_spin->value();
+    const double minimum = minimum_peak_spin->value();
+    target.minimum_peak_amplitude = minimum < 0.0 ? std::nullopt : std::optional<double>(minimum);
+    const double maximum = maximum_peak_spin->value();
+    target.maximum_peak_amplitude = maximum == 0.0 ? std::nullopt : std::optional<double>(maximum);
+    target.peak_boundary_derivative_sensitivity = peak_boundary_spin->value();
+    target.peak_prominence = peak_prominence_spin->value();
+}
+
+void IntegrationConfigurationDialog::_copy_general_controls(IntegrationConfiguration& target) const {
+    target.general_time_header = trimmed_text(general_time_header_combo->currentText());
+    target.general_signal_header = trimmed_text(general_signal_header_combo->currentText());
+    target.general_compounds = split_compound_names(general_compounds_edit->text().toStdString());
+    target.general_window = {general_window_start_spin->value(), general_window_end_spin->value()};
+    target.enable_peak_deconvolution = deconvolution_checkbox->isChecked();
+    target.use_asymmetric_peak_integration = !deconvolution_checkbox->isChecked() && asymmetric_checkbox->isChecked();
+    target.clip_negative_amplitudes = clip_negative_checkbox->isChecked();
+}
+
+void IntegrationConfigurationDialog::_refresh_summary() {
+    try {
+        if (_is_general()) {
+            IntegrationConfiguration preview = _config;
+            _copy_general_controls(preview);
+            const double minimum = minimum_peak_spin->value();
+            preview.minimum_peak_amplitude = minimum < 0.0 ? std::nullopt : std::optional<double>(minimum);
+            const double maximum = maximum_peak_spin->value();
+            preview.maximum_peak_amplitude = maximum == 0.0 ? std::nullopt : std::optional<double>(maximum);
+            preview.peak_prominence = peak_prominence_spin->value();
+            const std::string text = summarize_integration_configuration(preview) +
+                                     "\n\nConfigured channels and compounds:\n" + build_general_summary(preview);
+            summary_box->setPlainText(QString::fromStdString(text));
+        } else {
+            summary_box->setPlainText(QString::fromStdString(summarize_integration_configuration(_config)));
+        }
+    } catch (const std::exception& error) {
+        report_to_stderr(error);
+    }
+}
+
+void IntegrationConfigurationDialog::_accept() {
+    _config.input_folder = _folder_text().toStdString();
+    if (_config.input_folder.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Missing folder"),
+                             QStringLiteral("Select an input folder before continuing."));
+        return;
+    }
+    _copy_shared_controls(_config);
+    _config.normalize_by_standard = hplc_normalization_checkbox->isChecked();
+    if (_is_general()) {
+        _copy_general_controls(_config);
+        _config.normalize_by_standard = false;
+        if (_config.general_time_header.empty() || _config.general_signal_header.empty()) {
+            QMessageBox::warning(this, QStringLiteral("Missing headers"),
+                                 QStringLiteral("General mode requires both time and signal headers."));
+            return;
+        }
+        if (_config.general_compounds.empty()) {
+            QMessageBox::warning(this, QStringLiteral("Missing compounds"),
+                                 QStringLiteral("Provide at least one compound name for General mode."));
+            return;
+        }
+    }
+    try {
+        refresh_integration_config(_config);
+    } catch (const std::exception& error) {
+        report_to_stderr(error);
+        return;
+    }
+    accept();
+}
+
+}  // namespace elutra::gui

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <unistd.h>
+
+#include "gui/compound_memory.hpp"
+#include "gui/integration_configuration_dialog.hpp"
+#include "io/data_paths.hpp"
+#include "io/error.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::gui {
+namespace {
+namespace fs = std::filesystem;
+
+// Closes the next message box that opens and records its title and text.
+struct MessageBoxCatcher {
+    QString title;
+    QString text;
+    void arm() {
+        QTimer::singleShot(0, [this] {
+            for (auto* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    box->accept();
+                    return;
+                }
+            }
+            arm();  // not open yet: look again on the next pass
+        });
+    }
+};
+
+class DialogFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("elutra_dialog_" + std::to_string(::getpid()));
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "general");
+        io::set_data_folder(root / "data");
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        io::write_file_atomically(root / "general" / "S1.csv", "Time (min),Signal\n0.5,1\n10,2\n");
+        io::write_file_atomically(root / "general" / "S2.csv", "Time (min),Signal\n3,1\n48.2,2\n");
+    }
+    void TearDown() override {
+        io::set_data_folder({});
+        fs::remove_all(root);
+    }
+    IntegrationConfiguration general_config() const {
+        IntegrationConfiguration config;
+        config.mode = "General";
+        config.input_folder = (root / "general").string();
+        return config;
+    }
+    fs::path root;
+};
+
+TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
+    IntegrationConfiguration config;
+    config.mode = "FID";
+    config.input_folder = root.string();
+    IntegrationConfigurationDialog fid(config);
+    fid.show();
+    EXPECT_EQ(fid.windowTitle(), "Configure Peak Integration");
+    EXPECT_FALSE(fid.general_section->isVisible());
+    EXPECT_FALSE(fid.hplc_section->isVisible());
+    EXPECT_TRUE(fid.shared_settings_widget->isVisible());
+    EXPECT_TRUE(fid.summary_box->toPlainText().contains("FID uses the existing FID integration module."));
+
+    IntegrationConfigurationDialog empty{IntegrationConfiguration{}};
+    empty.show();
+    EXPECT_TRUE(empty.hplc_section->isVisible());
+    EXPECT_FALSE(empty.hplc_section->isEnabled());
+    EXPECT_FALSE(empty.shared_settings_widget->isEnabled());
+    EXPECT_FALSE(empty.summary_box->isEnabled());
+    EXPECT_TRUE(empty.input_folder_edit->font().italic());
+
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    empty._accept();
+    EXPECT_EQ(catcher.title, "Missing folder");
+    EXPECT_EQ(catcher.text, "Select an input folder before continuing.");
+    EXPECT_EQ(empty.result(), QDialog::Rejected);
+}
+
+TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
+    IntegrationConfiguration config = general_config();
+    config.mode = "FID";
+    IntegrationConfigurationDialog dialog(config);
+    EXPECT_EQ(dialog.minimum_peak_spin->text(), "Auto (legacy)");
+    EXPECT_EQ(dialog.maximum_peak_spin->text(), "Auto");
+
+    struct Case {
+        double minimum;
+        double maximum;
+        std::optional<double> saved_minimum;
+        std::optional<double> saved_maximum;
+    };
+    for (const Case& c : {Case{-1.0, 0.0, std::nullopt, std::nullopt}, Case{-0.5, 5.0, std::nullopt, 5.0},
+                          Case{0.0, 0.0, 0.0, std::nullopt}}) {
+        dialog.minimum_peak_spin->setValue(c.minimum);
+        dialog.maximum_peak_spin->setValue(c.maximum);
+        dialog._accept();
+        EXPECT_EQ(dialog.configuration().minimum_peak_amplitude, c.saved_minimum) << c.minimum;
+        EXPECT_EQ(dialog.configuration().maximum_peak_amplitude, c.saved_maximum) << c.maximum;
+    }
+}
+
+TEST_F(DialogFixture, DeconvolutionUnticksAndDisablesAsymmetricFitting) {
+    IntegrationConfigurationDialog dialog(general_config());
+    dialog.deconvolution_checkbox->setChecked(false);
+    EXPECT_TRUE(dialog.asymmetric_checkbox->isEnabled());
+    EXPECT_FALSE(dialog.asymmetric_checkbox->isChecked());
+    dialog.asymmetric_checkbox->setChecked(true);
+    dialog.deconvolution_checkbox->setChecked(true);
+    EXPECT_FALSE(dialog.asymmetric_checkbox->isChecked());
+    EXPECT_FALSE(dialog.asymmetric_checkbox->isEnabled());
+}
+
+TEST_F(DialogFixture, GeneralWindowComesFromTheData) {
+    IntegrationConfiguration config = general_config();
+    config.general_window = {1.0, 2.0};
+    IntegrationConfigurationDialog dialog(config);
+    EXPECT_EQ(dialog.general_window_start_spin->text(), "0.5000");
+    EXPECT_EQ(dialog.general_window_end_spin->text(), "48.2000");
+    EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Time (min)");
+    EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Signal");
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains("Compounds [0.5, 48.2 min]\n  Signal: Signal"));
+}
+
+TEST_F(DialogFixture, ConfiguredHeaderNamesSurviveAFolderChange) {
+    fs::create_directories(root / "other");
+    io::write_file_atomically(root / "other" / "A.csv", "Retention Time,Volts\n100,1\n200,2\n");
+    IntegrationConfigurationDialog dialog(general_config());
+    dialog.input_folder_edit->setText(QString::fromStdString((root / "other").string()));
+    dialog._refresh_from_folder();
+    EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Time (min)");
+    EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Signal");
+    EXPECT_EQ(dialog.general_header_options, (std::vector<std::string>{"Retention Time", "Volts"}));
+    EXPECT_EQ(dialog.general_window_end_spin->value(), 48.2);  // Time (min) is not in the new folder
+    dialog.general_time_header_combo->setCurrentText("Retention Time");
+    EXPECT_EQ(dialog.general_window_end_spin->value(), 200.0);
+}
+
+TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
+    IntegrationConfigurationDialog dialog(general_config());
+    dialog.general_compounds_edit->setText("A, , B,");
+    dialog._accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const IntegrationConfiguration saved = dialog.configuration();
+    EXPECT_EQ(saved.general_compounds, (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(saved.normalize_by_standard);
+    EXPECT_TRUE(window_equals(saved.general_window, 0.5, 48.2));
+
+    IntegrationConfigurationDialog no_names(general_config());
+    no_names.general_compounds_edit->setText(" , ");
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    no_names._accept();
+    EXPECT_EQ(catcher.title, "Missing compounds");
+    EXPECT_EQ(catcher.text, "Provide at least one compound name for General mode.");
+
+    no_names.general_signal_header_combo->setCurrentText("  ");
+    catcher.arm();
+    no_names._accept();
+    EXPECT_EQ(catcher.title, "Missing headers");
+    EXPECT_EQ(no_names.result(), QDialog::Rejected);
+}
+
+TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
+    IntegrationConfiguration config = general_config();
+    config.mode = "HPLC";
+    config.input_folder.clear();
+    IntegrationConfigurationDialog dialog(config);
+    dialog.input_folder_edit->setText(QString::fromStdString(root.string()));
+    dialog.smoothing_window_spin->setValue(5);
+    dialog.smoothing_factor_spin->setValue(7);
+    dialog._accept();  // the folder holds no CSV file: the refresh fails and the dialog stays open
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    dialog.input_folder_edit->setText(QString::fromStdString((root / "general").string()));
+    dialog._accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.configuration().smoothing_window, 5);
+    EXPECT_EQ(dialog.configuration().smoothing_factor, 7);
+}
+
+TEST_F(DialogFixture, SavedCompoundListsLoadAndDelete) {
+    remember_compound_history({"C"});
+    remember_compound_history({"A", "B"});
+    IntegrationConfigurationDialog dialog(general_config());
+    ASSERT_EQ(dialog.compound_history_combo->count(), 2);
+    EXPECT_EQ(dialog.compound_history_combo->itemText(0), "A, B");
+    const QString summary_before = dialog.summary_box->toPlainText();
+    dialog._load_selected_history();
+    EXPECT_EQ(dialog.general_compounds_edit->text(), "A, B");
+    EXPECT_EQ(dialog.summary_box->toPlainText(), summary_before);
+    dialog._delete_selected_history();
+    ASSERT_EQ(dialog.compound_history_combo->count(), 1);
+    EXPECT_EQ(dialog.compound_history_combo->itemText(0), "C");
+}
+
+TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
+    IntegrationConfiguration config;
+    config.input_folder = (root / "general").string();
+    IntegrationConfigurationDialog dialog(config);
+    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) { return integration::get_gdgt("2"); };
+    dialog._edit_hplc_meta();
+    EXPECT_EQ(dialog.configuration().gdgt_meta_set.size(), 2u);
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains("brGDGTs [20, 55 min]"));
+
+    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) -> integration::GdgtMetaSet {
+        throw FileNotFound("No such file: gdgt_meta_default.json");
+    };
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    dialog._edit_hplc_meta();
+    EXPECT_EQ(catcher.text, "No such file: gdgt_meta_default.json");
+    EXPECT_EQ(dialog.configuration().gdgt_meta_set.size(), 2u);
+}
+
+TEST_F(DialogFixture, BrowseUsesTheChosenFolderAndIgnoresDismissal) {
+    IntegrationConfiguration config;
+    config.mode = "General";
+    IntegrationConfigurationDialog dialog(config);
+    QString asked_title;
+    dialog.choose_folder = [&](QWidget*, const QString& title, const QString&) {
+        asked_title = title;
+        return QString();
+    };
+    dialog._browse_input_folder();
+    EXPECT_EQ(asked_title, "Select Integration Input Folder");
+    EXPECT_TRUE(dialog.input_folder_edit->text().isEmpty());
+    dialog.choose_folder = [&](QWidget*, const QString&, const QString&) {
+        return QString::fromStdString((root / "general").string());
+    };
+    dialog._browse_input_folder();
+    EXPECT_EQ(dialog.general_window_end_spin->value(), 48.2);
+    EXPECT_FALSE(dialog.input_folder_edit->font().italic());
+}
+
+}  // namespace
+}  // namespace elutra::gui
