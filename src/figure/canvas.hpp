@@ -45,7 +45,7 @@ public:
     // Places the subplots now, so that pixel conversions are right before the first drawing.
     void ensure_layout() { updateLayout(); }
 
-    std::function<void(QMouseEvent*, bool double_click)> on_mouse_press;
+    std::function<void(QMouseEvent*)> on_mouse_press;
     std::function<void(QKeyEvent*)> on_key_press;
 
 protected:

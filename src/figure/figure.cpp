@@ -65,11 +65,10 @@ struct Figure::Impl {
 
     [[nodiscard]] detail::Canvas* canvas() const { return window->canvas(); }
 
-    void mouse_pressed(const QMouseEvent& qt_event, bool double_click) {
+    void mouse_pressed(const QMouseEvent& qt_event) {
         MouseEvent event;
         event.pixel = qt_event.position();
         event.button = button_of(qt_event.button());
-        event.double_click = double_click;
         event.modifiers = qt_event.modifiers();
         event.axes = canvas()->subplot_at(event.pixel);
         if (event.in_axes()) {
@@ -121,9 +120,7 @@ Figure::Figure(double width_in, double height_in, int nrows, bool share_x) : _im
         }
     }
     Impl* impl = _impl.get();
-    impl->canvas()->on_mouse_press = [impl](QMouseEvent* event, bool double_click) {
-        impl->mouse_pressed(*event, double_click);
-    };
+    impl->canvas()->on_mouse_press = [impl](QMouseEvent* event) { impl->mouse_pressed(*event); };
     impl->canvas()->on_key_press = [impl](QKeyEvent* event) { impl->key_pressed(*event); };
     impl->window->on_key_press = impl->canvas()->on_key_press;
     impl->window->on_close = [impl] { impl->mark_closed(); };

@@ -45,7 +45,6 @@ struct MouseEvent {
     double y = std::numeric_limits<double>::quiet_NaN();
     MouseButton button = MouseButton::none;
     QPointF pixel{};  // canvas pixels, origin top left
-    bool double_click = false;
     Qt::KeyboardModifiers modifiers{};
     [[nodiscard]] bool in_axes() const { return axes >= 0; }
 };

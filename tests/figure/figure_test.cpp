@@ -92,6 +92,17 @@ TEST_F(ThreeTraces, ClicksReportTheSubplotDataCoordinatesAndButton) {
     }
 }
 
+TEST_F(ThreeTraces, DoubleClickCountsAsTwoPresses) {
+    std::vector<MouseEvent> events;
+    figure.on_mouse_press([&](const MouseEvent& event) { events.push_back(event); });
+    // Through the window system, which turns the second press into a double click.
+    QTest::mouseDClick(figure.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       figure.canvas()->mapTo(figure.window(), pixel_of(figure, 0, 15, 50)));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].axes, 0);
+    EXPECT_NEAR(events[1].x, 15, 0.05);
+}
+
 TEST_F(ThreeTraces, ClicksBetweenSubplotsAreOutsideAnyAxes) {
     std::vector<MouseEvent> events;
     figure.on_mouse_press([&](const MouseEvent& event) { events.push_back(event); });
