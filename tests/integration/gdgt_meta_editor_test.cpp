@@ -117,6 +117,10 @@ TEST_F(Editor, CardsShowEveryGroupWithItsWindowAndTraces) {
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->maximumWidth(), 32);
     EXPECT_EQ(remove->styleSheet(), "QPushButton { font-weight: bold; background-color: #3B4954; color: #F7ECE1; }");
+    EXPECT_EQ(iso.min_edit->maximumWidth(), 80);
+    EXPECT_EQ(iso.trace_rows[0].trace_id_edit->maximumWidth(), 120);
+    EXPECT_EQ(dialog.groups_layout->contentsMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(dialog.groups_layout->spacing(), 12);
     // The groups end with one stretch.
     EXPECT_EQ(dialog.groups_layout->count(), 6);
     EXPECT_NE(dialog.groups_layout->itemAt(5)->spacerItem(), nullptr);
