@@ -18,8 +18,6 @@ std::string without_quotes(std::string path) {
     return path;
 }
 
-bool ends_with_csv(const std::string& name) { return name.ends_with(".csv"); }
-
 void create_folders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -46,7 +44,7 @@ std::vector<std::string> sample_csv_files(const fs::path& folder) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        if (ends_with_csv(name) && !entry.is_directory(error)) {
+        if (name.ends_with(".csv") && !entry.is_directory(error)) {
             files.push_back(std::move(name));
         }
     }
