@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
 
 namespace elutra::figure {
 namespace {
@@ -45,6 +45,18 @@ void set_axis_range(QCPAxis* axis, double first, double second) {
 std::pair<double, double> axis_limits(const QCPAxis* axis) {
     const QCPRange range = axis->range();
     return axis->rangeReversed() ? std::pair{range.upper, range.lower} : std::pair{range.lower, range.upper};
+}
+
+// Widens range (absent = nothing yet) to cover the data of a subplot's curves and fills.
+template <typename RangeOf>
+void widen(std::optional<QCPRange>& range, const QCPAxisRect* rect, RangeOf range_of) {
+    for (const QCPAbstractPlottable* plottable : rect->plottables()) {
+        bool found = false;
+        const QCPRange data = range_of(*plottable, found);
+        if (found) {
+            range = range ? QCPRange(std::min(range->lower, data.lower), std::max(range->upper, data.upper)) : data;
+        }
+    }
 }
 
 QCPGraph* add_graph(detail::Canvas* canvas, QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
@@ -164,52 +176,25 @@ void Axes::set_ylim(double bottom, double top) {
 std::pair<double, double> Axes::xlim() const { return axis_limits(x_axis(_rect)); }
 std::pair<double, double> Axes::ylim() const { return axis_limits(y_axis(_rect)); }
 
-std::pair<double, double> Axes::data_x_range(bool& found) const {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const QCPAbstractPlottable* plottable : _rect->plottables()) {
-        bool has = false;
-        const QCPRange range = plottable->getKeyRange(has);
-        if (has) {
-            found = true;
-            low = std::min(low, range.lower);
-            high = std::max(high, range.upper);
-        }
-    }
-    return {low, high};
-}
-
 void Axes::autoscale() {
     if (_auto_x) {
-        bool found = false;
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
+        std::optional<QCPRange> range;
         for (const Axes* shared : _x_group) {
-            const auto [shared_low, shared_high] = shared->data_x_range(found);
-            low = std::min(low, shared_low);
-            high = std::max(high, shared_high);
+            widen(range, shared->_rect, [](const QCPAbstractPlottable& data, bool& found) {
+                return data.getKeyRange(found);
+            });
         }
-        if (found) {
-            const double margin = autoscale_margin * (high - low);
-            set_x_range(low - margin, high + margin);
+        if (range) {
+            const double margin = autoscale_margin * range->size();
+            set_x_range(range->lower - margin, range->upper + margin);
         }
     }
     if (_auto_y) {
-        bool found = false;
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (const QCPAbstractPlottable* plottable : _rect->plottables()) {
-            bool has = false;
-            const QCPRange range = plottable->getValueRange(has);
-            if (has) {
-                found = true;
-                low = std::min(low, range.lower);
-                high = std::max(high, range.upper);
-            }
-        }
-        if (found) {
-            const double margin = autoscale_margin * (high - low);
-            const auto [bottom, top] = nonsingular(low - margin, high + margin);
+        std::optional<QCPRange> range;
+        widen(range, _rect, [](const QCPAbstractPlottable& data, bool& found) { return data.getValueRange(found); });
+        if (range) {
+            const double margin = autoscale_margin * range->size();
+            const auto [bottom, top] = nonsingular(range->lower - margin, range->upper + margin);
             set_axis_range(y_axis(_rect), bottom, top);
         }
     }

@@ -79,7 +79,6 @@ private:
     void track(std::vector<QPointer<QObject>>& parts);
     void autoscale();
     void set_x_range(double left, double right);
-    [[nodiscard]] std::pair<double, double> data_x_range(bool& found) const;
 
     detail::Canvas* _canvas;
     QCPAxisRect* _rect;

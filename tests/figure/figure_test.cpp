@@ -44,6 +44,14 @@ std::vector<double> linspace(double from, double to, int count) {
     return values;
 }
 
+// The single subplot of a figure, showing 0..10 on both axes.
+Axes& square_axes(Figure& figure) {
+    Axes& axes = figure.axes(0);
+    axes.set_xlim(0, 10);
+    axes.set_ylim(0, 10);
+    return axes;
+}
+
 // Three stacked subplots over 10..20 min with different y ranges.
 struct ThreeTraces : ::testing::Test {
     Figure figure{8, 10, 3, true};
@@ -228,9 +236,7 @@ TEST(FigureClose, ClosingFromAKeyCallbackEndsAWait) {
 
 TEST(FigureDrawing, RemovedHandlesDisappearFromTheImage) {
     Figure figure(4, 3);
-    Axes& axes = figure.axes(0);
-    axes.set_xlim(0, 10);
-    axes.set_ylim(0, 10);
+    Axes& axes = square_axes(figure);
     const std::vector<double> x = linspace(0, 10, 101);
     const std::vector<double> y(x.size(), 5.0);
     Line line = axes.plot(x, y, {.color = Qt::red, .width = 6});
@@ -288,9 +294,7 @@ TEST(FigureDrawing, ClearRemovesEverythingOfOneSubplotOnly) {
 
 TEST(FigureDrawing, DrawingOrderFollowsZOrder) {
     Figure figure(4, 3);
-    Axes& axes = figure.axes(0);
-    axes.set_xlim(0, 10);
-    axes.set_ylim(0, 10);
+    Axes& axes = square_axes(figure);
     const std::vector<double> x{0, 10};
     const std::vector<double> y{5, 5};
     axes.plot(x, y, {.color = Qt::black, .width = 8});
@@ -303,9 +307,7 @@ TEST(FigureDrawing, DrawingOrderFollowsZOrder) {
 
 TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
     Figure figure(4, 3);
-    Axes& axes = figure.axes(0);
-    axes.set_xlim(0, 10);
-    axes.set_ylim(0, 10);
+    Axes& axes = square_axes(figure);
     const std::vector<double> x{0, 10};
     axes.fill_between(x, std::vector<double>{8, 8}, std::vector<double>{4, 4}, {.color = Qt::blue, .alpha = 0.5});
     const QColor inside = colour_at(figure, 0, 5, 6);
