@@ -64,10 +64,10 @@ bool Artist::visible() const {
 }
 
 void Line::set_data(std::span<const double> x, std::span<const double> y) {
+    detail::check_same_length(x, y);
     if (auto* line = graph(first())) {
-        const auto n = static_cast<qsizetype>(std::min(x.size(), y.size()));
-        line->setData(QVector<double>(x.begin(), x.begin() + n), QVector<double>(y.begin(), y.begin() + n),
-                      std::is_sorted(x.begin(), x.begin() + n));
+        line->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()),
+                      std::is_sorted(x.begin(), x.end()));
         redraw();
     }
 }

@@ -21,13 +21,6 @@ void check_finite(double low, double high) {
     }
 }
 
-void check_same_length(std::span<const double> x, std::span<const double> y) {
-    if (x.size() != y.size()) {
-        throw ValueError("x and y must have the same length (" + std::to_string(x.size()) + " and " +
-                         std::to_string(y.size()) + ").");
-    }
-}
-
 // Equal limits would make the axis singular: widen them by 5% of their value.
 std::pair<double, double> nonsingular(double low, double high) {
     if (low != high) {
@@ -61,7 +54,7 @@ void widen(std::optional<QCPRange>& range, const QCPAxisRect* rect, RangeOf rang
 
 QCPGraph* add_graph(detail::Canvas* canvas, QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
                     double z_order) {
-    check_same_length(x, y);
+    detail::check_same_length(x, y);
     QCPGraph* graph = canvas->addGraph(x_axis(rect), y_axis(rect));
     graph->setLayer(canvas->layer_for(z_order));
     graph->setAdaptiveSampling(true);
@@ -108,7 +101,7 @@ Artist Axes::fill_between(std::span<const double> x, std::span<const double> y, 
 
 Artist Axes::fill_between(std::span<const double> x, std::span<const double> y1, std::span<const double> y2,
                           const FillOptions& options) {
-    check_same_length(x, y2);
+    detail::check_same_length(x, y2);
     QCPGraph* upper = add_fill(_canvas, _rect, x, y1, options);
     QCPGraph* lower = add_graph(_canvas, _rect, x, y2, options.z_order);
     lower->setPen(Qt::NoPen);

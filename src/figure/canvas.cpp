@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <string>
 
 namespace elutra::figure::detail {
 namespace {
@@ -68,6 +69,13 @@ void guarded_call(const std::function<void()>& callback) {
 
 QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void check_same_length(std::span<const double> x, std::span<const double> y) {
+    if (x.size() != y.size()) {
+        throw ValueError("x and y must have the same length (" + std::to_string(x.size()) + " and " +
+                         std::to_string(y.size()) + ").");
+    }
 }
 
 QPen make_pen(const QColor& color, double alpha, Dash dash, double width_points) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace elutra::figure::detail {
 void guarded_call(const std::function<void()>& callback);
 
 [[nodiscard]] QString to_qstring(std::string_view text);
+
+// Throws ValueError unless x and y have the same number of values.
+void check_same_length(std::span<const double> x, std::span<const double> y);
 
 [[nodiscard]] QPen make_pen(const QColor& color, double alpha, Dash dash, double width_points);
 

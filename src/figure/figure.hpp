@@ -89,7 +89,8 @@ public:
     int on_close(std::function<void()> callback);
     void disconnect(int id);
 
-    // Shows the window without waiting; the canvas takes the keyboard focus.
+    // Shows the window without waiting; the canvas takes the keyboard focus. Showing a
+    // closed figure opens its window again.
     void show();
     // Closes the window (close callbacks run once). The figure keeps its content
     // and can still be exported.

@@ -332,6 +332,10 @@ TEST(FigureDrawing, LimitsFollowTheDataUntilSet) {
     EXPECT_EQ(axes.ylim(), (std::pair{0.0, 1.0}));
     EXPECT_DOUBLE_EQ(axes.xlim().second, 21.0);
     EXPECT_THROW(axes.plot(std::vector<double>{1, 2}, std::vector<double>{1}), ValueError);
+    Line line = axes.plot(std::vector<double>{1, 2}, std::vector<double>{1, 2});
+    EXPECT_THROW(line.set_data(std::vector<double>{1, 2, 3}, std::vector<double>{1, 2}), ValueError);
+    line.set_data(std::vector<double>{3, 1, 2}, std::vector<double>{30, 10, 20});
+    EXPECT_EQ(line.size(), 3u);
 }
 
 TEST(FigureDrawing, TextPositionsInEveryCoordinateSystem) {
