@@ -2,22 +2,25 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "conversion/conversion_commands.hpp"
+#include "corvane/read_commands.hpp"
 #include "io/error.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app{"Elutra: chromatography data conversion and peak integration", "elutra-cli"};
     app.set_version_flag("--version", ELUTRA_VERSION);
     app.require_subcommand(0, 1);
+    elutra::corvane::add_read_commands(app);
+    elutra::conversion::add_conversion_commands(app);
 
+    // Subcommands run in their callbacks, inside parse.
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
-    }
-    try {
         if (app.get_subcommands().empty()) {
             std::cout << app.help();
         }
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
     } catch (const elutra::Cancelled& cancelled) {
         std::cerr << cancelled.reason() << '\n';
         return 130;

@@ -1,0 +1,12 @@
+#pragma once
+// The converters' command-line subcommands:
+//   hplc-to-csv [BASE] [--output DIR]
+//   ic-ms-to-csv BASE [--output DIR]
+
+#include <CLI/CLI.hpp>
+
+namespace elutra::conversion {
+
+void add_conversion_commands(CLI::App& app);
+
+}  // namespace elutra::conversion
