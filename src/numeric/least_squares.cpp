@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <string>
@@ -55,12 +56,85 @@ void evaluate_model(const Problem& problem, std::span<const double> p, std::span
     }
 }
 
-// Residuals f(x; p) - y as one Ceres residual block over one parameter block. Counts the model
-// evaluations at new points: Ceres evaluates the start with its Jacobian, every trial point without
-// one, and an accepted point again with its Jacobian; only the first two kinds are counted.
+// The model at the last two parameter points evaluated, with their Jacobians. Ceres evaluates a
+// trial point without the Jacobian and, once the step is accepted, the same point again with it; it
+// also re-evaluates the point it returns, which is the last accepted one when the last trial failed.
+// An analytic Jacobian costs little once the model's exponentials are known, so it is computed
+// together with the values and repeat requests are answered from here. Every evaluation at a new
+// point is counted.
+class CachedModel {
+public:
+    CachedModel(const Problem& problem, std::size_t cap) : _problem(problem), _cap(cap) {
+        for (Slot& slot : _slots) {
+            slot.values.resize(problem.x.size());
+            slot.jacobian.resize(problem.x.size() * problem.model.parameter_count);
+        }
+    }
+
+    // Evaluates at p unless p is a cached point; returns false when a value (or the Jacobian, when
+    // asked for) is not finite, or when p is a new point and the cap is used up (the solver then
+    // sees a failed step, and the cap callback ends the solve). Afterwards values() and jacobian()
+    // belong to p. Evaluations outside the solver (capped = false) are neither limited nor counted.
+    bool evaluate(std::span<const double> p, bool with_jacobian, bool capped = true) {
+        Slot* slot = find(p);
+        if (slot == nullptr && capped && _evaluations >= _cap) {
+            _cap_reached = true;
+            return false;
+        }
+        if (slot == nullptr) {
+            _evaluations += capped ? 1 : 0;
+            slot = &_slots[_older];
+            _older = 1 - _older;
+            slot->point.assign(p.begin(), p.end());
+            const bool jacobian_now = with_jacobian || _problem.model.has_jacobian;
+            evaluate_model(_problem, p, slot->values, jacobian_now ? slot->jacobian.data() : nullptr);
+            slot->values_finite = all_finite(slot->values);
+            slot->jacobian_ready = jacobian_now;
+            slot->jacobian_finite = jacobian_now && all_finite(slot->jacobian);
+        } else if (with_jacobian && !slot->jacobian_ready) {
+            evaluate_model(_problem, p, slot->values, slot->jacobian.data());
+            slot->jacobian_ready = true;
+            slot->jacobian_finite = all_finite(slot->jacobian);
+        }
+        _current = slot;
+        return slot->values_finite && (!with_jacobian || slot->jacobian_finite);
+    }
+
+    [[nodiscard]] const std::vector<double>& values() const noexcept { return _current->values; }
+    [[nodiscard]] const std::vector<double>& jacobian() const noexcept { return _current->jacobian; }  // row-major
+    [[nodiscard]] std::size_t evaluations() const noexcept { return _evaluations; }
+    // True once a new point was refused because the cap was used up.
+    [[nodiscard]] bool cap_reached() const noexcept { return _cap_reached; }
+
+private:
+    struct Slot {
+        std::vector<double> point;  // empty until first used
+        std::vector<double> values;
+        std::vector<double> jacobian;
+        bool values_finite = false;
+        bool jacobian_ready = false;
+        bool jacobian_finite = false;
+    };
+
+    Slot* find(std::span<const double> p) {
+        for (Slot& slot : _slots)
+            if (!slot.point.empty() && std::equal(p.begin(), p.end(), slot.point.begin(), slot.point.end())) return &slot;
+        return nullptr;
+    }
+
+    const Problem& _problem;
+    std::size_t _cap;
+    bool _cap_reached = false;
+    std::array<Slot, 2> _slots;
+    std::size_t _older = 0;
+    Slot* _current = &_slots[0];
+    std::size_t _evaluations = 0;
+};
+
+// Residuals f(x; p) - y as one Ceres residual block over one parameter block.
 class ResidualBlock final : public ceres::CostFunction {
 public:
-    explicit ResidualBlock(const Problem& problem) : _problem(problem) {
+    ResidualBlock(const Problem& problem, CachedModel& model) : _problem(problem), _model(model) {
         set_num_residuals(static_cast<int>(problem.x.size()));
         mutable_parameter_block_sizes()->push_back(static_cast<int>(problem.model.parameter_count));
     }
@@ -68,40 +142,34 @@ public:
     bool Evaluate(double const* const* parameters, double* residuals, double** jacobians) const override {
         // Ceres may pass a jacobians array whose only entry is null: residuals only.
         double* jacobian = jacobians != nullptr ? jacobians[0] : nullptr;
-        if (jacobian == nullptr || _evaluations == 0) ++_evaluations;
-        const std::size_t m = _problem.x.size();
         const std::span<const double> p(parameters[0], _problem.model.parameter_count);
-        const std::span<double> values(residuals, m);
-        evaluate_model(_problem, p, values, jacobian);
-        for (std::size_t i = 0; i < m; ++i) values[i] -= _problem.y[i];
         // A non-finite model makes Ceres reject the step and shrink the trust region.
-        return all_finite(values) &&
-               (jacobian == nullptr || all_finite({jacobian, m * _problem.model.parameter_count}));
+        if (!_model.evaluate(p, jacobian != nullptr)) return false;
+        const std::vector<double>& values = _model.values();
+        for (std::size_t i = 0; i < values.size(); ++i) residuals[i] = values[i] - _problem.y[i];
+        if (jacobian != nullptr) std::copy(_model.jacobian().begin(), _model.jacobian().end(), jacobian);
+        return true;
     }
 
-    [[nodiscard]] std::size_t evaluations() const noexcept { return _evaluations; }
+    [[nodiscard]] bool cap_reached() const noexcept { return _model.cap_reached(); }
 
 private:
     const Problem& _problem;
-    mutable std::size_t _evaluations = 0;
+    CachedModel& _model;
 };
 
-// Stops the solver once the evaluation cap is reached; convergence on the same step wins, because
-// Ceres checks its tolerances before it calls back.
+// Ends the solve once the model refused a new point because the evaluation cap was used up.
+// Convergence on an iteration that stayed within the cap wins, because Ceres checks its tolerances
+// before it calls back.
 class EvaluationCap final : public ceres::IterationCallback {
 public:
-    EvaluationCap(const ResidualBlock& block, std::size_t cap) : _block(block), _cap(cap) {}
+    explicit EvaluationCap(const ResidualBlock& block) : _block(block) {}
     ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
-        if (_block.evaluations() < _cap) return ceres::SOLVER_CONTINUE;
-        _reached = true;
-        return ceres::SOLVER_ABORT;
+        return _block.cap_reached() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
     }
-    [[nodiscard]] bool reached() const noexcept { return _reached; }
 
 private:
     const ResidualBlock& _block;
-    std::size_t _cap;
-    bool _reached = false;
 };
 
 void check_bounds(const FitOptions& options, std::span<const double> start, std::size_t n) {
@@ -149,7 +217,7 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
     solver.function_tolerance = options.function_tolerance * tolerance_scale;
     solver.parameter_tolerance = options.parameter_tolerance * tolerance_scale;
     solver.gradient_tolerance = options.gradient_tolerance * tolerance_scale;
-    // Every iteration evaluates at most one trial point, so this only backs up the callback.
+    // The cap itself is enforced by the model cache and the callback; this only backs them up.
     solver.max_num_iterations = static_cast<int>(std::min<std::size_t>(2 * cap + 10, 1 << 30));
     solver.logging_type = ceres::SILENT;
     solver.minimizer_progress_to_stdout = false;
@@ -160,7 +228,7 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
 
 // Solves once from `parameters` with the `held` ones fixed; throws on a cap or a solver failure.
 void solve_round(const Problem& problem, ResidualBlock& block, std::vector<double>& parameters,
-                 const std::vector<bool>& held, ceres::Solver::Options solver, std::size_t cap) {
+                 const std::vector<bool>& held, ceres::Solver::Options solver) {
     const std::size_t n = parameters.size();
     ceres::Problem::Options problem_options;
     problem_options.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -182,28 +250,26 @@ void solve_round(const Problem& problem, ResidualBlock& block, std::vector<doubl
         manifold = std::make_unique<ceres::SubsetManifold>(static_cast<int>(n), constant);
         solver_problem.SetManifold(parameters.data(), manifold.get());
     }
-    EvaluationCap cap_callback(block, cap);
+    EvaluationCap cap_callback(block);
     solver.callbacks.push_back(&cap_callback);
     ceres::Solver::Summary summary;
     ceres::Solve(solver, &solver_problem, &summary);
-    if (cap_callback.reached() || summary.termination_type == ceres::NO_CONVERGENCE)
+    if (block.cap_reached() || summary.termination_type == ceres::NO_CONVERGENCE)
         throw FitNotConverged("Optimal parameters not found: The maximum number of function evaluations is exceeded.");
     if (summary.termination_type != ceres::CONVERGENCE) throw ValueError("The fit failed: " + summary.message);
 }
 
 // Parameters sitting on a bound whose cost gradient points out of the box.
-std::vector<bool> pushing_outwards(const Problem& problem, std::span<const double> parameters) {
+std::vector<bool> pushing_outwards(const Problem& problem, CachedModel& model, std::span<const double> parameters) {
     const std::size_t n = parameters.size();
-    const std::size_t m = problem.x.size();
     std::vector<bool> pushing(n, false);
-    std::vector<double> values(m);
-    RowMajorMatrix jacobian(static_cast<Eigen::Index>(m), static_cast<Eigen::Index>(n));
-    evaluate_model(problem, parameters, values, jacobian.data());
-    Eigen::VectorXd residuals(static_cast<Eigen::Index>(m));
-    for (std::size_t i = 0; i < m; ++i) residuals[static_cast<Eigen::Index>(i)] = values[i] - problem.y[i];
-    const Eigen::VectorXd gradient = jacobian.transpose() * residuals;
+    bool on_bound = false;
+    for (std::size_t j = 0; j < n; ++j) on_bound |= parameters[j] == problem.lower[j] || parameters[j] == problem.upper[j];
+    if (!on_bound || !model.evaluate(parameters, true, false)) return pushing;
+    const std::size_t m = problem.x.size();
     for (std::size_t j = 0; j < n; ++j) {
-        const double g = gradient[static_cast<Eigen::Index>(j)];
+        double g = 0.0;  // ∂cost/∂p_j up to a factor 2: Σ J_ij r_i
+        for (std::size_t i = 0; i < m; ++i) g += model.jacobian()[i * n + j] * (model.values()[i] - problem.y[i]);
         pushing[j] = (parameters[j] == problem.upper[j] && g < 0.0) || (parameters[j] == problem.lower[j] && g > 0.0);
     }
     return pushing;
@@ -227,13 +293,12 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     if (problem.lower.empty()) problem.lower.assign(n, -infinity);
     if (problem.upper.empty()) problem.upper.assign(n, infinity);
 
-    std::vector<double> values(m);
-    model.evaluate(x, start, values, nullptr);
-    if (!all_finite(values)) throw ValueError("The fit model is not finite at the start values.");
+    const std::size_t cap = options.max_evaluations > 0 ? options.max_evaluations : 100 * n;
+    CachedModel cached(problem, cap);
+    if (!cached.evaluate(start, true)) throw ValueError("The fit model is not finite at the start values.");
 
     std::vector<double> parameters(start.begin(), start.end());
-    const std::size_t cap = options.max_evaluations > 0 ? options.max_evaluations : 100 * n;
-    ResidualBlock block(problem);
+    ResidualBlock block(problem, cached);
     // Ceres keeps bounds by projecting each step onto the box. When the optimum lies on a bound, the
     // projected steps keep trying to move the other parameters as if the bounded one could follow,
     // and the solver stalls short of the optimum. So parameters that end on a bound with the
@@ -241,23 +306,24 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     // parameters is stable.
     std::vector<bool> held(n, false);
     for (std::size_t round = 0; round < max_active_set_rounds; ++round) {
-        solve_round(problem, block, parameters, held, solver_options(options, cap), cap);
-        const std::vector<bool> pushing = pushing_outwards(problem, parameters);
+        solve_round(problem, block, parameters, held, solver_options(options, cap));
+        const std::vector<bool> pushing = pushing_outwards(problem, cached, parameters);
         if (pushing == held || std::ranges::count(pushing, true) == static_cast<std::ptrdiff_t>(n)) break;
         held = pushing;
     }
 
     FitResult result;
     result.parameters = parameters;
-    result.evaluations = block.evaluations();
-    RowMajorMatrix jacobian(static_cast<Eigen::Index>(m), static_cast<Eigen::Index>(n));
-    result.fitted.resize(m);
-    evaluate_model(problem, parameters, result.fitted, jacobian.data());
+    result.evaluations = cached.evaluations();
+    cached.evaluate(parameters, true, false);  // usually the point Ceres ended on: nothing is recomputed
+    result.fitted = cached.values();
     for (std::size_t i = 0; i < m; ++i) {
         const double r = result.fitted[i] - y[i];
         result.sum_of_squares += r * r;
     }
     result.rms_error = std::sqrt(result.sum_of_squares / static_cast<double>(m));
+    const Eigen::Map<const RowMajorMatrix> jacobian(cached.jacobian().data(), static_cast<Eigen::Index>(m),
+                                                    static_cast<Eigen::Index>(n));
     result.covariance = fit_covariance(jacobian, result.sum_of_squares);
     result.uncertainties = standard_uncertainties(result.covariance);
     return result;

@@ -41,11 +41,14 @@ struct FitOptions {
     // bounds). Each lower bound must be strictly below its upper bound.
     std::vector<double> lower;
     std::vector<double> upper;
-    // Evaluation cap; 0 means 100 × parameter count. What counts: the evaluation at the start values
-    // and every evaluation of the model at a trial point. The solver evaluates the Jacobian again at
-    // every accepted point; those repeat evaluations at an already evaluated point are not counted
-    // (the same accounting as the common scientific Python least-squares solver with an analytic
-    // Jacobian). Forward-difference Jacobians are not counted either.
+    // Evaluation cap; 0 means 100 × parameter count. Counted: every evaluation of the model at a
+    // parameter point it was not just evaluated at (the start values, each trial step and, with
+    // bounds, the points of Ceres' projected line search). Ceres asks again for the values and the
+    // Jacobian at every accepted point; those repeats are answered from a cache and not counted
+    // (the analytic Jacobian is computed with the values), and neither are forward differences.
+    // When the cap is used up, the next new point is refused and the fit ends with FitNotConverged,
+    // so the model is never evaluated at more than max_evaluations points (the same accounting as
+    // the common scientific Python least-squares solver).
     std::size_t max_evaluations = 0;
     // Relative tolerances on the cost change, the step and the (projected) gradient, in the sense of
     // the common scientific Python solvers. Ceres checks its tolerances on the step it is about to

@@ -36,16 +36,25 @@ std::vector<std::size_t> local_maxima(std::span<const double> y) {
     std::vector<std::size_t> maxima;
     const std::size_t n = y.size();
     if (n < 3) return maxima;
+    maxima.resize(n / 2 + 1);  // maxima are at least two samples apart
+    std::size_t count = 0;
     const std::size_t last = n - 1;
-    for (std::size_t i = 1; i < last; ++i) {
-        if (!(y[i - 1] < y[i])) continue;
+    std::size_t i = 1;
+    while (i < last) {
+        // Fast path without branches on the data: a strict maximum is stored, the count advances
+        // only when it is one, and the loop stops only where a flat stretch begins.
+        for (; i < last && y[i] != y[i + 1]; ++i) {
+            maxima[count] = i;
+            count += static_cast<std::size_t>(y[i - 1] < y[i] && y[i] > y[i + 1]);
+        }
+        if (i >= last) break;
+        // y[i] == y[i + 1]: a flat stretch, a peak only if it rises into it and falls out of it.
         std::size_t ahead = i + 1;
         while (ahead < last && y[ahead] == y[i]) ++ahead;
-        if (y[ahead] < y[i]) {
-            maxima.push_back((i + ahead - 1) / 2);  // middle of the flat top, left of two middles
-            i = ahead;
-        }
+        if (y[i - 1] < y[i] && y[ahead] < y[i]) maxima[count++] = (i + ahead - 1) / 2;  // left of two middles
+        i = ahead;
     }
+    maxima.resize(count);
     return maxima;
 }
 

@@ -72,8 +72,15 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
         out[k] = apply(static_cast<Eigen::Index>(k), 0);
         out[n - half + k] = apply(static_cast<Eigen::Index>(half + k), n - window_length);
     }
-    const Eigen::Index centre_row = static_cast<Eigen::Index>(2 * half);
-    for (std::size_t i = half; i < n - half; ++i) out[i] = apply(centre_row, i - before);
+    // Interior: one pass over the data per coefficient, which the compiler vectorises.
+    const double* centre = rows.data() + static_cast<Eigen::Index>(2 * half) * rows.cols();
+    const std::size_t interior_end = n - half;
+    for (std::size_t j = 0; j < window_length; ++j) {
+        const double c = centre[j];
+        const double* source = y.data() + (half - before) + j;  // y[i - before + j] for i = half
+        double* target = out.data() + half;
+        for (std::size_t k = 0; k < interior_end - half; ++k) target[k] += c * source[k];
+    }
     return out;
 }
 

@@ -102,11 +102,11 @@ TEST(CurveFit, RejectsBadBoundsAndStartsBeforeEvaluating) {
 
 TEST(CurveFit, EvaluationCapRaisesNotConvergedAndIsCountedExactly) {
     const testing::ReferenceTable table("fits.txt");
-    int trial_evaluations = 0;
+    int model_calls = 0;
     CurveModel model = multi_gaussian_model(3);
     const CurveModel::Evaluate inner = model.evaluate;
     model.evaluate = [&](auto x, auto p, auto values, double* jacobian) {
-        if (jacobian == nullptr) ++trial_evaluations;
+        ++model_calls;
         inner(x, p, values, jacobian);
     };
     const FitOptions options{.lower = table["triple_trf_lower"], .upper = table["triple_trf_upper"], .max_evaluations = 3};
@@ -116,8 +116,8 @@ TEST(CurveFit, EvaluationCapRaisesNotConvergedAndIsCountedExactly) {
     } catch (const FitNotConverged& error) {
         EXPECT_STREQ(error.what(), "Optimal parameters not found: The maximum number of function evaluations is exceeded.");
     }
-    // One check of the start values outside the solver, then the start and two trial points.
-    EXPECT_EQ(trial_evaluations, 1 + 2);
+    // The start and two trial points; Jacobians at those points are not evaluated again.
+    EXPECT_EQ(model_calls, 3);
 
     FitOptions enough = options;
     enough.max_evaluations = 200;

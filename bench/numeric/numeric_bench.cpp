@@ -1,0 +1,72 @@
+// Hot paths of the numerical core, timed on the inputs that peer_scipy.py times in scipy.
+
+#include <benchmark/benchmark.h>
+
+#include "bench_data.hpp"
+#include "numeric/curve_models.hpp"
+#include "numeric/least_squares.hpp"
+#include "numeric/peaks.hpp"
+#include "numeric/penalized_least_squares.hpp"
+#include "numeric/polynomial_baseline.hpp"
+#include "numeric/savgol.hpp"
+#include "numeric/std_distribution.hpp"
+
+namespace elutra::numeric::bench {
+namespace {
+
+const std::vector<double>& trace() {
+    static const std::vector<double> y = long_trace();
+    return y;
+}
+
+void savgol_9_3(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(savgol_filter(trace(), 9, 3));
+}
+BENCHMARK(savgol_9_3)->Unit(benchmark::kMicrosecond);
+
+void find_peaks_prominence(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(find_peaks(trace(), {.min_prominence = 2.0}));
+}
+BENCHMARK(find_peaks_prominence)->Unit(benchmark::kMicrosecond);
+
+// 50 solves with the asymmetric weights updated after each, as an asymmetric least-squares
+// baseline does (the system is set up once).
+void baseline_50_solves(benchmark::State& state) {
+    const std::vector<double>& y = trace();
+    for (auto _ : state) {
+        PenalizedLeastSquares solver(y.size(), 1e6);
+        std::vector<double> w(y.size(), 1.0);
+        for (int it = 0; it < 50; ++it) {
+            const std::vector<double> b = solver.solve(w, y);
+            for (std::size_t i = 0; i < y.size(); ++i) w[i] = y[i] > b[i] ? 0.001 : 0.999;
+        }
+        benchmark::DoNotOptimize(w.data());
+    }
+}
+BENCHMARK(baseline_50_solves)->Unit(benchmark::kMillisecond);
+
+void fit(benchmark::State& state, int components, std::size_t samples) {
+    const FitProblem problem = gaussian_problem(components, samples);
+    const CurveModel model = multi_gaussian_model(static_cast<std::size_t>(components));
+    const FitOptions options{.lower = problem.lower, .upper = problem.upper, .max_evaluations = 4000};
+    for (auto _ : state) benchmark::DoNotOptimize(curve_fit(model, problem.x, problem.y, problem.start, options));
+}
+BENCHMARK_CAPTURE(fit, single_gaussian_200, 1, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fit, four_gaussians_600, 4, 600)->Unit(benchmark::kMicrosecond);
+
+void polynomial_baseline_5(benchmark::State& state) {
+    const std::vector<double> y(trace().begin(), trace().begin() + 3000);
+    for (auto _ : state) benchmark::DoNotOptimize(modified_polynomial_baseline(y, 5, 1000, 1e-4));
+}
+BENCHMARK(polynomial_baseline_5)->Unit(benchmark::kMillisecond);
+
+void std_distribution_3000(benchmark::State& state) {
+    const std::vector<double> y(trace().begin(), trace().begin() + 3000);
+    for (auto _ : state) benchmark::DoNotOptimize(std_distribution_mask(y));
+}
+BENCHMARK(std_distribution_3000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace elutra::numeric::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""Times in scipy the operations that numeric_bench times in C++, on the same inputs.
+
+Run in the same session as the C++ benchmark:  /usr/bin/python3 bench/numeric/peer_scipy.py
+The inputs follow bench_data.hpp (same generator and formulas). Prints the median wall-clock and
+process CPU time of each operation over several repeats (compare with the Time and CPU columns of
+numeric_bench; the CPU times are the fairer figure on a busy machine).
+"""
+import math
+import statistics
+import time
+
+import numpy as np
+from scipy import sparse
+from scipy.optimize import least_squares
+from scipy.signal import find_peaks, savgol_filter
+from scipy.sparse.linalg import spsolve
+
+
+class Noise:
+    def __init__(self):
+        self.state = 12345
+
+    def next(self, sigma):
+        total = 0.0
+        for _ in range(4):
+            self.state = (1103515245 * self.state + 12345) % 2147483648
+            total += self.state / 2147483648.0
+        return (total - 2.0) * math.sqrt(3.0) * sigma
+
+
+def long_trace():
+    noise = Noise()
+    t = 0.001 * np.arange(30000)
+    y = 5.0 + 2.0 * t + 0.1 * t * t
+    for k in range(40):
+        centre = 0.5 + 0.73 * k
+        width = 0.01 + 0.002 * (k % 5)
+        y = y + (20.0 + 7.0 * (k % 7)) * np.exp(-((t - centre) ** 2) / (2 * width**2))
+    return y + np.array([noise.next(0.5) for _ in range(t.size)])
+
+
+def gaussian_problem(components, samples):
+    noise = Noise()
+    first = 10.0
+    span = 0.35 * (components - 1) + 1.2
+    x = first - 0.6 + span * np.arange(samples) / (samples - 1)
+    y = np.zeros(samples)
+    for k in range(components):
+        y += (100.0 + 30.0 * k) * np.exp(-((x - (first + 0.35 * k)) ** 2) / (2 * (0.08 + 0.01 * k) ** 2))
+    y += np.array([noise.next(2.0) for _ in range(samples)])
+    start, lower, upper = [], [], []
+    for k in range(components):
+        cen = first + 0.35 * k
+        start += [0.9 * (100.0 + 30.0 * k), cen + 0.02, 1.1 * (0.08 + 0.01 * k)]
+        lower += [0.0, cen - 0.15, 0.01]
+        upper += [1000.0, cen + 0.15, 0.5]
+    return x, y, np.array(start), (np.array(lower), np.array(upper))
+
+
+def model(p, x):
+    return sum(p[i] * np.exp(-((x - p[i + 1]) ** 2) / (2 * p[i + 2] ** 2)) for i in range(0, p.size, 3))
+
+
+def jacobian(p, x):
+    cols = []
+    for i in range(0, p.size, 3):
+        a, c, w = p[i : i + 3]
+        g = np.exp(-((x - c) ** 2) / (2 * w**2))
+        cols += [g, a * g * (x - c) / w**2, a * g * (x - c) ** 2 / w**3]
+    return np.stack(cols, axis=1)
+
+
+def baseline_50_solves(y):
+    n = y.size
+    d = sparse.diags([1.0, -2.0, 1.0], [0, 1, 2], shape=(n - 2, n), format="csc")
+    penalty = 1e6 * (d.T @ d)
+    w = np.ones(n)
+    for _ in range(50):
+        b = spsolve(sparse.csc_matrix(sparse.diags(w) + penalty), w * y)
+        w = np.where(y > b, 0.001, 0.999)
+    return w
+
+
+def fit(problem):
+    x, y, start, bounds = problem
+    return least_squares(lambda p: model(p, x) - y, start, jac=lambda p: jacobian(p, x), bounds=bounds,
+                         method="trf", max_nfev=4000)
+
+
+def timed(name, function, repeats):
+    function()  # warm up
+    wall, cpu = [], []
+    for _ in range(repeats):
+        begin_wall, begin_cpu = time.perf_counter(), time.process_time()
+        function()
+        wall.append(time.perf_counter() - begin_wall)
+        cpu.append(time.process_time() - begin_cpu)
+    print(f"{name:<28} wall {statistics.median(wall) * 1e6:10.1f} us   cpu {statistics.median(cpu) * 1e6:10.1f} us"
+          f"   (median of {repeats})")
+
+
+def main():
+    y = long_trace()
+    single = gaussian_problem(1, 200)
+    four = gaussian_problem(4, 600)
+    timed("savgol_9_3", lambda: savgol_filter(y, 9, 3), 50)
+    timed("find_peaks_prominence", lambda: find_peaks(y, prominence=2.0), 50)
+    timed("baseline_50_solves", lambda: baseline_50_solves(y), 5)
+    timed("fit/single_gaussian_200", lambda: fit(single), 50)
+    timed("fit/four_gaussians_600", lambda: fit(four), 20)
+    r1, r4 = fit(single), fit(four)
+    print("single cost", 2 * r1.cost, "nfev", r1.nfev, "params", r1.x.tolist())
+    print("four cost", 2 * r4.cost, "nfev", r4.nfev)
+
+
+if __name__ == "__main__":
+    main()
