@@ -1,0 +1,237 @@
+#include "fid/auto_run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <numeric>
+#include <variant>
+
+#include "fid/model_choice.hpp"
+#include "figure/figure.hpp"
+#include "io/error.hpp"
+#include "numeric/polynomial_baseline.hpp"
+#include "numeric/statistics.hpp"
+#include "numeric/std_distribution.hpp"
+
+namespace elutra::fid {
+
+namespace {
+
+constexpr std::size_t baseline_half_window = 45;
+constexpr double figure_dpi = 300.0;
+
+// The part of one sample that the integration works on.
+struct SampleWindow {
+    std::vector<double> x;
+    std::vector<double> smoothed;   // smoothed signal, negatives set to 0
+    std::vector<double> corrected;  // smoothed minus baseline, negatives set to 0
+};
+
+const IntegrationMetadata& labelled_metadata(const RunData& data) {
+    if (!data.integration_metadata) throw ValueError("The run data has no \"Integration Metadata\".");
+    const IntegrationMetadata& meta = *data.integration_metadata;
+    if (meta.labels.empty() || !meta.has_retention_times()) {
+        throw ValueError("The peak dictionary holds no labelled retention times to integrate.");
+    }
+    if (!meta.time_column || !meta.signal_column) {
+        throw ValueError("The run data does not name its time and signal columns.");
+    }
+    return meta;
+}
+
+// Samples with lo <= time <= hi; rows whose signal is not a number carry nothing to integrate.
+void cut_window(const std::vector<double>& t, const std::vector<double>& s, double lo, double hi,
+                std::vector<double>& x, std::vector<double>& y) {
+    if (t.size() != s.size()) throw ValueError("The time and signal columns differ in length.");
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] >= lo && t[i] <= hi && !std::isnan(s[i])) {
+            x.push_back(t[i]);
+            y.push_back(s[i]);
+        }
+    }
+}
+
+void clip_negative(std::vector<double>& values) {
+    for (double& v : values) v = std::max(v, 0.0);
+}
+
+std::size_t first_maximum(std::span<const double> values) {
+    if (values.empty()) throw ValueError("The fitted curve is empty.");
+    return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+PeakResult peak_record(FitGaussiansResult fit) {
+    PeakResult record;
+    record.best_fit_area = fit.best_fit_area;
+    record.median_area = numeric::nan_median(fit.ensemble);
+    record.mean_area = numeric::mean(fit.ensemble);
+    record.standard_deviation = numeric::standard_deviation(fit.ensemble, 1);
+    record.ensemble_members = static_cast<long long>(fit.ensemble.size());
+    record.retention_time = fit.curve.x[first_maximum(fit.curve.y)];
+    record.model = std::move(fit.model);
+    return record;
+}
+
+// The neighbourhood bounds of a window's detected peaks, computed on first use; a failure is kept
+// and reported for every label that needs them, as a per-label failure.
+class NeighbourhoodCache {
+public:
+    NeighbourhoodCache(const SampleWindow& window, const numeric::Peaks& peaks, const FitSettings& settings)
+        : _window(window), _peaks(peaks), _settings(settings) {}
+
+    std::vector<std::size_t> neighbours(std::size_t peak) {
+        if (std::holds_alternative<std::monostate>(_bounds)) {
+            try {
+                _bounds = peak_extended_bounds(_window.x, _window.corrected, _peaks, _settings);
+            } catch (const std::exception&) {
+                _bounds = std::current_exception();
+            }
+        }
+        if (const auto* failure = std::get_if<std::exception_ptr>(&_bounds)) std::rethrow_exception(*failure);
+        return overlapping_peaks(_peaks, std::get<Bounds>(_bounds), peak);
+    }
+
+private:
+    using Bounds = std::vector<std::pair<double, double>>;
+    const SampleWindow& _window;
+    const numeric::Peaks& _peaks;
+    const FitSettings& _settings;
+    std::variant<std::monostate, Bounds, std::exception_ptr> _bounds;
+};
+
+void draw_peak(figure::Axes& axes, const Curve& curve, const std::string& label) {
+    axes.fill_between(curve.x, curve.y, {.color = Qt::red, .alpha = 0.5});
+    const std::size_t top = first_maximum(curve.y);
+    figure::TextOptions options;
+    options.ha = figure::HAlign::center;
+    options.va = figure::VAlign::bottom;
+    options.font_size = 8.0;
+    options.box = figure::TextBoxStyle{.alpha = 0.0};
+    axes.text(curve.x[top], 1.05 * curve.y[top], label, options);
+}
+
+void set_view(figure::Axes& axes, std::span<const double> times, const SampleWindow& window,
+              const IntegrationMetadata& meta) {
+    const double m = numeric::mean(times);
+    const double left = *std::min_element(times.begin(), times.end()) - 0.1 * m;
+    const double right = *std::max_element(times.begin(), times.end()) + 0.1 * m;
+    double top = 0.0;
+    for (std::size_t i = 0; i < window.x.size(); ++i) {
+        if (window.x[i] >= left && window.x[i] <= right) top = std::max(top, window.smoothed[i]);
+    }
+    axes.set_xlim(left, right);
+    if (top > 0.0) axes.set_ylim(0.0, 1.1 * top);
+    axes.set_ylabel(*meta.signal_column);
+    axes.set_xlabel(*meta.time_column);
+}
+
+}  // namespace
+
+BaselineResult baseline(std::span<const double>, std::span<const double> y, std::size_t deg,
+                        std::size_t max_it, double tol) {
+    numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, deg, max_it, tol);
+    const std::vector<bool> is_baseline =
+        numeric::std_distribution_mask(fit.clipped, {.half_window = baseline_half_window});
+    std::vector<double> noise;
+    for (std::size_t i = 0; i < fit.clipped.size(); ++i) {
+        if (is_baseline[i]) noise.push_back(fit.clipped[i]);
+    }
+    return {std::move(fit.baseline), 2.0 * 3.0 * numeric::standard_deviation(noise, 0)};
+}
+
+numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence) {
+    return numeric::find_peaks(y, {.min_height = height, .max_height = std::nullopt, .min_prominence = prominence});
+}
+
+std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
+                                                     std::span<const std::size_t> peak_positions,
+                                                     std::span<const double> label_times) {
+    std::vector<bool> taken(peak_positions.size(), false);
+    std::vector<std::optional<std::size_t>> matches;
+    for (const double t : label_times) {
+        std::vector<std::size_t> candidates;
+        for (std::size_t i = 0; i < peak_positions.size(); ++i) {
+            if (std::abs(x[peak_positions[i]] - t) <= label_match_tolerance) candidates.push_back(i);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
+            return std::abs(x[peak_positions[a]] - t) < std::abs(x[peak_positions[b]] - t);
+        });
+        const auto free = std::find_if(candidates.begin(), candidates.end(),
+                                       [&](std::size_t i) { return !taken[i]; });
+        if (free == candidates.end()) {
+            matches.emplace_back();
+        } else {
+            taken[*free] = true;
+            matches.emplace_back(*free);
+        }
+    }
+    return matches;
+}
+
+RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
+                             std::ostream& out) {
+    const IntegrationMetadata& meta = labelled_metadata(data_dict);
+    SampleRecord& record = data_dict.samples.at(key);
+    const std::vector<double>& times = meta.retention_times;
+    const double lo = *std::min_element(times.begin(), times.end()) - window_margin;
+    const double hi = *std::max_element(times.begin(), times.end()) + window_margin;
+
+    SampleWindow window;
+    std::vector<double> signal;
+    cut_window(record.raw_data.column(*meta.time_column), record.raw_data.column(*meta.signal_column), lo,
+               hi, window.x, signal);
+    ProcessedData& processed = record.processed_data.emplace();
+
+    figure::Figure fig;
+    figure::Axes& axes = fig.axes(0);
+    if (window.x.size() <= baseline_half_window) {
+        // Too little signal to estimate a baseline: nothing can be integrated, but the sample is
+        // still recorded so that the run goes on and the figure shows what was there.
+        out << "[Warning] Only " << window.x.size() << " samples of " << key
+            << " lie inside the integration window; every label is recorded as missing.\n";
+        for (const auto& label : meta.labels) processed.insert_or_assign(label, MissingPeak{});
+        window.smoothed = signal;
+    } else {
+        const SmoothingParams& sp = settings.fit.smoothing_params;
+        window.smoothed = smoother(signal, sp.window, sp.order);
+        clip_negative(window.smoothed);
+        const BaselineResult base = baseline(window.x, window.smoothed);
+        window.corrected.resize(window.smoothed.size());
+        std::transform(window.smoothed.begin(), window.smoothed.end(), base.baseline.begin(),
+                       window.corrected.begin(), [](double s, double b) { return std::max(s - b, 0.0); });
+        const numeric::Peaks peaks = detect_peaks(
+            window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), settings.peak_prominence);
+        const auto matches = match_labels(window.x, peaks.positions, times);
+
+        axes.plot(window.x, window.corrected, {.color = Qt::black, .width = 1.0, .z_order = 2.0});
+        NeighbourhoodCache neighbourhood(window, peaks, settings.fit);
+        const bool search_neighbours =
+            settings.gaussian_fit_mode == "both" || settings.gaussian_fit_mode == "multi";
+        for (std::size_t i = 0; i < meta.labels.size(); ++i) {
+            const std::string& label = meta.labels[i];
+            if (!matches[i]) {
+                processed.insert_or_assign(label, MissingPeak{});
+                continue;
+            }
+            const std::size_t peak = peaks.positions[*matches[i]];
+            try {
+                const std::vector<std::size_t> neighbours =
+                    search_neighbours ? neighbourhood.neighbours(peak) : std::vector<std::size_t>{peak};
+                FitGaussiansResult fit = fit_gaussians(window.x, window.corrected, peak, neighbours,
+                                                       settings.fit, settings.gaussian_fit_mode, out);
+                draw_peak(axes, fit.curve, label);
+                processed.insert_or_assign(label, peak_record(std::move(fit)));
+            } catch (const std::exception& e) {
+                out << "[Warning] Failed to fit " << label << " in " << key << ": " << e.what() << '\n';
+                processed.insert_or_assign(label, MissingPeak{});
+            }
+        }
+    }
+    set_view(axes, times, window, meta);
+    fig.save_png(settings.fp / (key + ".png"), figure_dpi);
+    fig.close();
+    return data_dict;
+}
+
+}  // namespace elutra::fid

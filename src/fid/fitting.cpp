@@ -1,0 +1,370 @@
+#include "fid/fitting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "io/error.hpp"
+#include "numeric/curve_models.hpp"
+#include "numeric/least_squares.hpp"
+#include "numeric/savgol.hpp"
+
+namespace elutra::fid {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Samples in 0.025 minutes at the mean sampling step of x.
+long samples_in_guard(std::span<const double> x) {
+    const double mean_step = (x.back() - x.front()) / static_cast<double>(x.size() - 1);
+    return static_cast<long>(std::ceil(0.025 / mean_step));
+}
+
+void divide_by_largest_magnitude(std::vector<double>& values) {
+    double largest = 0.0;
+    for (const double v : values) largest = std::max(largest, std::abs(v));
+    for (double& v : values) v /= largest;  // 0 / 0 gives NaN, which no boundary test accepts
+}
+
+void require_window(std::span<const double> x, std::span<const double> y, std::size_t peak) {
+    if (x.size() != y.size()) throw ValueError("Times and signal differ in length.");
+    if (peak >= x.size()) throw ValueError("The peak position lies outside the window.");
+}
+
+std::vector<double> region_values(std::span<const double> values, Region region) {
+    return {values.begin() + static_cast<std::ptrdiff_t>(region.first),
+            values.begin() + static_cast<std::ptrdiff_t>(region.last) + 1};
+}
+
+std::size_t nearest_position(std::span<const double> times, double t) {
+    if (times.empty()) throw ValueError("Cannot search an empty curve.");
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (std::abs(times[i] - t) < std::abs(times[best] - t)) best = i;
+    }
+    return best;
+}
+
+// A fit converted to the stored candidate form.
+FitCandidate candidate(std::string name, std::vector<double> region_x, const numeric::FitResult& fit) {
+    FitCandidate c;
+    c.name = std::move(name);
+    c.x = std::move(region_x);
+    c.y = fit.fitted;
+    c.params = fit.parameters;
+    c.pcov = fit.covariance;
+    c.error = fit.rms_error;
+    c.multi_flag = false;
+    return c;
+}
+
+numeric::FitOptions bounded(numeric::FitMethod method, std::vector<double> lower,
+                            std::vector<double> upper, std::size_t budget) {
+    numeric::FitOptions options;
+    options.method = method;
+    options.lower = std::move(lower);
+    options.upper = std::move(upper);
+    options.max_evaluations = budget;
+    return options;
+}
+
+Region slope_region(std::span<const double> x, std::span<const double> y, std::size_t peak,
+                    const FitSettings& settings) {
+    const Boundaries b = calculate_boundaries(x, y, peak, settings.smoothing_params, settings.pk_sns);
+    return {b.left, b.right};
+}
+
+}  // namespace
+
+std::vector<double> individual_gaussian(std::span<const double> x, double amp, double cen, double wid) {
+    std::vector<double> values(x.size());
+    std::transform(x.begin(), x.end(), values.begin(),
+                   [&](double t) { return numeric::gaussian(t, amp, cen, wid); });
+    return values;
+}
+
+std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params) {
+    return numeric::multi_gaussian_values(x, params);
+}
+
+std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
+                                    double alpha) {
+    std::vector<double> values(x.size());
+    std::transform(x.begin(), x.end(), values.begin(),
+                   [&](double t) { return numeric::skewed_gaussian(t, amp, cen, sigma, alpha); });
+    return values;
+}
+
+std::vector<double> smoother(std::span<const double> y, long window, long order) {
+    if (order < 0) throw ValueError("The smoothing order must not be negative.");
+    const auto length = static_cast<long>(y.size());
+    if (length < 3) return {y.begin(), y.end()};
+    long w = std::min(window, length % 2 == 0 ? length - 1 : length);
+    if (w % 2 == 0) --w;
+    w = std::max(w, order + 2 + order % 2);
+    return numeric::savgol_filter(y, static_cast<std::size_t>(w), static_cast<std::size_t>(order));
+}
+
+std::vector<double> forward_derivative(std::span<const double> x, std::span<const double> y) {
+    if (x.size() != y.size()) throw ValueError("Times and values differ in length.");
+    std::vector<double> slopes;
+    if (x.size() < 2) return slopes;
+    slopes.reserve(x.size() - 1);
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) slopes.push_back((y[i + 1] - y[i]) / (x[i + 1] - x[i]));
+    return slopes;
+}
+
+Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
+                                const SmoothingParams& sp, double pk_sns) {
+    require_window(x, y, peak);
+    if (x.size() < 3) throw ValueError("Too few samples to bound a peak.");
+    const long n = static_cast<long>(x.size());
+    std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
+    divide_by_largest_magnitude(slopes);
+    const std::vector<double> vs = smoother(slopes, sp.window > n - 1 ? n - 2 : sp.window, sp.order);
+
+    const long guard = 3 * samples_in_guard(x);
+    const long k = static_cast<long>(peak);
+    const long count = static_cast<long>(vs.size());
+    Boundaries b{1, static_cast<std::size_t>(n - 1)};
+    for (long i = std::min(k - guard, count) - 1; i >= 0; --i) {
+        if (vs[static_cast<std::size_t>(i)] < pk_sns) {
+            b.left = static_cast<std::size_t>(i + 1);
+            break;
+        }
+    }
+    for (long i = std::max(k + guard, 0L); i < count; ++i) {
+        if (vs[static_cast<std::size_t>(i)] > -pk_sns) {
+            b.right = static_cast<std::size_t>(i - 1 < 0 ? 0 : i - 1);
+            break;
+        }
+    }
+    return b;
+}
+
+Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::span<const double> y,
+                                             std::size_t peak, const SmoothingParams& sp, double) {
+    require_window(x, y, peak);
+    if (x.size() < 4) throw ValueError("Too few samples to bound a peak by curvature.");
+    const long n = static_cast<long>(x.size());
+    const std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
+    std::vector<double> curvature = forward_derivative(x.first(x.size() - 1), slopes);
+    divide_by_largest_magnitude(curvature);
+    const std::vector<double> cs = smoother(curvature, std::min(sp.window, n - 3), sp.order);
+
+    const auto first_largest = [&](std::size_t from, std::size_t to) {  // [from, to)
+        return static_cast<std::size_t>(std::max_element(cs.begin() + static_cast<std::ptrdiff_t>(from),
+                                                         cs.begin() + static_cast<std::ptrdiff_t>(to)) -
+                                        cs.begin());
+    };
+    Boundaries b{1, static_cast<std::size_t>(n - 1)};
+    const std::size_t left_end = std::min(peak, cs.size());
+    if (left_end > 0) b.left = first_largest(0, left_end);
+    if (peak < cs.size()) b.right = first_largest(peak, cs.size());
+    return b;
+}
+
+std::pair<double, double> calculate_gaus_extension_limits(double cen, double wid, double factor,
+                                                          double max_tail_sigma) {
+    const double e = wid * factor;
+    return {cen - e - e * max_tail_sigma, cen + e + e * max_tail_sigma};
+}
+
+std::vector<double> extension_grid(double lowest, double highest, double step) {
+    if (!(step > 0.0) || !std::isfinite(lowest) || !std::isfinite(highest)) {
+        throw ValueError("A curve grid needs finite limits and a positive step.");
+    }
+    std::vector<double> grid;
+    if (highest <= lowest) return grid;
+    const auto count = static_cast<std::size_t>(std::ceil((highest - lowest) / step));
+    grid.resize(count);
+    for (std::size_t i = 0; i < count; ++i) grid[i] = lowest + static_cast<double>(i) * step;
+    return grid;
+}
+
+Curve extrapolate_gaussian(double amp, double cen, double wid, std::optional<double> skew,
+                           std::optional<double> lowest, std::optional<double> highest, double step) {
+    Curve curve;
+    curve.x = extension_grid(lowest.value_or(cen - 3 * wid), highest.value_or(cen + 3 * wid), step);
+    curve.y = skew ? skewed_gaussian(curve.x, amp, cen, wid, *skew) : individual_gaussian(curve.x, amp, cen, wid);
+    return curve;
+}
+
+GaussianEstimate estimate_initial_gaussian_params(std::span<const double> x, std::span<const double> y,
+                                                  Region region, std::size_t peak) {
+    require_window(x, y, peak);
+    if (region.first > region.last || region.last >= x.size()) {
+        throw ValueError("The fit region lies outside the window.");
+    }
+    GaussianEstimate e{y[peak], x[peak], 0.0};
+    const double half = e.height / 2.0;
+    std::optional<std::size_t> first;
+    std::size_t last = 0;
+    std::size_t count = 0;
+    for (std::size_t i = region.first; i <= region.last; ++i) {
+        if (y[i] >= half) {
+            if (!first) first = i;
+            last = i;
+            ++count;
+        }
+    }
+    if (count >= 2) {
+        e.width = std::abs(x[last] - x[*first]) / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+    } else {
+        e.width = (x[region.last] - x[region.first]) / 6.0;
+    }
+    return e;
+}
+
+std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const double> x,
+                                                            std::span<const double> y,
+                                                            const numeric::Peaks& peaks,
+                                                            const FitSettings& settings) {
+    std::vector<std::pair<double, double>> bounds;
+    bounds.reserve(peaks.size());
+    const numeric::CurveModel model = numeric::gaussian_model();
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const std::size_t p = peaks.positions[i];
+        const GaussianEstimate e =
+            estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
+        const std::vector<double> start{e.height, e.centre, e.width};
+        numeric::FitOptions options;
+        options.method = numeric::FitMethod::lm;
+        options.max_evaluations = settings.gi;
+        numeric::FitResult fit;
+        try {
+            fit = numeric::curve_fit(model, x, y, start, options);
+        } catch (const FitNotConverged&) {
+            options.max_evaluations = 100 * settings.gi;
+            fit = numeric::curve_fit(model, x, y, start, options);
+        }
+        const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
+        const auto [lowest, highest] = calculate_gaus_extension_limits(cen, wid, 3.0);
+        const Curve curve = extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0);
+        const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]),
+                                                  settings.smoothing_params, settings.pk_sns);
+        bounds.emplace_back(curve.x[b.left], curve.x[b.right]);
+    }
+    return bounds;
+}
+
+std::vector<std::size_t> overlapping_peaks(const numeric::Peaks& peaks,
+                                           std::span<const std::pair<double, double>> bounds,
+                                           std::size_t peak) {
+    if (bounds.size() != peaks.size()) throw ValueError("One pair of bounds per detected peak is needed.");
+    const auto q = std::find(peaks.positions.begin(), peaks.positions.end(), peak);
+    if (q == peaks.positions.end()) throw ValueError("The peak of interest is not a detected peak.");
+    const auto& own = bounds[static_cast<std::size_t>(q - peaks.positions.begin())];
+    std::vector<std::size_t> neighbours;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const std::size_t p = peaks.positions[i];
+        if ((p < peak && bounds[i].second > own.first) || (p > peak && bounds[i].first < own.second)) {
+            neighbours.push_back(p);
+        }
+    }
+    return neighbours;
+}
+
+std::vector<std::size_t> find_peak_neighborhood_boundaries(std::span<const double> x,
+                                                           std::span<const double> y,
+                                                           const numeric::Peaks& peaks, std::size_t peak,
+                                                           std::size_t, const FitSettings& settings) {
+    return overlapping_peaks(peaks, peak_extended_bounds(x, y, peaks, settings), peak);
+}
+
+std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::span<const double> y,
+                                                std::size_t peak, std::span<const std::size_t> neighbours,
+                                                const FitSettings& settings) {
+    require_window(x, y, peak);
+    std::vector<std::size_t> set(neighbours.begin(), neighbours.end());
+    set.push_back(peak);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+
+    std::optional<FitCandidate> best;
+    double best_error = infinity;
+    while (set.size() > 1) {
+        const Region region{slope_region(x, y, set.front(), settings).first,
+                            slope_region(x, y, set.back(), settings).last};
+        std::vector<double> start, lower, upper;
+        for (const std::size_t q : set) {
+            const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, q);
+            start.insert(start.end(), {e.height, e.centre, e.width});
+            lower.insert(lower.end(), {0.1 * y[q], x[q] - 0.15, std::max(e.width - 0.1, 0.0)});
+            upper.insert(upper.end(), {1.0 + y[q], x[q] + 0.15, 0.5 + e.width});
+        }
+        const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
+        try {
+            const numeric::FitResult fit = numeric::curve_fit(
+                numeric::multi_gaussian_model(set.size()), rx, ry, start,
+                bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper), settings.gi));
+            if (fit.rms_error < best_error) {
+                best_error = fit.rms_error;
+                best = candidate("multi", rx, fit);
+                best->multi_flag = true;
+                best->idx_interest =
+                    static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin());
+            }
+        } catch (const FitNotConverged&) {
+            // This set could not be fitted within the budget; smaller sets may still be.
+        }
+        const auto farthest = std::max_element(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+            return std::abs(x[a] - x[peak]) < std::abs(x[b] - x[peak]);
+        });
+        set.erase(farthest);
+    }
+    return best;
+}
+
+std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std::span<const double> y,
+                                                 std::size_t peak, const FitSettings& settings,
+                                                 double error_to_beat, std::ostream& out) {
+    require_window(x, y, peak);
+    const Region region = slope_region(x, y, peak, settings);
+    const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, peak);
+    const double apex = y[peak], apex_time = x[peak];
+    const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
+    const std::vector<double> start{e.height, e.centre, e.width};
+    numeric::FitOptions options =
+        bounded(numeric::FitMethod::dogbox, {0.9 * apex, apex_time - 0.1, 0.5 * e.width},
+                {1.0 + apex, apex_time + 0.1, 1.5 * e.width}, settings.gi);
+    numeric::FitResult fit;
+    try {
+        fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
+    } catch (const FitNotConverged&) {
+        options.max_evaluations = 1000 * settings.gi;
+        try {
+            fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
+        } catch (const FitNotConverged&) {
+            out << "Error: Optimal parameters could not be found even after increasing iterations.\n";
+            return std::nullopt;
+        }
+    }
+    if (!(fit.rms_error < error_to_beat)) return std::nullopt;
+    return candidate("single", rx, fit);
+}
+
+std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
+                                                     std::span<const double> y, std::size_t peak,
+                                                     const FitSettings& settings, double error_to_beat) {
+    require_window(x, y, peak);
+    const Region region = slope_region(x, y, peak, settings);
+    const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, peak);
+    const double amp = std::max(e.height, 1e-05), wid = std::max(e.width, 1e-05);
+    const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
+    const std::vector<double> start{amp, e.centre, wid, 0.0};
+    try {
+        const numeric::FitResult fit = numeric::curve_fit(
+            numeric::skewed_gaussian_model(), rx, ry, start,
+            bounded(numeric::FitMethod::trf, {1e-05, e.centre - 0.1, 1e-05, -10.0},
+                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, settings.gi));
+        if (!(fit.rms_error < error_to_beat)) return std::nullopt;
+        return candidate("asymmetric", rx, fit);
+    } catch (const FitNotConverged&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace elutra::fid

@@ -1,0 +1,393 @@
+#include "fid/import_data.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "io/console.hpp"
+#include "io/error.hpp"
+#include "io/json.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::fid {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view whitespace = " \t\n\r\v\f";
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(whitespace);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(whitespace);
+    return text.substr(first, last - first + 1);
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool ends_with_txt(std::string_view name) {
+    return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".txt";
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when it is not one.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// Exports are UTF-8; stray bytes of other encodings are dropped rather than failing the file.
+std::string drop_invalid_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_sequence_length(bytes, i);
+        if (length == 0) {
+            ++i;
+        } else {
+            text.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return text;
+}
+
+// Lines ended by LF, CR LF or CR; a final line end does not start another line.
+std::vector<std::string> text_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string current;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(std::move(current));
+            current.clear();
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            current.push_back(c);
+            open = true;
+        }
+    }
+    if (open) lines.push_back(std::move(current));
+    return lines;
+}
+
+double parse_cell(std::string_view cell) {
+    cell = trim(cell);
+    if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (error != std::errc() || end != cell.data() + cell.size() || cell.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return value;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> keywords) {
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](std::string_view keyword) { return text.find(keyword) != text.npos; });
+}
+
+// The text table of one export: header names and the split data rows.
+struct TextTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string_view>> rows;
+};
+
+// What reading one export gave.
+struct ExportFile {
+    std::vector<std::string> lines;
+    std::size_t marker = 0;  // line index of the table marker
+};
+
+std::optional<std::size_t> find_marker(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (is_table_marker(lines[i])) return i;
+    }
+    return std::nullopt;
+}
+
+// Throws ParseError with the reason when a row has more fields than the header has names.
+TextTable split_table(const std::vector<std::string>& lines, std::size_t header_line) {
+    TextTable table;
+    for (const auto name : split(trim(lines[header_line]), '\t')) table.header.emplace_back(name);
+    for (std::size_t i = header_line + 1; i < lines.size(); ++i) {
+        const std::string_view row = trim(lines[i]);
+        if (row.empty()) continue;
+        auto fields = split(row, '\t');
+        if (fields.size() > table.header.size()) {
+            throw ParseError("line " + std::to_string(i + 1) + " has " + std::to_string(fields.size()) +
+                             " fields but the header names " + std::to_string(table.header.size()) +
+                             " columns");
+        }
+        table.rows.push_back(std::move(fields));
+    }
+    return table;
+}
+
+Column numeric_column(const TextTable& table, std::size_t index) {
+    Column column{table.header[index], {}};
+    column.values.reserve(table.rows.size());
+    for (const auto& row : table.rows) {
+        column.values.push_back(index < row.size() ? parse_cell(row[index])
+                                                   : std::numeric_limits<double>::quiet_NaN());
+    }
+    return column;
+}
+
+std::string metadata_text(const std::vector<std::string>& lines, std::size_t end) {
+    std::string text;
+    for (std::size_t i = 0; i < end; ++i) {
+        text += lines[i];
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<fs::path> txt_entries(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        throw FileNotFound("The folder " + folder.string() + " does not exist.");
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (ends_with_txt(entry.path().filename().string()) && entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+fs::path ask_folder(std::optional<fs::path> folder, std::ostream& out, std::istream& in) {
+    std::string text = folder ? folder->string()
+                              : io::prompt_line("Provide folder containing .txt files: ", in, out);
+    const std::string_view trimmed = trim(text);
+    const auto first = trimmed.find_first_not_of("'\"");
+    if (first == std::string_view::npos) return {};
+    const auto last = trimmed.find_last_not_of("'\"");
+    return fs::path(std::string(trimmed.substr(first, last - first + 1)));
+}
+
+}  // namespace
+
+std::string sample_name(std::string_view file_name) {
+    std::string name;
+    std::size_t start = 0;
+    while (true) {
+        const auto hit = file_name.find(".txt", start);
+        name.append(file_name.substr(start, hit == std::string_view::npos ? hit : hit - start));
+        if (hit == std::string_view::npos) return name;
+        start = hit + 4;
+    }
+}
+
+bool is_table_marker(std::string_view line) {
+    constexpr std::string_view words = "chromatogram data";
+    const auto start = line.find_first_not_of(whitespace);
+    if (start == std::string_view::npos || line.size() - start < words.size()) return false;
+    if (lower(line.substr(start, words.size())) != words) return false;
+    const auto colon = line.find_first_not_of(whitespace, start + words.size());
+    return colon != std::string_view::npos && line[colon] == ':';
+}
+
+Metadata parse_metadata_block(std::string_view text, std::ostream& out) {
+    Metadata metadata;
+    std::optional<std::string> section;  // the current section's name
+    for (const auto& line : text_lines(trim(text))) {
+        if (trim(line).empty()) continue;
+        std::vector<std::string> parts;
+        for (const auto part : split(line, '\t')) {
+            if (!trim(part).empty()) parts.emplace_back(trim(part));
+        }
+        if (parts.size() == 1) {
+            std::string name = parts.front();
+            name.erase(name.find_last_not_of(':') + 1);
+            metadata.insert_or_assign(name, MetadataSection{});
+            section = std::move(name);
+        } else if (parts.size() == 2) {
+            auto* target = section && !section->empty() ? metadata.find(*section) : nullptr;
+            auto* entries = target ? std::get_if<MetadataSection>(target) : nullptr;
+            if (entries) {
+                entries->insert_or_assign(parts[0], parts[1]);
+            } else {
+                metadata.insert_or_assign(parts[0], parts[1]);
+            }
+        } else {
+            out << "Skipping malformed line: " << line << '\n';
+        }
+    }
+    return metadata;
+}
+
+DetectedColumns detect_columns(const std::vector<std::string>& header) {
+    // Lower-cased names in first-seen order, each spelled as its last occurrence.
+    OrderedMap<std::string> spelled;
+    for (const auto& name : header) spelled.insert_or_assign(lower(name), name);
+    const auto column_of = [&](const std::string& spelling) {
+        const auto it = std::find(header.rbegin(), header.rend(), spelling);
+        return static_cast<std::size_t>(std::distance(it, header.rend()) - 1);
+    };
+    DetectedColumns found;
+    for (const auto& [lowered, spelling] : spelled) {
+        if (!found.time && contains_any(lowered, {"time", "min", "sec", "second", "minute"})) {
+            found.time = column_of(spelling);
+        }
+        if (!found.signal &&
+            contains_any(lowered, {"signal", "value", "intensity", "amplitude", "(pa)", "(a)"})) {
+            found.signal = column_of(spelling);
+        }
+    }
+    return found;
+}
+
+std::pair<fs::path, fs::path> create_output_folders(const fs::path& folder) {
+    const fs::path output = folder / "Elutra output";
+    const fs::path figures = output / "Figures";
+    fs::create_directories(figures);
+    return {output, figures};
+}
+
+std::optional<RunData> load_result_file(const fs::path& file, bool list_samples,
+                                        bool list_processed, std::ostream& out) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return std::nullopt;
+    RunData run = run_data_from_json(io::read_json_file(file));
+    if (list_samples) {
+        for (const auto& [name, record] : run.samples) out << name << '\n';
+    }
+    if (list_processed) {
+        std::vector<std::string> done;
+        for (const auto& [name, record] : run.samples) {
+            if (record.processed_data) done.push_back(name);
+        }
+        out << joined(done) << '\n';
+    }
+    return run;
+}
+
+std::optional<RunData> load_json(const fs::path& folder, bool list_samples, bool list_processed,
+                                 std::ostream& out) {
+    return load_result_file(folder / result_file_name, list_samples, list_processed, out);
+}
+
+std::pair<RunData, std::vector<std::string>> check_existing_jsons(RunData imported,
+                                                                  const fs::path& output_folder) {
+    std::optional<RunData> stored = load_json(output_folder);
+    if (!stored) {
+        std::vector<std::string> names = imported.samples.keys();
+        return {std::move(imported), std::move(names)};
+    }
+    std::vector<std::string> added;
+    for (auto& [name, record] : imported.samples) {
+        if (stored->samples.contains(name)) continue;
+        stored->samples.insert_or_assign(name, std::move(record));
+        added.push_back(name);
+    }
+    return {std::move(*stored), std::move(added)};
+}
+
+ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out, std::istream& in) {
+    ImportResult result;
+    result.folder_path = ask_folder(std::move(folder_path), out, in);
+    const std::vector<fs::path> files = txt_entries(result.folder_path);
+    if (files.empty()) {
+        const std::string message =
+            "No .txt files found in " + result.folder_path.string() + ". Aborting.";
+        out << message << '\n';
+        throw Cancelled(message);
+    }
+    std::tie(result.output_path, result.figures_path) = create_output_folders(result.folder_path);
+
+    RunData imported;
+    for (const fs::path& file : files) {
+        const std::string filename = file.filename().string();
+        const std::vector<std::string> lines = text_lines(drop_invalid_utf8(io::read_text_file(file)));
+        const std::optional<std::size_t> marker = find_marker(lines);
+        if (!marker || *marker + 2 >= lines.size()) {
+            out << "Could not find table start in " << filename << '\n';
+            continue;
+        }
+        TextTable table;
+        try {
+            table = split_table(lines, *marker + 1);
+        } catch (const ParseError& e) {
+            out << "Failed to parse table in " << filename << ": " << e.what() << '\n';
+            continue;
+        }
+        const DetectedColumns columns = detect_columns(table.header);
+        if (!columns.time) result.no_time_col.push_back(filename);
+        if (!columns.signal) result.no_signal_col.push_back(filename);
+        if (!columns.time || !columns.signal) continue;
+
+        SampleRecord record;
+        record.metadata = parse_metadata_block(metadata_text(lines, *marker), out);
+        record.raw_data.columns.push_back(numeric_column(table, *columns.time));
+        if (*columns.signal != *columns.time) {
+            record.raw_data.columns.push_back(numeric_column(table, *columns.signal));
+        }
+        result.time_column = table.header[*columns.time];
+        result.signal_column = table.header[*columns.signal];
+        imported.samples.insert_or_assign(sample_name(filename), std::move(record));
+    }
+    out << "Found " << files.size() << " .txt files.\n";
+    if (!result.no_time_col.empty()) out << "Files missing time column: " << joined(result.no_time_col) << '\n';
+    if (!result.no_signal_col.empty()) {
+        out << "Files missing signal column: " << joined(result.no_signal_col) << '\n';
+    }
+    std::tie(result.data_dict, result.unprocessed_samples) =
+        check_existing_jsons(std::move(imported), result.output_path);
+    return result;
+}
+
+}  // namespace elutra::fid

@@ -1,0 +1,183 @@
+#include "fid/auto_run.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "io/error.hpp"
+#include "numeric/random.hpp"
+#include "synthetic_chromatogram.hpp"
+
+namespace elutra::fid {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+TEST(FidLabelMatching, NearestFreePeakWithinFiveSeconds) {
+    // Peaks at 1.0, 1.03125, 1.0625 and 2.0 min on an exactly representable 1/64 min axis.
+    std::vector<double> x(200);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) / 64.0;
+    const std::vector<std::size_t> peaks{64, 66, 68, 128};
+    struct Case {
+        std::vector<double> labels;
+        std::vector<std::optional<std::size_t>> expected;
+    };
+    const Case cases[] = {
+        {{1.04, 1.01}, {1, 0}},            // 3 s apart: the first label takes its nearest first
+        {{1.03, 1.03}, {1, 0}},            // the second takes the next nearest
+        {{1.50}, {std::nullopt}},          // nothing within 5 s
+        {{2.0, 2.01}, {3, std::nullopt}},  // the only candidate was taken
+        {{0.92}, {0}},                     // 4.8 s away: inside
+        {{1.9166}, {std::nullopt}},        // 5.004 s away: outside
+        {{1.015625}, {0}},                 // equal distances keep ascending order
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(match_labels(x, peaks, c.labels), c.expected) << c.labels.front();
+    }
+}
+
+TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
+    std::mt19937 generator(5);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    std::vector<double> x, drifting, flat, drift;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = i * 0.002;
+        const double peak = 20.0 * std::exp(-std::pow((t - 3.0) / 0.05, 2) / 2);
+        x.push_back(t);
+        drift.push_back(10.0 + 0.5 * t);
+        flat.push_back(10.0 + peak + noise(generator));
+        drifting.push_back(drift.back() + peak + noise(generator));
+    }
+    const BaselineResult b = baseline(x, drifting);
+    ASSERT_EQ(b.baseline.size(), x.size());
+    for (const std::size_t i : {300u, 1500u, 2700u}) EXPECT_NEAR(b.baseline[i], drift[i], 0.5) << i;  // it hugs the noise from below
+    // The threshold is six deviations of the clipped signal's baseline points: on a flat baseline
+    // that is six noise deviations, clipping having removed about half of the noise.
+    const double threshold = baseline(x, flat).threshold;
+    EXPECT_GT(threshold, 0.2);
+    EXPECT_LT(threshold, 0.6);
+}
+
+RunData alkane_run(const testing::Chromatogram& c, std::vector<std::string> extra_labels = {},
+                   std::vector<double> extra_times = {}) {
+    RunData run;
+    SampleRecord record;
+    record.raw_data.columns = {{"Time (min)", c.time}, {"Value (pA)", c.signal}};
+    run.samples.insert_or_assign("S1", record);
+    IntegrationMetadata meta;
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> click(-0.02, 0.02);  // the user marks near the apex
+    for (const auto& p : c.peaks) {
+        meta.labels.push_back(p.label);
+        meta.retention_times.push_back(p.apex() + click(generator));
+    }
+    meta.labels.insert(meta.labels.end(), extra_labels.begin(), extra_labels.end());
+    meta.retention_times.insert(meta.retention_times.end(), extra_times.begin(), extra_times.end());
+    meta.time_column = "Time (min)";
+    meta.signal_column = "Value (pA)";
+    run.integration_metadata = meta;
+    return run;
+}
+
+class FidAutoRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("elutra_fid_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        settings_.fit = {{35, 3}, 0.01, 4000};
+        settings_.fp = folder_;
+        numeric::seed_random_generator(42);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+    AutoRunSettings settings_;
+};
+
+TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
+    const testing::Chromatogram c = testing::alkane_series(1);
+    RunData run = alkane_run(c, {"C15", "C33"}, {7.0, 25.0});
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    EXPECT_EQ(out.str(), "");
+
+    const ProcessedData& processed = *run.samples.at("S1").processed_data;
+    EXPECT_EQ(processed.keys(), run.integration_metadata->labels);  // every label, in order
+    double worst_area = 0, worst_rt = 0;
+    for (const auto& p : c.peaks) {
+        const auto* result = std::get_if<PeakResult>(processed.find(p.label));
+        ASSERT_NE(result, nullptr) << p.label;
+        const double area_error = std::abs(*result->best_fit_area / p.area() - 1.0);
+        const double rt_error = std::abs(result->retention_time - p.apex());
+        worst_area = std::max(worst_area, area_error);
+        worst_rt = std::max(worst_rt, rt_error);
+        EXPECT_LT(area_error, 0.02) << p.label << " " << *result->best_fit_area << " vs " << p.area();
+        EXPECT_LT(rt_error, 0.01) << p.label;
+        EXPECT_TRUE(std::isfinite(result->standard_deviation)) << p.label;
+        EXPECT_GT(result->standard_deviation, 0.0) << p.label;
+        EXPECT_EQ(result->ensemble_members, 100);
+        EXPECT_NEAR(result->median_area / p.area(), 1.0, 0.05) << p.label;
+    }
+    std::cout << "[ measured ] worst relative area error " << worst_area << ", worst retention time error "
+              << worst_rt << " min\n";
+    for (const char* missing : {"C15", "C33"}) {
+        EXPECT_EQ(std::get<MissingPeak>(*processed.find(missing)).style, MissingPeak::Style::automatic);
+    }
+    const QImage png(QString::fromStdString((folder_ / "S1.png").string()));
+    EXPECT_EQ(png.width(), 1920);
+    EXPECT_EQ(png.height(), 1440);
+}
+
+TEST_F(FidAutoRun, AGivenAmplitudeReplacesTheAutomaticThreshold) {
+    const testing::Chromatogram c = testing::alkane_series(2);
+    RunData run = alkane_run(c);
+    settings_.minimum_peak_amplitude = 100.0;  // only the tallest alkanes remain
+    settings_.gaussian_fit_mode = "single";
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    const ProcessedData& processed = *run.samples.at("S1").processed_data;
+    std::size_t found = 0;
+    for (const auto& p : c.peaks) {
+        const bool has = std::holds_alternative<PeakResult>(*processed.find(p.label));
+        EXPECT_EQ(has, p.amp > 105.0) << p.label;  // the baseline is subtracted before the test
+        found += has;
+    }
+    EXPECT_GT(found, 0u);
+}
+
+TEST_F(FidAutoRun, FailedLabelsAreReportedAndRecordedAsMissing) {
+    const testing::Chromatogram c = testing::alkane_series(3);
+    RunData run = alkane_run(c);
+    settings_.gaussian_fit_mode = "triple";
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    EXPECT_THAT(out.str(), HasSubstr("[Warning] Failed to fit C16 in S1: mode must be 'single', 'multi', or 'both'\n"));
+    for (const auto& [label, entry] : *run.samples.at("S1").processed_data) {
+        EXPECT_TRUE(std::holds_alternative<MissingPeak>(entry)) << label;
+    }
+    EXPECT_TRUE(fs::exists(folder_ / "S1.png"));
+}
+
+TEST_F(FidAutoRun, AWindowWithoutDataRecordsEveryLabelAsMissing) {
+    testing::Chromatogram c = testing::alkane_series(4);
+    RunData run = alkane_run(c);
+    run.integration_metadata->retention_times.assign(run.integration_metadata->labels.size(), 40.0);
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    EXPECT_THAT(out.str(), HasSubstr("[Warning] Only 0 samples of S1 lie inside the integration window"));
+    EXPECT_EQ(run.samples.at("S1").processed_data->size(), c.peaks.size());
+    EXPECT_THROW(run_peak_integrator(run, "nope", settings_, out), KeyError);
+    run.integration_metadata.reset();
+    EXPECT_THROW(run_peak_integrator(run, "S1", settings_, out), ValueError);
+}
+
+}  // namespace
+}  // namespace elutra::fid

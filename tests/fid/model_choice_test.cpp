@@ -1,0 +1,151 @@
+#include "fid/model_choice.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+#include "io/error.hpp"
+#include "numeric/peaks.hpp"
+#include "numeric/random.hpp"
+
+namespace elutra::fid {
+namespace {
+
+const FitSettings settings{{35, 3}, 0.01, 4000};
+
+std::vector<double> axis(double first, double step, std::size_t count) {
+    std::vector<double> x(count);
+    for (std::size_t i = 0; i < count; ++i) x[i] = first + static_cast<double>(i) * step;
+    return x;
+}
+
+std::size_t apex_of(const std::vector<double>& y) {
+    return static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+}
+
+double gaussian_area(double amp, double wid) { return amp * wid * std::sqrt(2.0 * std::numbers::pi); }
+
+TEST(FidModelChoice, RejectsAnUnknownMode) {
+    const auto x = axis(0.0, 0.002, 501);
+    const auto y = individual_gaussian(x, 1.0, 0.5, 0.02);
+    try {
+        fit_gaussians(x, y, 250, {}, settings, "double");
+        FAIL() << "no error";
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "mode must be 'single', 'multi', or 'both'");
+    }
+}
+
+TEST(FidModelChoice, SingleModeStillTriesTheSkewedModelAndKeepsTheBetterFit) {
+    numeric::seed_random_generator(7);
+    const auto x = axis(0.0, 0.002, 1001);
+    const auto skewed = skewed_gaussian(x, 10.0, 1.0, 0.03, 4.0);
+    const FitGaussiansResult a = fit_gaussians(x, skewed, apex_of(skewed), {}, settings, "single");
+    EXPECT_EQ(a.model.name, "asymmetric");
+
+    const auto plain = individual_gaussian(x, 10.0, 1.0, 0.03);
+    const FitGaussiansResult b = fit_gaussians(x, plain, 500, {}, settings, "single");
+    // Both fit a Gaussian exactly; the displayed curve spans cen ∓ 4.5 widths either way.
+    EXPECT_NEAR(b.curve.x.front(), 1.0 - 4.5 * 0.03, 2e-4);
+    EXPECT_NEAR(b.curve.x.back(), 1.0 + 4.5 * 0.03, 2e-4);
+    EXPECT_NEAR(b.best_fit_area, gaussian_area(10.0, 0.03), 1e-3 * gaussian_area(10.0, 0.03));
+    EXPECT_EQ(b.ensemble.size(), ensemble_size);
+}
+
+TEST(FidModelChoice, MultiFitGivesTheComponentCurveAndItsArea) {
+    numeric::seed_random_generator(8);
+    const auto x = axis(0.0, 0.002, 1501);
+    std::vector<double> y = individual_gaussian(x, 10.0, 1.0, 0.02);
+    const auto second = individual_gaussian(x, 5.0, 1.07, 0.02);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] += second[i];
+    const auto peaks = numeric::find_peaks(y, {.min_height = 0.5, .max_height = std::nullopt, .min_prominence = 0.1});
+    ASSERT_EQ(peaks.size(), 2u);
+    const FitGaussiansResult r =
+        fit_gaussians(x, y, peaks.positions[1], std::vector<std::size_t>{peaks.positions[0]}, settings, "multi");
+    EXPECT_EQ(r.model.name, "multi");
+    EXPECT_NEAR(r.best_fit_area, gaussian_area(5.0, 0.02), 0.01 * gaussian_area(5.0, 0.02));
+    const double top = r.curve.x[apex_of(r.curve.y)];
+    EXPECT_NEAR(top, 1.07, 2e-4);
+    for (const double area : r.ensemble) EXPECT_TRUE(std::isfinite(area));
+}
+
+TEST(FidAreas, ZeroCovarianceGivesAHundredEqualAreas) {
+    const Eigen::MatrixXd zero = Eigen::MatrixXd::Zero(4, 4);
+    const std::vector<double> window = axis(0.0, 0.002, 1001);
+    const std::vector<double> single{10.0, 1.0, 0.03, 1.5};
+    const auto [best, ensemble] =
+        peak_area_distribution(single, zero, std::nullopt, {}, window, 500, false, settings);
+    ASSERT_EQ(ensemble.size(), 100u);
+    for (const double area : ensemble) EXPECT_EQ(area, best);
+    EXPECT_NEAR(best, gaussian_area(10.0, 0.03), 1e-3 * best);
+
+    const std::vector<double> multi{3.0, 0.9, 0.02, 10.0, 1.0, 0.03};
+    const std::vector<double> shown = axis(0.9, 0.0001, 2001);
+    const auto [best_multi, members] =
+        peak_area_distribution(multi, Eigen::MatrixXd::Zero(6, 6), 1, shown, window, 500, true, settings);
+    for (const double area : members) EXPECT_EQ(area, best_multi);
+    EXPECT_NEAR(best_multi, gaussian_area(10.0, 0.03), 1e-3 * best_multi);
+}
+
+TEST(FidAreas, EnsembleSpreadsWithTheCovarianceButKeepsTheSkew) {
+    numeric::seed_random_generator(3);
+    Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(4, 4);
+    cov(0, 0) = 0.04;  // amplitude sd 0.2 of 10: 2 % spread
+    cov(3, 3) = 100.0; // ignored: alpha is never drawn
+    const std::vector<double> window = axis(0.0, 0.002, 1001);
+    const auto [best, ensemble] =
+        peak_area_distribution(std::vector<double>{10.0, 1.0, 0.03, 2.0}, cov, std::nullopt, {}, window, 500, false, settings);
+    double sum = 0, sum2 = 0;
+    for (const double a : ensemble) sum += a, sum2 += a * a;
+    const double mean = sum / 100, sd = std::sqrt((sum2 - 100 * mean * mean) / 99);
+    EXPECT_NEAR(sd / best, 0.02, 0.006);
+    EXPECT_NEAR(mean / best, 1.0, 0.01);
+}
+
+TEST(FidAreas, ClampedSegmentCases) {
+    const std::vector<double> t{0, 1, 2, 3, 4}, v{0, 1, 2, 1, 0};
+    struct Case {
+        long left, right;
+        std::optional<std::pair<double, double>> span;  // first and last time of the segment
+    };
+    const Case cases[] = {
+        {1, 3, std::pair{0.0, 4.0}},  // widened by one on each side
+        {2, 2, std::pair{1.0, 3.0}},
+        {-5, 10, std::pair{0.0, 4.0}},  // outside the curve: clamped
+        {3, 1, std::nullopt},           // crossed: nothing to integrate
+        {7, 9, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto segment = _clamped_segment(t, v, c.left, c.right);
+        ASSERT_EQ(segment.has_value(), c.span.has_value()) << c.left << " " << c.right;
+        if (segment) {
+            EXPECT_EQ(segment->x.front(), c.span->first);
+            EXPECT_EQ(segment->x.back(), c.span->second);
+            EXPECT_EQ(segment->x.size(), segment->y.size());
+        }
+    }
+}
+
+TEST(FidAreas, TooFewPositiveDrawsFailWithTheDrawingMessage) {
+    Eigen::MatrixXd cov = Eigen::MatrixXd::Identity(3, 3) * 1e-6;
+    cov(0, 0) = 1e-4;
+    const Eigen::Vector3d mean(-1.0, 1.0, 0.02);  // amplitude 100 sd below zero
+    try {
+        draw_positive_mvnorm(mean, cov, 100);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Could only draw 0 valid samples after 10000 attempts (needed 100).");
+    }
+    const std::vector<double> window = axis(0.0, 0.002, 1001);
+    Eigen::MatrixXd infinite = Eigen::MatrixXd::Constant(3, 3, INFINITY);
+    EXPECT_THROW(peak_area_distribution(std::vector<double>{1.0, 1.0, 0.02}, infinite, std::nullopt, {}, window, 500,
+                                        false, settings),
+                 ValueError);
+}
+
+}  // namespace
+}  // namespace elutra::fid
