@@ -210,7 +210,9 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
     solver.trust_region_strategy_type =
         options.method == FitMethod::dogbox ? ceres::DOGLEG : ceres::LEVENBERG_MARQUARDT;
     solver.dogleg_type = ceres::TRADITIONAL_DOGLEG;
-    solver.linear_solver_type = ceres::DENSE_QR;
+    // Normal equations: the systems are small (a few parameters, hundreds of samples), so forming
+    // JᵀJ is far cheaper than a QR of J, and the end point depends on the residuals, not the step.
+    solver.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     // Ceres tests its tolerances on the step it is about to take and then stops without taking it;
     // the reference least-squares solvers take that step first. Tighter tolerances let Ceres take the
     // step as well, so both end at the same point.

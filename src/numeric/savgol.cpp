@@ -1,5 +1,6 @@
 #include "numeric/savgol.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include <Eigen/Dense>
@@ -72,14 +73,18 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
         out[k] = apply(static_cast<Eigen::Index>(k), 0);
         out[n - half + k] = apply(static_cast<Eigen::Index>(half + k), n - window_length);
     }
-    // Interior: one pass over the data per coefficient, which the compiler vectorises.
+    // Interior: blocks small enough to stay in the first-level cache, one pass over the block per
+    // coefficient, which the compiler vectorises.
     const double* centre = rows.data() + static_cast<Eigen::Index>(2 * half) * rows.cols();
-    const std::size_t interior_end = n - half;
-    for (std::size_t j = 0; j < window_length; ++j) {
-        const double c = centre[j];
-        const double* source = y.data() + (half - before) + j;  // y[i - before + j] for i = half
-        double* target = out.data() + half;
-        for (std::size_t k = 0; k < interior_end - half; ++k) target[k] += c * source[k];
+    constexpr std::size_t block = 512;
+    for (std::size_t begin = half; begin < n - half; begin += block) {
+        const std::size_t count = std::min(block, n - half - begin);
+        double* target = out.data() + begin;
+        for (std::size_t j = 0; j < window_length; ++j) {
+            const double c = centre[j];
+            const double* source = y.data() + (begin - before) + j;  // y[i - before + j]
+            for (std::size_t k = 0; k < count; ++k) target[k] += c * source[k];
+        }
     }
     return out;
 }

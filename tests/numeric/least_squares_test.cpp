@@ -67,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Problems, FitReference,
                                            FitCase{"triple_dogbox", FitMethod::dogbox, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two components under one hump: the optimum is poorly determined, so the two solvers may end in
+// different local optima. Ceres's must not be worse than scipy's.
+TEST(CurveFit, IllPosedProblemEndsNoWorseThanScipy) {
+    const testing::ReferenceTable table("fits.txt");
+    const FitResult fit = curve_fit(multi_gaussian_model(2), table["ill_posed_trf_x"], table["ill_posed_trf_y"],
+                                    table["ill_posed_trf_start"],
+                                    {.lower = table["ill_posed_trf_lower"], .upper = table["ill_posed_trf_upper"]});
+    const double scipy_cost = table["ill_posed_trf_cost"][0];
+    RecordProperty("ceres_sum_of_squares", std::to_string(fit.sum_of_squares));
+    RecordProperty("scipy_sum_of_squares", std::to_string(scipy_cost));
+    EXPECT_LE(fit.sum_of_squares, scipy_cost * (1.0 + 1e-9));
+}
+
 TEST(CurveFit, ActiveBoundHoldsTheParameterOnTheBound) {
     const testing::ReferenceTable table("fits.txt");
     const FitResult fit = curve_fit(gaussian_model(), table["single_active_x"], table["single_active_y"],

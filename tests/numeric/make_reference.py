@@ -128,6 +128,12 @@ def fit_tables(rng):
     record("triple_trf", x, y, start, (lower, upper), "trf")
     record("triple_dogbox", x, y, start, (lower, upper), "dogbox")
 
+    # Ill-posed: two components 0.04 min apart under one hump; the optimum is poorly determined.
+    x = np.linspace(14.4, 15.6, 150)
+    y = multi(x, 60.0, 14.98, 0.1, 45.0, 15.02, 0.12) + rng.normal(0, 1.5, x.size)
+    record("ill_posed_trf", x, y, [40.0, 14.9, 0.15, 40.0, 15.1, 0.15],
+           ([0.0, 14.8, 0.01, 0.0, 14.9, 0.01], [200.0, 15.1, 0.5, 200.0, 15.2, 0.5]), "trf")
+
     # Covariance rule on a rank-deficient Jacobian (two equal columns).
     jac = rng.normal(size=(12, 4))
     jac[:, 3] = jac[:, 1]
