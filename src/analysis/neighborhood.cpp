@@ -29,12 +29,6 @@ void validate_trace(std::span<const double> x, std::span<const double> y) {
     }
 }
 
-bool overlap(TimeRange a, TimeRange b) {
-    const auto [a_lo, a_hi] = std::minmax(a.first, a.second);
-    const auto [b_lo, b_hi] = std::minmax(b.first, b.second);
-    return a_lo <= b_hi && b_lo <= a_hi;
-}
-
 // Gives each detected peak an extent from a quick single-Gaussian fit, at most once per search.
 class ExtentFinder {
 public:
@@ -221,6 +215,12 @@ std::size_t resolve_peak_of_interest(std::size_t v, const numeric::Peaks& peaks,
 
 }  // namespace
 
+bool extents_overlap(TimeRange a, TimeRange b) {
+    const auto [a_lo, a_hi] = std::minmax(a.first, a.second);
+    const auto [b_lo, b_hi] = std::minmax(b.first, b.second);
+    return a_lo <= b_hi && b_lo <= a_hi;
+}
+
 Neighborhood find_peak_neighborhood_boundaries(std::span<const double> x, std::span<const double> y,
                                                const numeric::Peaks& peaks,
                                                std::span<const std::size_t> valleys,
@@ -249,13 +249,13 @@ Neighborhood find_peak_neighborhood_boundaries(std::span<const double> x, std::s
     const std::size_t cap = std::max<std::size_t>(neighborhood_cap, 3);
     std::vector<std::size_t> included{poi};
     for (std::size_t i = at; i > 0 && included.size() < cap; --i) {
-        if (!overlap(finder.extent(order[i]), finder.extent(order[i - 1]))) {
+        if (!extents_overlap(finder.extent(order[i]), finder.extent(order[i - 1]))) {
             break;
         }
         included.push_back(order[i - 1]);
     }
     for (std::size_t i = at; i + 1 < order.size() && included.size() < cap; ++i) {
-        if (!overlap(finder.extent(order[i]), finder.extent(order[i + 1]))) {
+        if (!extents_overlap(finder.extent(order[i]), finder.extent(order[i + 1]))) {
             break;
         }
         included.push_back(order[i + 1]);

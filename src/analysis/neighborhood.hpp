@@ -19,6 +19,9 @@ struct Neighborhood {
     std::vector<std::size_t> overlaps;    // included peaks other than the peak of interest, ascending
 };
 
+// Whether two closed time intervals share a point (each first put in increasing order).
+bool extents_overlap(TimeRange a, TimeRange b);
+
 // x, y: time axis and corrected signal of the trace; peaks: its detected peaks with prominence
 // bases; valleys: the valleys between consecutive detected peaks. Uses `gi` and the smoothing of the
 // settings. ValueError when x and y differ in length, x has a non-finite time or x decreases.

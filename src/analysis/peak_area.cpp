@@ -32,7 +32,11 @@ PeakFit asymmetric_gaussian_result(const SkewedFit& fit, const SmoothingParams& 
     const auto [x_min, x_max] = calculate_gaus_extension_limits(cen, sigma, 1.5);
     Curve curve = extrapolate_skewed_gaussian(amp, cen, sigma, alpha, x_min, x_max, 0.0001);
     if (curve.x.size() >= 3) {
-        auto [l, r] = calculate_boundaries(curve.x, curve.y, closest_position(curve.x, cen), smoothing);
+        // The search starts at the curve's maximum: a skewed peak's mode lies away from cen, and
+        // starting at cen would stop at the mode and cut off the whole tail.
+        const auto mode = static_cast<std::size_t>(
+            std::max_element(curve.y.begin(), curve.y.end()) - curve.y.begin());
+        auto [l, r] = calculate_boundaries(curve.x, curve.y, mode, smoothing);
         l = l > 0 ? l - 1 : 0;
         r = std::min(r + 1, curve.x.size() - 1);
         if (r > l) {

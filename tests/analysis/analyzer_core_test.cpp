@@ -1,0 +1,102 @@
+#include "analysis/analyzer_core.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "input/sample_table.hpp"
+#include "io/error.hpp"
+#include "synthetic.hpp"
+
+namespace elutra::analysis {
+namespace {
+
+input::SampleTable table_of(const testing::Chromatogram& c, double shift) {
+    input::SampleTable table("S1", c.x.size());
+    table.set_column("RT (min)", c.x);
+    std::vector<double> corrected = c.x;
+    for (double& t : corrected) {
+        t += shift;
+    }
+    table.set_column("1302", c.y);
+    table.set_column("rt_corr", corrected);
+    return table;
+}
+
+TEST(AnalyzerCore, TimeAxisIsTheCorrectedTimeExceptForSingleChannelData) {
+    const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}}, 5.0);
+    const auto table = table_of(c, 0.5);
+    for (const auto& [schema, start] : {std::pair{multi_channel, 0.5}, {single_channel, 0.0}}) {
+        AnalyzerSettings settings;
+        settings.schema_type = std::string(schema);
+        AnalyzerCore core({"1302"}, {{"1302", std::string("IIIa")}}, settings);
+        EXPECT_EQ(core.condition_trace(0, table).x.front(), start) << schema;
+    }
+    AnalyzerCore missing({"1050"}, {}, AnalyzerSettings{});
+    EXPECT_THROW(missing.condition_trace(0, table), KeyError);
+    EXPECT_THROW((void)missing.trace(0), ValueError);
+}
+
+TEST(AnalyzerCore, ThresholdOfTheLastConditionedTraceIsInForce) {
+    const auto small = testing::make_chromatogram(2000, 0.0, 0.01, {{20.0, 10.0, 0.05}}, 5.0, 0.0, 0.1);
+    const auto large = testing::make_chromatogram(2000, 0.0, 0.01, {{900.0, 10.0, 0.05}}, 50.0, 0.0, 2.0);
+    AnalyzerCore core({"a", "b"}, {}, AnalyzerSettings{});
+    const double first = core.condition_trace(0, small.x, small.y).threshold;
+    const double second = core.condition_trace(1, large.x, large.y).threshold;
+    EXPECT_EQ(core.baseline_threshold(), second);
+    core.condition_trace(0, small.x, small.y);  // a subplot reset conditions its trace again
+    EXPECT_EQ(core.baseline_threshold(), first);
+    PeakFit fit;
+    fit.params = {first - 1e-9, 10.0, 0.05};
+    EXPECT_TRUE(core.below_threshold(fit));
+    fit.params[0] = first;
+    EXPECT_FALSE(core.below_threshold(fit));
+    fit.params[0] = NAN;
+    EXPECT_TRUE(core.below_threshold(fit));
+}
+
+TEST(AnalyzerCore, NearestPeakOnlyStrictlyWithinTheDistance) {
+    const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}, {80.0, 12.0, 0.05}});
+    AnalyzerCore core({"a"}, {}, AnalyzerSettings{});
+    const auto& trace = core.condition_trace(0, c.x, c.y);
+    ASSERT_EQ(trace.peaks().size(), 2U);
+    EXPECT_EQ(core.nearest_peak(0, 10.09, 0.1), trace.peaks()[0]);
+    EXPECT_EQ(core.nearest_peak(0, 11.95, 0.1), trace.peaks()[1]);
+    EXPECT_FALSE(core.nearest_peak(0, 10.0 + 0.1 + 1e-9, 0.1).has_value());
+    EXPECT_FALSE(core.nearest_peak(0, 11.0, 0.25).has_value());
+}
+
+TEST(AnalyzerCore, QuantifiesByFittingOrDirectlyAndRejectsUndetectedPeaks) {
+    const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}}, 5.0, 0.0, 0.1);
+    struct Case {
+        std::string_view schema;
+        bool deconvolution;
+        std::string label;
+    };
+    for (const auto& k : std::vector<Case>{{multi_channel, false, "Single-Gaussian"},
+                                           {single_channel, true, "Single-Gaussian"},
+                                           {single_channel, false, "Direct"}}) {
+        AnalyzerSettings settings;
+        settings.schema_type = std::string(k.schema);
+        settings.enable_peak_deconvolution = k.deconvolution;
+        AnalyzerCore core({"a"}, {}, settings);
+        const auto& trace = core.condition_trace(0, c.x, c.y);
+        ASSERT_EQ(trace.peaks().size(), 1U);
+        EXPECT_EQ(core.quantify_peak(0, trace.peaks()[0]).model_type, k.label) << k.schema;
+    }
+    // The neighbourhood search reads the list place, and fitting then fails on the valley search.
+    AnalyzerCore core({"a"}, {}, AnalyzerSettings{});
+    core.condition_trace(0, c.x, c.y);
+    EXPECT_THROW((void)core.quantify_peak(0, 1500), ValueError);
+}
+
+TEST(AnalyzerCore, CollectsItsEntriesThroughTheCompoundMap) {
+    AnalyzerCore core({"a"}, {{"a", std::string("Ia")}}, AnalyzerSettings{});
+    core.integrated_peaks.insert_or_assign({0, std::string("nopeak-1")}, make_no_peak("a", 4.0));
+    std::ostringstream out;
+    const PeakResults results = core.collect_peak_data(out);
+    ASSERT_NE(results.find("Ia"), nullptr);
+    EXPECT_EQ(results.find("Ia")->model_type.front(), "Absent");
+}
+
+}  // namespace
+}  // namespace elutra::analysis

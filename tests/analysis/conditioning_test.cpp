@@ -1,0 +1,150 @@
+#include "analysis/conditioning.hpp"
+
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "io/error.hpp"
+#include "numeric/statistics.hpp"
+#include "synthetic.hpp"
+
+namespace elutra::analysis {
+namespace {
+
+using testing::make_chromatogram;
+
+TEST(Smoother, LeavesSequencesNoLongerThanTheWindowUnchanged) {
+    const std::vector<double> y{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0};
+    EXPECT_EQ(smoother(y, {9, 3}), y);
+    const std::vector<double> longer{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0, 0.0};
+    EXPECT_NE(smoother(longer, {9, 3}), longer);
+}
+
+TEST(ForwardDerivative, GivesSlopesAndTheLeadingTimes) {
+    const auto [slopes, x] = forward_derivative(std::vector{0.0, 0.5, 1.5}, std::vector{1.0, 2.0, 0.0});
+    EXPECT_THAT(slopes, ::testing::ElementsAre(2.0, -2.0));
+    EXPECT_THAT(x, ::testing::ElementsAre(0.0, 0.5));
+}
+
+TEST(AslsBaseline, ShortSignalIsItsOwnBaselineWithoutNegatives) {
+    const BaselineResult result = asls_baseline(std::vector{-2.0, 3.0});
+    EXPECT_THAT(result.baseline, ::testing::ElementsAre(0.0, 3.0));
+    EXPECT_EQ(result.info.iterations, 0U);
+    EXPECT_TRUE(result.info.converged);
+    EXPECT_THAT(result.info.weights, ::testing::ElementsAre(1.0, 1.0));
+}
+
+TEST(AslsBaseline, FollowsALinearBackgroundUnderAPeak) {
+    const auto c = make_chromatogram(2000, 0.0, 0.01, {{50.0, 10.0, 0.1}}, 5.0, 0.5);
+    const BaselineResult result = asls_baseline(c.y, 1e7, 0.001);
+    for (const std::size_t i : {100U, 500U, 1800U}) {
+        EXPECT_NEAR(result.baseline[i], 5.0 + 0.5 * c.x[i], 0.05) << i;
+    }
+    EXPECT_NEAR(result.baseline[1000], 10.0, 0.5);  // under the peak apex
+    EXPECT_EQ(result.info.weights.size(), c.y.size());
+}
+
+TEST(AslsBaseline, InterpolatesUndefinedSamplesAndRejectsASignalWithoutFiniteValues) {
+    auto c = make_chromatogram(500, 0.0, 0.01, {}, 2.0, 1.0);
+    c.y[200] = NAN;
+    c.y[201] = INFINITY;
+    const BaselineResult result = asls_baseline(c.y);
+    EXPECT_NEAR(result.baseline[200], 2.0 + c.x[200], 1e-3);
+    EXPECT_THROW(asls_baseline(std::vector<double>(10, NAN)), ValueError);
+}
+
+TEST(Baseline, AutomaticAmplitudeOfAFlatSignalIsSixPercentOfItsLevel) {
+    const std::vector<double> x{0.0, 1.0, 2.0, 3.0, 4.0, 5.0};
+    const BaselineEstimate estimate = baseline(x, std::vector<double>(6, 50.0));
+    EXPECT_NEAR(estimate.min_peak_amp, 3.0 * 0.02 * 50.0, 1e-6);
+}
+
+TEST(Baseline, UndefinedSamplesLeaveOnlyTheFloors) {
+    auto c = make_chromatogram(400, 0.0, 0.01, {{20.0, 2.0, 0.1}}, 10.0, 0.0, 0.5);
+    c.y[100] = NAN;
+    const BaselineEstimate estimate = baseline(c.x, c.y);
+    // The noise term (about 5 × 0.5) drops out: only the two floors remain.
+    const double dyn = numeric::nan_percentile(c.y, 99.0) - numeric::nan_percentile(c.y, 1.0);
+    const double floors = std::max(0.005 * dyn, 0.02 * numeric::nan_median(estimate.baseline));
+    EXPECT_DOUBLE_EQ(estimate.min_peak_amp, 3.0 * floors);
+    EXPECT_LT(estimate.min_peak_amp, 3.0 * 2.0);
+}
+
+TEST(Baseline, PenaltyGrowsWithTheNumberOfMedianSteps) {
+    // 4000 uniform steps are 20 times 200: the baseline equals asls with 20 times the base lam.
+    const auto c = make_chromatogram(4001, 0.0, 0.005, {{30.0, 10.0, 0.05}}, 3.0, 0.2, 0.2);
+    const BaselineEstimate estimate = baseline(c.x, c.y);
+    const BaselineResult expected = asls(c.y, 1000000.0 * 20.0, 0.01, 50);
+    const BaselineResult unscaled = asls(c.y, 1000000.0, 0.01, 50);
+    double scaled_gap = 0.0;
+    double unscaled_gap = 0.0;
+    for (std::size_t i = 0; i < c.y.size(); ++i) {
+        scaled_gap = std::max(scaled_gap, std::abs(estimate.baseline[i] - expected.baseline[i]));
+        unscaled_gap = std::max(unscaled_gap, std::abs(estimate.baseline[i] - unscaled.baseline[i]));
+    }
+    EXPECT_LT(scaled_gap, 1e-4);  // only the rounding of 20 × lam and the convergence test differ
+    EXPECT_GT(unscaled_gap, 100.0 * scaled_gap);
+}
+
+TEST(FindValleys, TableOfPeakListsAndPeaksOfInterest) {
+    const std::vector<double> y{0, 5, 1, 0, 6, 2, 2, 7, 0};
+    struct Case {
+        std::vector<std::size_t> peaks;
+        std::optional<std::size_t> poi;
+        std::vector<std::size_t> valleys;
+    };
+    const std::vector<Case> cases{
+        {{1, 4, 7}, std::nullopt, {3, 5}},  // first minimum on ties (2 at 5 and 6)
+        {{4}, std::nullopt, {}},
+        {{4}, 4, {4, 4}},
+        {{1, 4, 7}, 1, {1, 3}},
+        {{1, 4, 7}, 4, {3, 5}},
+        {{1, 4, 7}, 7, {5, 7}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find_valleys(y, c.peaks, c.poi), c.valleys);
+    }
+    EXPECT_THROW(find_valleys(y, std::vector<std::size_t>{1, 4}, std::size_t{5}), ValueError);
+}
+
+AnalyzerSettings settings_with(std::optional<double> min_amp, bool clip) {
+    AnalyzerSettings settings;
+    settings.min_peak_amp = min_amp;
+    settings.clip_negative_amplitudes = clip;
+    return settings;
+}
+
+TEST(ConditionTrace, DetectsPeaksAboveTheThresholdInForce) {
+    // Noise 0.4 puts the automatic threshold near 3 × 5 × 0.4 = 6, above the small middle peak.
+    const auto c = make_chromatogram(3000, 0.0, 0.01, {{100.0, 8.0, 0.08}, {4.0, 15.0, 0.08},
+                                                       {60.0, 22.0, 0.1}},
+                                     20.0, 0.3, 0.4);
+    const ConditionedTrace automatic = condition_trace(c.x, c.y, settings_with(std::nullopt, true));
+    ASSERT_EQ(automatic.peaks().size(), 2U);
+    EXPECT_NEAR(automatic.x[automatic.peaks()[0]], 8.0, 0.011);
+    EXPECT_NEAR(automatic.x[automatic.peaks()[1]], 22.0, 0.011);
+    EXPECT_GT(automatic.threshold, 4.0);
+    EXPECT_EQ(automatic.peak_properties.left_bases.size(), 2U);
+
+    const ConditionedTrace user = condition_trace(c.x, c.y, settings_with(3.0, true));
+    EXPECT_EQ(user.threshold, 3.0);
+    EXPECT_EQ(user.peaks().size(), 3U);
+    EXPECT_TRUE(std::all_of(user.y_bcorr.begin(), user.y_bcorr.end(), [](double v) { return v >= 0; }));
+}
+
+TEST(ConditionTrace, ZeroMinimumIsHonouredAndClippingOffKeepsNegativeValues) {
+    const auto c = make_chromatogram(1500, 0.0, 0.01, {{40.0, 7.0, 0.1}}, 5.0, 0.0, 0.5);
+    AnalyzerSettings settings = settings_with(0.0, false);
+    settings.pk_pr = 0.0;
+    const ConditionedTrace trace = condition_trace(c.x, c.y, settings);
+    EXPECT_EQ(trace.threshold, 0.0);
+    EXPECT_TRUE(std::any_of(trace.y_bcorr.begin(), trace.y_bcorr.end(), [](double v) { return v < 0; }));
+    EXPECT_GT(trace.peaks().size(), 10U);  // every local maximum of the smoothed noise
+    AnalyzerSettings strict = settings_with(std::nullopt, false);
+    const ConditionedTrace detected = condition_trace(c.x, c.y, strict);
+    ASSERT_EQ(detected.peaks().size(), 1U);
+    EXPECT_NEAR(detected.x[detected.peaks()[0]], 7.0, 0.011);
+}
+
+}  // namespace
+}  // namespace elutra::analysis
