@@ -6,12 +6,18 @@
 //   input_import_bench [--folder=DIR] [benchmark flags]
 //
 // The folder (default: <temp>/elutra_import_bench) is written once and reused, so
-// bench/input/peer_import.py can read the very same files.
+// the pandas peer reads the very same files right after:
+//
+//   build/bench/input_import_bench && /usr/bin/python3 bench/input/peer_import.py
+//
+// cpu_ms_per_import counts the CPU time of all threads, which stays comparable
+// when other work shares the machine; the wall time does not.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -114,6 +120,7 @@ void BM_ReadDataConcurrently(benchmark::State& state) {
     const auto traces = requested_traces();
     std::int64_t added_peak = 0;
     std::size_t kept_values = 0;
+    const std::clock_t cpu_start = std::clock();
     for (auto _ : state) {
         reset_peak_memory();
         const std::int64_t before = status_bytes("VmRSS:");
@@ -125,6 +132,8 @@ void BM_ReadDataConcurrently(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(tables);
     }
+    const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    state.counters["cpu_ms_per_import"] = 1e3 * cpu_seconds / static_cast<double>(state.iterations());
     const double numeric_bytes = static_cast<double>(kept_values) * sizeof(double);
     state.counters["files_per_s"] = benchmark::Counter(file_count, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["numeric_MB"] = numeric_bytes / 1e6;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "input/import_data.hpp"
 #include "io/csv_reader.hpp"

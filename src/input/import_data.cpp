@@ -29,7 +29,7 @@ public:
     // Whether a header (as the CSV reader names it) may end up in the table; the
     // final choice is made on all headers together in select().
     [[nodiscard]] bool may_keep(std::string_view header) const {
-        if (header == sample_name_column || header == export_time_header) {
+        if (header == sample_name_column || header == export_time_header || header == _time_column) {
             return true;
         }
         const std::string cleaned = clean_header_name(header);
