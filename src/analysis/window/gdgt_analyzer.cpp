@@ -1,0 +1,347 @@
+#include "analysis/window/gdgt_analyzer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <fmt/format.h>
+
+#include "analysis/window/feedback_sound.hpp"
+#include "io/csv_reader.hpp"
+#include "io/data_paths.hpp"
+#include "io/error.hpp"
+#include "io/number_text.hpp"
+
+namespace elutra::analysis {
+namespace {
+
+constexpr double figure_width_in = 8.0;
+constexpr double figure_height_in = 10.0;
+constexpr int wait_interval_ms = 50;
+constexpr double poll_seconds = 0.05;
+
+AnalyzerSettings make_settings(std::size_t gaus_iterations, std::size_t max_peaks, std::size_t sw,
+                               std::size_t sf, double pk_sns, double pk_pr,
+                               std::optional<double> max_PA, const GDGTAnalyzerOptions& options) {
+    AnalyzerSettings settings;
+    settings.gi = gaus_iterations;
+    settings.max_peaks_for_neighborhood = max_peaks;
+    settings.smoothing_params = {sw, sf};
+    settings.pk_sns = pk_sns;
+    settings.pk_pr = pk_pr;
+    settings.max_peak_amp = max_PA;
+    settings.min_peak_amp = options.min_PA;
+    settings.debug = options.debug;
+    settings.time_column = options.time_column;
+    settings.schema_type = options.schema_type;
+    settings.use_asymmetric_peak_integration = options.use_asymmetric_peak_integration;
+    settings.enable_peak_deconvolution = options.enable_peak_deconvolution;
+    settings.clip_negative_amplitudes = options.clip_negative_amplitudes;
+    return settings;
+}
+
+// A window boundary typed by the user: a finite decimal number, blanks around it allowed.
+double parse_window_boundary(const std::string& text) {
+    const std::optional<double> value = io::parse_number_cell(text);
+    if (!value || !std::isfinite(*value)) {
+        throw ValueError(fmt::format("'{}' is not a finite decimal number", text));
+    }
+    return *value;
+}
+
+bool inside(double x, double start, double end) { return start <= x && x <= end; }
+
+}  // namespace
+
+GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces,
+                           std::array<double, 2> window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
+                           std::size_t gaus_iterations, std::string sample_name, bool is_reference,
+                           std::size_t max_peaks, std::size_t sw, std::size_t sf, double pk_sns,
+                           double pk_pr, std::optional<double> max_PA,  // NOLINT
+                           GDGTAnalyzerOptions options)
+    : _df(std::move(df)),
+      _core(std::move(traces), std::move(GDGT_dict),
+            make_settings(gaus_iterations, max_peaks, sw, sf, pk_sns, pk_pr, max_PA, options)),
+      _window_bounds(window_bounds),
+      _sample_name(std::move(sample_name)),
+      _is_reference(is_reference),
+      _cheers(options.cheers),
+      _reference_peaks(std::move(options.reference_peaks)),
+      _message_callback(std::move(options.message_callback)) {}
+
+GDGTAnalyzer::~GDGTAnalyzer() { disconnect_all(); }
+
+AnalyzerResult GDGTAnalyzer::run() {
+    _application_given = QCoreApplication::instance() != nullptr;
+    plot_data();
+    _current_ax_idx = 0;
+    highlight_subplot();
+    _connections.push_back(_fig->on_close([this] { _on_close(); }));
+    if (!_is_reference) {
+        // Automatic picks come first, so the user sees them when the window opens.
+        auto_select_peaks();
+    }
+    connect_interaction();
+    _show_and_wait();
+    disconnect_all();
+    if (_cancelled && !_finished) {
+        throw Cancelled(fmt::format("The analysis window of {} was closed before Enter.", _sample_name));
+    }
+    if (_is_reference) {
+        if (_reference_peaks.empty()) {
+            _reference_peaks = _peak_results;
+        } else {
+            _reference_peaks.update(_peak_results);
+        }
+    }
+    AnalyzerResult result{_peak_results, std::move(*_fig), _reference_peaks, _t_pressed};
+    _fig.reset();
+    return result;
+}
+
+void GDGTAnalyzer::connect_interaction() {
+    _connections.push_back(_fig->on_key_press([this](const figure::KeyEvent& e) { on_key(e); }));
+    _connections.push_back(_fig->on_mouse_press([this](const figure::MouseEvent& e) { on_click(e); }));
+}
+
+// The figure outlives the analyzer once handed to the driver: no callback may reach back.
+void GDGTAnalyzer::disconnect_all() {
+    if (_fig) {
+        for (const int id : _connections) {
+            _fig->disconnect(id);
+        }
+    }
+    _connections.clear();
+}
+
+// ---------------------------------------------------------------- figure
+
+figure::Figure& GDGTAnalyzer::plot_data() {
+    if (traces().empty()) {
+        throw ValueError(fmt::format("Sample {}: the compound group has no trace to show.", _sample_name));
+    }
+    _fig.emplace(figure_width_in, figure_height_in, static_cast<int>(traces().size()), true);
+    _fig->set_window_title("Sample: " + _sample_name);
+    for (std::size_t i = 0; i < traces().size(); ++i) {
+        setup_subplot(i);
+    }
+    set_bottom_xlabel();
+    _fig->suptitle("Sample: " + _sample_name, 16.0, true);
+    return *_fig;
+}
+
+void GDGTAnalyzer::setup_subplot(std::size_t position) {
+    const ConditionedTrace& trace = _core.condition_trace(position, _df);
+    figure::Axes& ax = axes(position);
+    ax.plot(trace.x, trace.raw, {.color = figure::color("grey"), .alpha = 0.3});
+    ax.plot(trace.x, trace.y_filtered, {.color = Qt::black});
+    const auto [start, end] = _window_bounds;
+    ax.set_xlim(start, end);
+    ax.set_ylabel(traces()[position]);
+
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t k = 0; k < trace.x.size(); ++k) {
+        if (inside(trace.x[k], start, end) && !std::isnan(trace.y_filtered[k])) {
+            low = std::min(low, trace.y_filtered[k]);
+            high = std::max(high, trace.y_filtered[k]);
+        }
+    }
+    const double top = high + 0.1 * (high - low);
+    // An empty window, or one with nothing above zero, would give an empty or inverted range.
+    ax.set_ylim(0.0, top > 0.0 && std::isfinite(top) ? top : 1.0);
+}
+
+void GDGTAnalyzer::highlight_subplot() {
+    for (std::size_t i = 0; i < traces().size(); ++i) {
+        axes(i).set_spines(i == _current_ax_idx ? Qt::red : Qt::black);
+    }
+    _fig->draw();
+}
+
+void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(x_axis_label); }
+
+figure::Axes& GDGTAnalyzer::axes(std::size_t position) { return _fig->axes(static_cast<int>(position)); }
+
+const figure::Axes& GDGTAnalyzer::axes(std::size_t position) const {
+    return _fig->axes(static_cast<int>(position));
+}
+
+// ---------------------------------------------------------------- display window
+
+void GDGTAnalyzer::add_window_controls() {
+    if (_window_controls_added) {
+        return;
+    }
+    const auto [start, end] = _window_bounds;
+    _text_box_min = _fig->add_text_box({0.25, 0.025, 0.05, 0.02}, "Window start: ", io::format_double(start));
+    _text_box_max = _fig->add_text_box({0.65, 0.025, 0.05, 0.02}, "Window end: ", io::format_double(end));
+    _text_box_min->on_submit([this](const std::string&) { submit_window_text(); });
+    _text_box_max->on_submit([this](const std::string&) { submit_window_text(); });
+    _window_controls_added = true;
+}
+
+void GDGTAnalyzer::submit_window_text() {
+    try {
+        const double start = parse_window_boundary(_text_box_min->text());
+        const double end = parse_window_boundary(_text_box_max->text());
+        apply_window_bounds(start, end);
+    } catch (const ValueError& error) {
+        std::cout << "Invalid input for window boundaries: " << error.what() << std::endl;
+    }
+}
+
+const figure::TextBox* GDGTAnalyzer::text_box_min() const {
+    return _text_box_min ? &*_text_box_min : nullptr;
+}
+
+const figure::TextBox* GDGTAnalyzer::text_box_max() const {
+    return _text_box_max ? &*_text_box_max : nullptr;
+}
+
+void GDGTAnalyzer::apply_window_bounds(double start, double end) {
+    _window_bounds = {start, end};
+    if (!_fig) {
+        return;
+    }
+    for (std::size_t i = 0; i < traces().size(); ++i) {
+        figure::Axes& ax = axes(i);
+        ax.set_xlim(start, end);
+        ax.set_ylim(0.0, 1.1 * _visible_ymax(i));
+        _refresh_peak_annotations_for_axis(i);
+    }
+    _fig->draw();
+}
+
+double GDGTAnalyzer::_visible_ymax(std::size_t position) const {
+    const auto [start, end] = _window_bounds;
+    double largest = 1.0;
+    const auto consider = [&](std::span<const double> x, std::span<const double> y) {
+        for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
+            if (inside(x[k], start, end) && !std::isnan(y[k])) {
+                largest = std::max(largest, y[k]);
+            }
+        }
+    };
+    const ConditionedTrace& trace = _core.trace(position);
+    consider(trace.x, trace.y_filtered);
+    for (const auto& [key, entry] : _core.integrated_peaks) {
+        if (entry.trace == traces()[position] && entry.fit) {
+            consider(entry.fit->first, entry.fit->second);
+        }
+    }
+    return largest;
+}
+
+double GDGTAnalyzer::_annotation_y(std::size_t position, double level) const {
+    const auto [low, high] = axes(position).ylim();
+    return low + (high - low) * level;
+}
+
+void GDGTAnalyzer::_refresh_peak_annotations_for_axis(std::size_t position) {
+    const auto [start, end] = _window_bounds;
+    for (const auto& [key, entry] : _core.integrated_peaks) {
+        Drawn* drawn = entry.trace == traces()[position] ? find_drawn(key) : nullptr;
+        if (drawn == nullptr || !drawn->text.exists()) {
+            continue;
+        }
+        const bool visible = inside(entry.rt, start, end);
+        drawn->text.set_visible(visible);
+        if (visible) {
+            drawn->text.set_position(entry.rt + 0.2, _annotation_y(position, entry.is_marker() ? 0.12 : 0.55));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- status, messages, sounds
+
+void GDGTAnalyzer::_set_status_message(std::string_view text, const QColor& color) {
+    if (!_fig) {
+        return;
+    }
+    if (_status_text) {
+        _status_text->set_text(text);
+        _status_text->set_color(color);
+    } else {
+        _status_text = _fig->text(0.5, 0.01, text,
+                                  {.ha = figure::HAlign::center, .va = figure::VAlign::bottom,
+                                   .font_size = 10.0, .color = color});
+    }
+    _fig->draw();
+}
+
+const figure::Text* GDGTAnalyzer::status_text() const {
+    return _status_text ? &*_status_text : nullptr;
+}
+
+void GDGTAnalyzer::_emit_message(const std::string& text) const {
+    if (_message_callback) {
+        try {
+            _message_callback(text);
+            return;
+        } catch (const std::exception&) {
+            // A broken log must not lose the message: fall back to the console.
+        }
+    }
+    std::cout << text << std::endl;
+}
+
+void GDGTAnalyzer::nice() const {
+    if (_cheers) {
+        play_sound_and_wait(io::data_folder() / "nice.wav");
+    }
+}
+
+void GDGTAnalyzer::oof() const {
+    if (_cheers) {
+        play_sound_and_wait(io::data_folder() / "oof.wav");
+    }
+}
+
+// ---------------------------------------------------------------- waiting
+
+void GDGTAnalyzer::_show_and_wait() {
+    _fig->show();
+    if (!_application_given) {
+        // A console caller runs no event loop of its own: serve the window in short passes.
+        while (_fig->exists() && !_finished) {
+            figure::process_events(poll_seconds);
+        }
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(wait_interval_ms);
+    QObject::connect(&timer, &QTimer::timeout, [this] { _check_wait_state(); });
+    _wait_loop = &loop;
+    _wait_timer = &timer;
+    timer.start();
+    loop.exec();
+    _wait_loop = nullptr;
+    _wait_timer = nullptr;
+}
+
+void GDGTAnalyzer::_check_wait_state() {
+    if (!_finished && !_cancelled && _fig && _fig->exists()) {
+        return;
+    }
+    if (_wait_timer != nullptr) {
+        _wait_timer->stop();
+    }
+    if (_wait_loop != nullptr && _wait_loop->isRunning()) {
+        _wait_loop->quit();
+    }
+}
+
+void GDGTAnalyzer::_on_close() {
+    if (!_finished) {
+        _cancelled = true;
+    }
+    _check_wait_state();
+}
+
+}  // namespace elutra::analysis

@@ -1,0 +1,262 @@
+// Clicks, automatic picks, undo, resets and keys of the analysis window.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "analysis/window/gdgt_analyzer.hpp"
+#include "io/error.hpp"
+
+namespace elutra::analysis {
+namespace {
+
+constexpr double click_tolerance = 0.1;      // minutes between a click and a detected peak
+constexpr double reference_tolerance = 0.25;  // minutes between a reference time and a detected peak
+constexpr double peak_label_level = 0.55;
+constexpr double marker_label_level = 0.12;
+constexpr double label_offset = 0.2;  // minutes right of the peak or marker
+
+const QColor& grey() {
+    static const QColor colour = figure::color("grey");
+    return colour;
+}
+
+std::size_t compound_count(const TraceCompounds& compounds) {
+    if (const auto* names = std::get_if<std::vector<std::string>>(&compounds)) {
+        return names->size();
+    }
+    return 1;
+}
+
+bool carries(const TraceCompounds& compounds, const std::string& compound) {
+    if (const auto* names = std::get_if<std::vector<std::string>>(&compounds)) {
+        return std::find(names->begin(), names->end(), compound) != names->end();
+    }
+    return std::get<std::string>(compounds) == compound;
+}
+
+std::string error_text(const std::exception& error) {
+    const auto* known = dynamic_cast<const Error*>(&error);
+    return fmt::format("{}: {}", known != nullptr ? known->kind() : "Error", error.what());
+}
+
+}  // namespace
+
+std::string_view action_name(ActionKind kind) {
+    return kind == ActionKind::select_peak ? "select_peak" : "add_nopeak";
+}
+
+// ---------------------------------------------------------------- clicks and selection
+
+void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
+    if (!event.in_axes() || static_cast<std::size_t>(event.axes) >= traces().size()) {
+        return;
+    }
+    const auto position = static_cast<std::size_t>(event.axes);
+    if (const auto peak = _core.nearest_peak(position, event.x, click_tolerance)) {
+        handle_peak_selection(position, *peak);
+        push_action(ActionKind::select_peak, {position, *peak});
+        nice();
+    } else {
+        _register_no_peak(position, event.x, grey());
+    }
+}
+
+void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak) {
+    const std::string& trace_id = traces().at(position);
+    std::optional<double> rt;
+    try {
+        const ConditionedTrace& trace = _core.trace(position);
+        rt = trace.x.at(peak);
+        const PeakFit fit = _core.quantify_peak(position, peak);
+        if (_core.below_threshold(fit)) {
+            _register_no_peak(position, *rt, grey());
+            return;
+        }
+        figure::Axes& ax = axes(position);
+        const PeakKey key{position, peak};
+        // A peak selected again is drawn once, with its latest fit.
+        forget_drawn(key);
+        figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, {.color = grey(), .alpha = 0.5});
+        figure::Text label = ax.text(*rt + label_offset, _annotation_y(position, peak_label_level),
+                                     fmt::format("Area: {:.0f}\nRT: {:.0f}", fit.area, *rt),
+                                     {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
+        _drawn.push_back({key, shading, label});
+        _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
+        _fig->draw();
+    } catch (const std::exception& error) {
+        std::string message = fmt::format("{} | {} | peak selection failed", _sample_name, trace_id);
+        if (rt) {
+            message += fmt::format(" at RT {:.4f}", *rt);
+        }
+        _emit_message(message + ": " + error_text(error));
+    }
+}
+
+void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QColor& text_color) {
+    ++_nopeak_id;
+    const PeakKey key{position, "nopeak-" + std::to_string(_nopeak_id)};
+    figure::Axes& ax = axes(position);
+    figure::Artist line = ax.axvline(time, {.color = grey(), .dash = figure::Dash::dashed, .z_order = -1.0});
+    // Whole minutes, ties to even, shown with one decimal.
+    figure::Text label = ax.text(time + label_offset, _annotation_y(position, marker_label_level),
+                                 fmt::format("No peak\n{:.1f}", std::nearbyint(time)),
+                                 {.font_size = 8.0, .color = text_color});
+    _drawn.push_back({key, line, label});
+    _core.integrated_peaks.insert_or_assign(key, make_no_peak(traces()[position], time));
+    push_action(ActionKind::add_nopeak, key);
+    oof();
+    _fig->draw();
+}
+
+void GDGTAnalyzer::auto_select_peaks() {
+    for (const auto& [compound, record] : _reference_peaks) {
+        for (std::size_t i = 0; i < traces().size(); ++i) {
+            const auto& dict = _core.GDGT_dict();
+            const auto mapping = std::find_if(dict.begin(), dict.end(),
+                                              [&](const auto& entry) { return entry.first == traces()[i]; });
+            if (mapping == dict.end() || !carries(mapping->second, compound)) {
+                continue;
+            }
+            for (const double rt : record.retention_time) {
+                if (const auto peak = _core.nearest_peak(i, rt, reference_tolerance)) {
+                    handle_peak_selection(i, *peak);
+                    nice();
+                } else {
+                    _register_no_peak(i, rt, Qt::red);
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- undo and resets
+
+void GDGTAnalyzer::push_action(ActionKind kind, PeakKey key) { _action_stack.push_back({kind, std::move(key)}); }
+
+const GDGTAnalyzer::Drawn* GDGTAnalyzer::find_drawn(const PeakKey& key) const {
+    const auto it = std::find_if(_drawn.begin(), _drawn.end(), [&](const Drawn& d) { return d.key == key; });
+    return it == _drawn.end() ? nullptr : &*it;
+}
+
+GDGTAnalyzer::Drawn* GDGTAnalyzer::find_drawn(const PeakKey& key) {
+    return const_cast<Drawn*>(std::as_const(*this).find_drawn(key));
+}
+
+const figure::Text* GDGTAnalyzer::annotation(const PeakKey& key) const {
+    const Drawn* drawn = find_drawn(key);
+    return drawn != nullptr && drawn->text.exists() ? &drawn->text : nullptr;
+}
+
+void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
+    std::erase_if(_drawn, [&](Drawn& d) {
+        if (!(d.key == key)) {
+            return false;
+        }
+        d.shape.remove();
+        d.text.remove();
+        return true;
+    });
+}
+
+void GDGTAnalyzer::undo_last_action() {
+    if (_action_stack.empty()) {
+        std::cout << "No actions to undo." << std::endl;
+        return;
+    }
+    const Action action = _action_stack.back();
+    _action_stack.pop_back();
+    const bool had_entry = _core.integrated_peaks.erase(action.key);
+    if (action.kind == ActionKind::select_peak && !had_entry) {
+        std::cout << fmt::format("No graphical objects found for key ({}, {}), action: {}",
+                                 action.key.subplot, std::get<std::size_t>(action.key.peak),
+                                 action_name(action.kind))
+                  << std::endl;
+        return;
+    }
+    forget_drawn(action.key);
+    _fig->draw();
+}
+
+void GDGTAnalyzer::clear_peaks_subplot(std::size_t position) {
+    axes(position).clear();
+    std::erase_if(_drawn, [&](const Drawn& d) { return d.key.subplot == position; });
+    // The entries go before the window is re-applied, so the y range no longer counts their curves.
+    _core.integrated_peaks.erase_trace(traces()[position]);
+    setup_subplot(position);
+    apply_window_bounds(_window_bounds[0], _window_bounds[1]);
+}
+
+void GDGTAnalyzer::clear_all_peaks() {
+    for (std::size_t i = 0; i < traces().size(); ++i) {
+        clear_peaks_subplot(i);
+    }
+    _action_stack.clear();
+    _fig->draw();
+}
+
+std::vector<CountMismatch> GDGTAnalyzer::_validate_peak_selection_counts() const {
+    std::vector<CountMismatch> mismatches;
+    for (const auto& [trace, compounds] : _core.GDGT_dict()) {
+        const auto selected = static_cast<std::size_t>(std::count_if(
+            _core.integrated_peaks.begin(), _core.integrated_peaks.end(),
+            [&](const auto& entry) { return entry.second.trace == trace; }));
+        if (const std::size_t expected = compound_count(compounds); selected != expected) {
+            mismatches.push_back({trace, expected, selected});
+        }
+    }
+    return mismatches;
+}
+
+// ---------------------------------------------------------------- keys
+
+void GDGTAnalyzer::finish() {
+    if (settings().schema_type == single_channel) {
+        const std::vector<CountMismatch> mismatches = _validate_peak_selection_counts();
+        if (!mismatches.empty()) {
+            std::vector<std::string> parts;
+            for (const auto& m : mismatches) {
+                parts.push_back(fmt::format("{}: expected {}, selected {}", m.trace, m.expected, m.selected));
+            }
+            const std::string text = "Selection count mismatch. " + fmt::format("{}", fmt::join(parts, "; "));
+            _set_status_message(text, Qt::red);
+            std::cout << text << std::endl;
+            return;
+        }
+    }
+    _set_status_message("", Qt::black);
+    _peak_results = _core.collect_peak_data(std::cout);
+    _finished = true;
+    _fig->close();
+}
+
+void GDGTAnalyzer::on_key(const figure::KeyEvent& event) {
+    const std::string& key = event.key;
+    const std::size_t count = traces().size();
+    if (key == "enter") {
+        finish();
+    } else if (key == "d") {
+        undo_last_action();
+    } else if (key == "up" || key == "down") {
+        _current_ax_idx = (_current_ax_idx + (key == "up" ? count - 1 : 1)) % count;
+        highlight_subplot();
+    } else if (key == "r") {
+        clear_peaks_subplot(_current_ax_idx);
+        set_bottom_xlabel();
+        _fig->draw();
+    } else if (key == "t") {
+        std::cout << "All peaks removed from " << _sample_name << ". Reference peaks will be updated." << std::endl;
+        clear_all_peaks();
+        _t_pressed = true;
+        set_bottom_xlabel();
+    } else if (key == "w") {
+        std::cout << "A new view!" << std::endl;
+        add_window_controls();
+        apply_window_bounds(_window_bounds[0], _window_bounds[1]);
+    }
+}
+
+}  // namespace elutra::analysis

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include "analysis/window/gdgt_analyzer.hpp"
+#include "io/data_paths.hpp"
+#include "io/error.hpp"
+#include "window_fixture.hpp"
+
+#include <fmt/format.h>
+
+namespace elutra::analysis {
+namespace {
+
+using testing::click;
+using testing::click_event;
+using testing::make_analyzer;
+using testing::make_sample;
+using testing::make_three_trace_analyzer;
+using testing::press;
+using testing::run_scripted;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+// Position of the detected peak of `subplot` at `time` (on the 0.01 min grid starting at 10).
+std::size_t peak_at(double time) { return static_cast<std::size_t>(std::lround((time - 10.0) / 0.01)); }
+
+const IntegratedPeak* entry(const GDGTAnalyzer& analyzer, std::size_t subplot, double time) {
+    return analyzer.integrated_peaks().find({subplot, peak_at(time)});
+}
+
+std::vector<ActionKind> action_kinds(const GDGTAnalyzer& analyzer) {
+    std::vector<ActionKind> kinds;
+    for (const Action& action : analyzer.action_stack()) {
+        kinds.push_back(action.kind);
+    }
+    return kinds;
+}
+
+QColor pixel_colour(GDGTAnalyzer& analyzer, std::size_t subplot, double time, double y) {
+    const QImage image = analyzer.fig()->to_image();
+    return image.pixelColor(testing::pixel_at(analyzer, subplot, time, y));
+}
+
+bool is_grey(const QColor& c) {
+    return c.red() < 235 && c.red() > 100 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
+}
+
+class AnalyzerWindow : public ::testing::Test {
+protected:
+    void SetUp() override { io::set_data_folder(ELUTRA_TEST_SHARE_DIR); }
+    void TearDown() override { io::set_data_folder({}); }
+};
+
+TEST_F(AnalyzerWindow, ClickNearAPeakSelectsAndShadesItAndAFarClickPlacesAMarker) {
+    // Sounds are on: without an audio device they must give up at once.
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true, {.cheers = true});
+    const AnalyzerResult result = run_scripted(analyzer, [](GDGTAnalyzer& a) {
+        const double shaded_y = 200.0;  // well under the 1000-high peak at 15 min
+        EXPECT_FALSE(is_grey(pixel_colour(a, 0, 14.95, shaded_y)));
+        click(a, 0, 15.05);
+        const IntegratedPeak* peak = entry(a, 0, 15.0);
+        ASSERT_NE(peak, nullptr);
+        EXPECT_DOUBLE_EQ(peak->rt, 15.0);
+        const double true_area = testing::GaussianPeak{1000, 15.0, 0.08}.area();
+        EXPECT_NEAR(peak->area, true_area, 0.02 * true_area);
+        EXPECT_EQ(peak->model_type, "Single-Gaussian");
+        EXPECT_TRUE(is_grey(pixel_colour(a, 0, 14.95, shaded_y)));
+
+        click(a, 0, 12.0);  // nothing within 0.1 min
+        const IntegratedPeak* marker = a.integrated_peaks().find({0, std::string("nopeak-1")});
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(marker->is_marker());
+        EXPECT_EQ(marker->area, 0.0);
+        EXPECT_NEAR(marker->rt, 12.0, 0.03);
+        EXPECT_EQ(action_kinds(a), (std::vector{ActionKind::select_peak, ActionKind::add_nopeak}));
+        press(a, Qt::Key_Return);
+    });
+    ASSERT_NE(result.peak_results.find("a1"), nullptr);
+    const PeakRecord& a1 = *result.peak_results.find("a1");  // the marker is earlier: a1 is absent
+    EXPECT_EQ(a1.model_type, std::vector<std::string>{"Absent"});
+    const PeakRecord& a2 = *result.peak_results.find("a2");
+    EXPECT_EQ(a2.model_type, std::vector<std::string>{"Single-Gaussian"});
+    EXPECT_EQ(a2.retention_time, std::vector<double>{15.0});
+    EXPECT_EQ(result.peak_results.find("b"), nullptr);
+    EXPECT_FALSE(result.fig.exists());
+    EXPECT_FALSE(result.t_pressed);
+    // An empty incoming reference map becomes the collected results.
+    EXPECT_EQ(result.reference_peaks.size(), result.peak_results.size());
+    EXPECT_EQ(*result.reference_peaks.find("a2"), a2);
+}
+
+TEST_F(AnalyzerWindow, ClickToleranceIsStrictlyUnderOneTenthOfAMinute) {
+    struct Case {
+        double time;
+        bool selects;
+    };
+    const Case cases[] = {{20.09, true}, {19.91, true}, {20.1, false}, {20.15, false}};
+    for (const Case& c : cases) {
+        GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+        analyzer.plot_data();
+        analyzer.on_click(click_event(0, c.time));
+        EXPECT_EQ(entry(analyzer, 0, 20.0) != nullptr, c.selects) << c.time;
+        EXPECT_EQ(analyzer.nopeak_id(), c.selects ? 0U : 1U) << c.time;
+    }
+}
+
+TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowWholeMinutesAndNumbersKeepIncreasing) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    analyzer.plot_data();
+    analyzer.on_click(click_event(1, 12.5));  // a half goes to the even minute
+    analyzer.on_click(click_event(0, 24.7));
+    analyzer.undo_last_action();
+    analyzer._register_no_peak(2, 13.5, Qt::red);
+    analyzer.on_click(click_event(0, 20.03));
+
+    const figure::Text* first = analyzer.annotation({1, std::string("nopeak-1")});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), "No peak\n12.0");
+    EXPECT_EQ(first->color(), figure::color("grey"));
+    EXPECT_EQ(analyzer.annotation({0, std::string("nopeak-2")}), nullptr);  // undone
+    const figure::Text* red = analyzer.annotation({2, std::string("nopeak-3")});
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->text(), "No peak\n14.0");
+    EXPECT_EQ(red->color(), QColor(Qt::red));
+    EXPECT_EQ(analyzer.nopeak_id(), 3U);
+    // Markers sit at 12 % of the subplot's height, 0.2 min to the right.
+    const auto [low, high] = analyzer.fig()->axes(2).ylim();
+    EXPECT_DOUBLE_EQ(red->position().first, 13.7);
+    EXPECT_DOUBLE_EQ(red->position().second, low + 0.12 * (high - low));
+
+    const IntegratedPeak* peak = entry(analyzer, 0, 20.0);
+    ASSERT_NE(peak, nullptr);
+    const figure::Text* label = analyzer.annotation({0, peak_at(20.0)});
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), fmt::format("Area: {:.0f}\nRT: 20", peak->area));
+    const auto [low0, high0] = analyzer.fig()->axes(0).ylim();
+    EXPECT_DOUBLE_EQ(label->position().second, low0 + 0.55 * (high0 - low0));
+}
+
+TEST_F(AnalyzerWindow, UndoTakesBackActionsLastFirst) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    analyzer.plot_data();
+    analyzer.on_click(click_event(0, 15.0));
+    analyzer.on_click(click_event(0, 12.0));
+    analyzer.on_click(click_event(1, 18.0));
+    analyzer.on_click(click_event(1, 18.02));  // the same peak again: one entry, two actions
+    ASSERT_EQ(analyzer.integrated_peaks().size(), 3U);
+    ASSERT_EQ(analyzer.action_stack().size(), 4U);
+
+    struct Step {
+        std::size_t entries_left;
+        std::string printed;
+    };
+    const Step steps[] = {
+        {2, ""},
+        {2, "No graphical objects found for key (1, 800), action: select_peak\n"},
+        {1, ""},
+        {0, ""},
+        {0, "No actions to undo.\n"},
+    };
+    for (const Step& step : steps) {
+        CaptureStdout();
+        analyzer.undo_last_action();
+        EXPECT_EQ(GetCapturedStdout(), step.printed);
+        EXPECT_EQ(analyzer.integrated_peaks().size(), step.entries_left);
+    }
+    EXPECT_EQ(analyzer.annotation({1, peak_at(18.0)}), nullptr);
+    EXPECT_EQ(analyzer.annotation({0, std::string("nopeak-1")}), nullptr);
+    EXPECT_EQ(analyzer.annotation({0, peak_at(15.0)}), nullptr);
+}
+
+TEST_F(AnalyzerWindow, ArrowsWrapAroundAndMoveTheRedBorder) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    std::vector<std::size_t> visited;
+    run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            press(a, key);
+            visited.push_back(a.current_ax_idx());
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(a.fig()->axes(i).spine_color(),
+                          static_cast<std::size_t>(i) == a.current_ax_idx() ? QColor(Qt::red) : QColor(Qt::black));
+            }
+        }
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(visited, (std::vector<std::size_t>{2, 1, 2, 0, 1}));
+}
+
+TEST_F(AnalyzerWindow, ResetKeysRemoveOneSubplotOrEverything) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    std::string printed;
+    const AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        click(a, 0, 15.0);
+        click(a, 1, 18.0);
+        click(a, 1, 12.0);
+        press(a, Qt::Key_Down);
+        press(a, Qt::Key_R);  // the second subplot only
+        EXPECT_EQ(a.integrated_peaks().size(), 1U);
+        EXPECT_NE(entry(a, 0, 15.0), nullptr);
+        EXPECT_EQ(a.action_stack().size(), 3U);
+        EXPECT_EQ(a.annotation({1, peak_at(18.0)}), nullptr);
+        EXPECT_EQ(a.fig()->axes(1).ylabel(), "B");
+        EXPECT_EQ(a.fig()->axes(2).xlabel(), x_axis_label);
+        EXPECT_EQ(a.fig()->axes(1).xlim(), (std::pair{10.0, 30.0}));
+        // Undoing actions whose drawings are gone is harmless.
+        CaptureStdout();
+        press(a, Qt::Key_D);
+        press(a, Qt::Key_D);
+        printed = GetCapturedStdout();
+        EXPECT_EQ(a.integrated_peaks().size(), 1U);
+
+        click(a, 2, 22.0);
+        CaptureStdout();
+        press(a, Qt::Key_T);
+        printed += GetCapturedStdout();
+        EXPECT_TRUE(a.integrated_peaks().empty());
+        EXPECT_TRUE(a.action_stack().empty());
+        EXPECT_EQ(a.annotation({0, peak_at(15.0)}), nullptr);
+        click(a, 2, 22.0);  // what is chosen after the reset is the result
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(printed, "No graphical objects found for key (1, 800), action: select_peak\n"
+                       "All peaks removed from S1. Reference peaks will be updated.\n");
+    EXPECT_TRUE(result.t_pressed);
+    ASSERT_EQ(result.peak_results.size(), 1U);
+    EXPECT_EQ(result.peak_results.find("c")->retention_time, std::vector<double>{22.0});
+}
+
+TEST_F(AnalyzerWindow, WindowBoxesChangeTheVisibleRangeAndRejectText) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    std::string printed;
+    run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        click(a, 0, 20.0);
+        EXPECT_EQ(a.text_box_min(), nullptr);
+        CaptureStdout();
+        press(a, Qt::Key_W);
+        ASSERT_NE(a.text_box_min(), nullptr);
+        EXPECT_EQ(a.text_box_min()->text(), "10.0");
+        EXPECT_EQ(a.text_box_max()->text(), "30.0");
+        EXPECT_TRUE(a.text_box_min()->visible());
+
+        QLineEdit* start = a.text_box_min()->widget();
+        QLineEdit* end = a.text_box_max()->widget();
+        end->setText("16");
+        start->setText(" 14.5 ");
+        QTest::keyClick(start, Qt::Key_Return);
+        EXPECT_EQ(a.window_bounds(), (std::array{14.5, 16.0}));
+        EXPECT_EQ(a.fig()->axes(0).xlim(), (std::pair{14.5, 16.0}));
+        // 1000 on the baseline of 50 is the tallest visible value of the top trace.
+        EXPECT_NEAR(a.fig()->axes(0).ylim().second, 1.1 * a._visible_ymax(0), 1e-9);
+        EXPECT_GT(a.fig()->axes(0).ylim().second, 1000.0);
+        EXPECT_FALSE(a.annotation({0, peak_at(20.0)})->visible());  // 20 min is outside
+
+        start->setText("abc");
+        QTest::keyClick(start, Qt::Key_Return);
+        EXPECT_EQ(a.window_bounds(), (std::array{14.5, 16.0}));
+        start->setText("19");
+        end->setText("21");
+        QTest::keyClick(end, Qt::Key_Return);
+        const figure::Text* label = a.annotation({0, peak_at(20.0)});
+        EXPECT_TRUE(label->visible());
+        const auto [low, high] = a.fig()->axes(0).ylim();
+        EXPECT_DOUBLE_EQ(label->position().second, low + 0.55 * (high - low));
+        printed = GetCapturedStdout();
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(printed, "A new view!\n"
+                       "Invalid input for window boundaries: 'abc' is not a finite decimal number\n");
+    EXPECT_EQ(analyzer.window_bounds(), (std::array{19.0, 21.0}));
+}
+
+TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
+    // No sample inside the window: (0, 1); a reversed window is applied as given.
+    GDGTAnalyzer outside = make_analyzer(make_sample("S1", testing::three_traces()), {"B"},
+                                         {{"B", std::string("b")}}, true, {}, {40.0, 50.0});
+    outside.plot_data();
+    EXPECT_EQ(outside.fig()->axes(0).ylim(), (std::pair{0.0, 1.0}));
+    outside.apply_window_bounds(20.0, 12.0);
+    EXPECT_EQ(outside.fig()->axes(0).xlim(), (std::pair{20.0, 12.0}));
+    EXPECT_DOUBLE_EQ(outside.fig()->axes(0).ylim().second, 1.1);
+
+    // A flat trace stays under 1 after baseline removal: the top is still 1.1.
+    GDGTAnalyzer flat = make_analyzer(make_sample("S1", {{"F", {}}}), {"F"}, {{"F", std::string("f")}},
+                                      true);
+    flat.plot_data();
+    flat.apply_window_bounds(12.0, 28.0);
+    EXPECT_DOUBLE_EQ(flat.fig()->axes(0).ylim().second, 1.1);
+    // One trace: the only subplot is highlighted and carries the time label.
+    EXPECT_EQ(flat.fig()->axes_count(), 1);
+    flat.highlight_subplot();
+    EXPECT_EQ(flat.fig()->axes(0).spine_color(), QColor(Qt::red));
+    EXPECT_EQ(flat.fig()->axes(0).xlabel(), x_axis_label);
+}
+
+TEST_F(AnalyzerWindow, SingleChannelEnterChecksTheCountsFirst) {
+    GDGTAnalyzer analyzer = make_analyzer(
+        make_sample("S1", {{"Signal", {{900, 16.0, 0.08}}}}), {"Signal"},
+        {{"Signal", std::vector<std::string>{"A", "B"}}}, true, {.schema_type = "single_channel"});
+    std::string printed;
+    const AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        click(a, 0, 16.0);
+        CaptureStdout();
+        press(a, Qt::Key_Return);
+        printed = GetCapturedStdout();
+        ASSERT_NE(a.status_text(), nullptr);
+        EXPECT_EQ(a.status_text()->text(), "Selection count mismatch. Signal: expected 2, selected 1");
+        EXPECT_EQ(a.status_text()->color(), QColor(Qt::red));
+        EXPECT_TRUE(a.fig()->exists());
+        EXPECT_FALSE(a.finished());
+
+        click(a, 0, 24.0);  // a marker after the peak: B is absent
+        press(a, Qt::Key_Return);
+        EXPECT_EQ(a.status_text()->text(), "");
+        EXPECT_EQ(a.status_text()->color(), QColor(Qt::black));
+    });
+    EXPECT_EQ(printed, "Selection count mismatch. Signal: expected 2, selected 1\n");
+    EXPECT_EQ(result.peak_results.find("A")->model_type, std::vector<std::string>{"Single-Gaussian"});
+    EXPECT_EQ(result.peak_results.find("B")->model_type, std::vector<std::string>{"Absent"});
+    EXPECT_TRUE(analyzer.finished());
+}
+
+TEST_F(AnalyzerWindow, ClosingBeforeEnterCancelsTheRun) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    bool cancelled = false;
+    try {
+        run_scripted(analyzer, [](GDGTAnalyzer& a) {
+            click(a, 0, 15.0);
+            a.fig()->window()->close();  // as the title bar's close button does
+        });
+    } catch (const std::exception&) {
+        ADD_FAILURE() << "The cancellation must not be a std::exception.";
+    } catch (const Cancelled& signal) {
+        cancelled = true;
+        EXPECT_NE(signal.reason().find("S1"), std::string::npos);
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(analyzer.cancelled());
+    EXPECT_FALSE(analyzer.finished());
+}
+
+PeakResults reference_map(std::initializer_list<std::pair<std::string, std::vector<double>>> times) {
+    PeakResults map;
+    for (const auto& [compound, rts] : times) {
+        map.record(compound).retention_time = rts;
+    }
+    return map;
+}
+
+TEST_F(AnalyzerWindow, LaterSamplesArePickedAtTheReferenceTimes) {
+    const PeakResults reference =
+        reference_map({{"a1", {15.1}}, {"a2", {20.2}}, {"a3", {27.0}}, {"b", {18.3}}, {"c", {22.05}}});
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(false, {.reference_peaks = reference});
+    const AnalyzerResult result = run_scripted(analyzer, [](GDGTAnalyzer& a) {
+        EXPECT_NE(entry(a, 0, 15.0), nullptr);
+        EXPECT_NE(entry(a, 0, 20.0), nullptr);
+        EXPECT_NE(entry(a, 2, 22.0), nullptr);
+        EXPECT_EQ(entry(a, 1, 18.0), nullptr);  // 0.3 min away: a red marker instead
+        const figure::Text* missing_a3 = a.annotation({0, std::string("nopeak-1")});
+        const figure::Text* missing_b = a.annotation({1, std::string("nopeak-2")});
+        ASSERT_NE(missing_a3, nullptr);
+        ASSERT_NE(missing_b, nullptr);
+        EXPECT_EQ(missing_a3->color(), QColor(Qt::red));
+        EXPECT_EQ(missing_b->text(), "No peak\n18.0");
+        // Only the markers can be undone.
+        EXPECT_EQ(action_kinds(a), (std::vector{ActionKind::add_nopeak, ActionKind::add_nopeak}));
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(result.peak_results.find("a1")->retention_time, std::vector<double>{15.0});
+    EXPECT_EQ(result.peak_results.find("a2")->retention_time, std::vector<double>{20.0});
+    EXPECT_EQ(result.peak_results.find("a3")->model_type, std::vector<std::string>{"Absent"});
+    EXPECT_EQ(result.peak_results.find("a3")->retention_time, std::vector<double>{27.0});
+    EXPECT_EQ(result.peak_results.find("b")->model_type, std::vector<std::string>{"Absent"});
+    EXPECT_EQ(result.peak_results.find("c")->model_type, std::vector<std::string>{"Single-Gaussian"});
+    // A later sample hands the reference map back unchanged.
+    EXPECT_EQ(result.reference_peaks.size(), reference.size());
+    EXPECT_EQ(result.reference_peaks.find("a1")->retention_time, std::vector<double>{15.1});
+}
+
+TEST_F(AnalyzerWindow, AReferenceSampleWritesItsResultsIntoAGivenReferenceMap) {
+    const PeakResults reference = reference_map({{"x", {11.0}}, {"b", {17.0}}});
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true, {.reference_peaks = reference});
+    const AnalyzerResult result = run_scripted(analyzer, [](GDGTAnalyzer& a) {
+        EXPECT_TRUE(a.integrated_peaks().empty());  // no automatic picks on the reference sample
+        click(a, 1, 18.0);
+        press(a, Qt::Key_Return);
+    });
+    ASSERT_EQ(result.reference_peaks.size(), 2U);
+    EXPECT_EQ(result.reference_peaks.find("x")->retention_time, std::vector<double>{11.0});
+    EXPECT_EQ(result.reference_peaks.find("b")->retention_time, std::vector<double>{18.0});
+}
+
+TEST_F(AnalyzerWindow, AFailedSelectionIsReportedOnOneLineAndRecordsNothing) {
+    std::vector<std::string> messages;
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(
+        true, {.message_callback = [&](const std::string& text) { messages.push_back(text); }});
+    analyzer.plot_data();
+    analyzer.handle_peak_selection(0, peak_at(12.0));  // not a detected peak
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0].rfind("S1 | A | peak selection failed at RT 12.0000: ValueError: ", 0), 0U)
+        << messages[0];
+    EXPECT_TRUE(analyzer.integrated_peaks().empty());
+
+    // A callback that fails hands the message to standard output.
+    GDGTAnalyzer broken = make_three_trace_analyzer(
+        true, {.message_callback = [](const std::string&) { throw Error("log closed"); }});
+    CaptureStdout();
+    broken._emit_message("hello");
+    EXPECT_EQ(GetCapturedStdout(), "hello\n");
+}
+
+TEST_F(AnalyzerWindow, SetUpErrorsReachTheCaller) {
+    GDGTAnalyzer missing = make_analyzer(make_sample("S1", testing::three_traces()), {"A", "Z"},
+                                         testing::three_trace_compounds(), true);
+    EXPECT_THROW(missing.run(), KeyError);
+}
+
+// The figure the driver saves: three traces after three selections. The PNG stays in the test's
+// working folder for a look.
+TEST_F(AnalyzerWindow, TheFinishedFigureExportsWithShadingAnnotationsAndTheRedBorder) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    AnalyzerResult result = run_scripted(analyzer, [](GDGTAnalyzer& a) {
+        click(a, 0, 20.0);
+        click(a, 1, 18.0);
+        click(a, 2, 22.0);
+        press(a, Qt::Key_Return);
+    });
+    const std::filesystem::path png = std::filesystem::current_path() / "S1_reference_window.png";
+    result.fig.save_png(png, 100);
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(800, 1000));
+
+    const auto reddest_near = [&](QPointF point) {
+        int best = 0;
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                const QColor c = image.pixelColor(point.toPoint() + QPoint(dx, dy));
+                best = std::max(best, c.red() - std::max(c.green(), c.blue()));
+            }
+        }
+        return best;
+    };
+    const figure::Axes& top = result.fig.axes(0);
+    const figure::Axes& middle = result.fig.axes(1);
+    EXPECT_GT(reddest_near(top.to_pixel(10.0, top.ylim().second / 2)), 100);
+    EXPECT_LT(reddest_near(middle.to_pixel(10.0, middle.ylim().second / 2)), 30);
+    // Shading under the selected peak of the middle trace, 150 units up.
+    const QColor shade = image.pixelColor(middle.to_pixel(17.95, 150.0).toPoint());
+    EXPECT_TRUE(is_grey(shade)) << shade.name().toStdString();
+}
+
+}  // namespace
+}  // namespace elutra::analysis
