@@ -29,24 +29,24 @@ T byte_swapped(T value) {
 }
 
 // Unchecked loads from a pointer already validated by ByteReader::require.
-template <typename T>
-T load_le(const unsigned char* at) {
+template <std::endian Order, typename T>
+T load(const unsigned char* at) {
     T value;
     std::memcpy(&value, at, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+    if constexpr (Order != std::endian::native && sizeof(T) > 1) {
         value = byte_swapped(value);
     }
     return value;
 }
 
 template <typename T>
+T load_le(const unsigned char* at) {
+    return load<std::endian::little, T>(at);
+}
+
+template <typename T>
 T load_be(const unsigned char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    if constexpr (std::endian::native == std::endian::little && sizeof(T) > 1) {
-        value = byte_swapped(value);
-    }
-    return value;
+    return load<std::endian::big, T>(at);
 }
 
 class ByteReader {

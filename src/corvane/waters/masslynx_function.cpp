@@ -1,4 +1,5 @@
 // MassLynx function data: the scan index and the four pair widths of the data file.
+#include <bit>
 #include <cmath>
 
 #include "corvane/byte_reader.hpp"
@@ -10,6 +11,11 @@ namespace elutra::corvane::masslynx {
 namespace fs = std::filesystem;
 
 namespace {
+
+// 2^exponent, exactly, for exponents of normal doubles; cheaper than std::ldexp in the pair loops.
+double power_of_two(int exponent) {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
+}
 
 // Index record.
 constexpr std::size_t index_record = 22;
@@ -89,23 +95,23 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
     const auto f = open_pairs(path, counts, width);
     const std::size_t total = total_pairs(counts);
     const unsigned char* pairs = f.data();
-    LabelIndex<Key> index(
-        prec,
+    const auto index = assign_label_columns<Key>(
+        prec, total,
         [&](const auto& visit) {
             for (std::size_t i = 0; i < total; ++i) {
                 visit(decode_key(pairs + width * i));
             }
         },
         path.string());
-    const auto& labels = index.labels();
+    const auto& labels = index.labels;
     RowMatrix<std::int64_t> data = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()),
                                                                  static_cast<Eigen::Index>(labels.size()));
     const unsigned char* pair = pairs;
+    const std::uint32_t* column = index.columns.data();
     for (std::size_t scan = 0; scan < counts.size(); ++scan) {
         std::int64_t* row = data.data() + scan * labels.size();
         for (std::uint32_t p = 0; p < counts[scan]; ++p, pair += width) {
-            std::int64_t& cell = row[index.column(decode_key(pair))];
-            add_value(cell, pair);
+            add_value(row[*column++], pair);
         }
     }
     return {labels, std::move(data)};
@@ -113,7 +119,7 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
 
 double key6(const unsigned char* pair) {
     const auto r = load_le<std::uint32_t>(pair + 2);
-    return std::ldexp(static_cast<double>(r >> 9), static_cast<int>((r & 0x1F0) >> 4) - 23);
+    return static_cast<double>(r >> 9) * power_of_two(static_cast<int>((r & 0x1F0) >> 4) - 23);
 }
 
 void add6(std::int64_t& cell, const unsigned char* pair) {
@@ -165,7 +171,7 @@ FunctionData spectra_calibrated(const fs::path& path, const std::vector<std::uin
 }  // namespace
 
 double calc_frac(std::uint64_t keyfrac_bits, unsigned num_bits) {
-    return std::ldexp(static_cast<double>(keyfrac_bits), -static_cast<int>(num_bits));
+    return static_cast<double>(keyfrac_bits) * power_of_two(-static_cast<int>(num_bits));
 }
 
 float calibrate(float key, const std::vector<double>& calib_nums) {
@@ -235,18 +241,20 @@ FunctionData parse_funcdat2(const fs::path& path, const std::vector<std::uint32_
 FunctionData parse_funcdat4(const fs::path& path, const std::vector<std::uint32_t>& counts) {
     return fixed_channels<double>(path, counts, 4, [](const unsigned char* at) {
         const auto r = load_le<std::uint32_t>(at);
-        return std::ldexp(static_cast<double>(r & 0x1FFFFF) / 1024.0, static_cast<int>(r >> 22) - 10);
+        return static_cast<double>(r & 0x1FFFFF) / 1024.0 * power_of_two(static_cast<int>(r >> 22) - 10);
     });
 }
 
 FunctionData parse_funcdat6(const fs::path& path, const std::vector<std::uint32_t>& counts, int prec,
                             const std::optional<std::vector<double>>& calib) {
-    return spectra_calibrated(path, counts, 6, prec, calib, key6, add6);
+    return spectra_calibrated(path, counts, 6, prec, calib, [](const unsigned char* pair) { return key6(pair); },
+                              [](std::int64_t& cell, const unsigned char* pair) { add6(cell, pair); });
 }
 
 FunctionData parse_funcdat8(const fs::path& path, const std::vector<std::uint32_t>& counts, int prec,
                             const std::optional<std::vector<double>>& calib) {
-    return spectra_calibrated(path, counts, 8, prec, calib, key8, add8);
+    return spectra_calibrated(path, counts, 8, prec, calib, [](const unsigned char* pair) { return key8(pair); },
+                              [](std::int64_t& cell, const unsigned char* pair) { add8(cell, pair); });
 }
 
 DataFile parse_function(const fs::path& path, int prec, std::optional<char> polarity,
