@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string without_quotes(std::string path) {
-    std::erase_if(path, [](char c) { return c == '"' || c == '\''; });
-    return path;
-}
-
 void create_folders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -35,6 +30,11 @@ GdgtMetaSet chosen_set(bool edit_metadata, const GdgtMetaEditor& editor) {
 }
 
 }  // namespace
+
+std::string without_quotes(std::string path) {
+    std::erase_if(path, [](char c) { return c == '"' || c == '\''; });
+    return path;
+}
 
 std::vector<std::string> sample_csv_files(const fs::path& folder) {
     std::error_code error;

@@ -42,6 +42,10 @@ private:
     std::unique_ptr<GdgtMetaSet> _owned;
 };
 
+// The path with every double and single quote removed, so a path pasted with
+// quotes around it works.
+std::string without_quotes(std::string path);
+
 // The ".csv" entries of the folder (case-sensitive, folders left out), sorted by the
 // first run of digits in the name (0 when none), ties in listing order.
 // FileNotFound when the folder does not exist or is not a folder.

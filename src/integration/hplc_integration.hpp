@@ -1,0 +1,91 @@
+#pragma once
+// The per-sample loop of multi-channel (HPLC-MS) and General (single-channel)
+// integration: settles the compound groups and their windows, reads every sample,
+// aligns retention times, runs one analysis per sample and group, and after each
+// sample writes its record "{sample name}.json", its row of "results_peak_area.csv"
+// and one figure "{sample name}_{group name}.png" per group.
+//
+//   GdgtMetaSet set = get_gdgt("4");
+//   auto result = hplc_integration("/data/run1", {.windows = std::ref(set.window),
+//                                                 .gdgt_meta_set = &set, .edit_metadata = false});
+//   // set.window now holds the windows the user last left in the figures.
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "integration/folder_handling.hpp"
+#include "integration/gdgt_meta_set.hpp"
+#include "integration/group_analysis.hpp"
+#include "integration/window_params.hpp"
+
+namespace elutra::integration {
+
+// Every setting of a run, in the driver's order, with its default.
+struct HplcIntegrationOptions {
+    // true: the set's windows; false: ask on the console; a sequence: one window per group.
+    WindowChoice windows = true;
+    std::size_t peak_neighborhood_n = 10;  // the analysis's max_peaks
+    int smoothing_window = 9;
+    int smoothing_factor = 3;
+    std::size_t gaus_iterations = 4000;
+    std::optional<double> minimum_peak_amplitude;  // absent: automatic
+    std::optional<double> maximum_peak_amplitude;  // absent: none
+    double peak_boundary_derivative_sensitivity = 0.01;
+    double peak_prominence = 2.0;
+    bool cheers = false;
+    bool debug = false;
+    // The set to integrate; its window entries receive the write-back. Absent: the
+    // presets, or the editor's answer when edit_metadata is set.
+    GdgtMetaSet* gdgt_meta_set = nullptr;
+    bool edit_metadata = true;
+    std::optional<std::string> schema_type;                 // absent or empty: the detected layout
+    std::optional<std::string> time_column = "RT (min)";    // absent or empty: the detected column
+    std::optional<std::vector<std::string>> single_channel_compounds;
+    std::optional<std::string> single_channel_signal_column;
+    // The caller's own General window: it receives the write-back. Absent: the time
+    // range of the first 1000 rows of the first sample file.
+    Window* single_channel_window = nullptr;
+    bool normalize_by_standard = false;
+    std::optional<std::string> reference_trace;
+    std::optional<std::string> reference_compound;  // accepted, not used
+    std::optional<std::pair<double, double>> reference_window;
+    bool use_asymmetric_peak_integration = false;
+    bool enable_peak_deconvolution = true;
+    bool clip_negative_amplitudes = true;
+    MessageCallback message_callback;
+};
+
+// What the driver talks to besides the files; the defaults are the analysis window,
+// the compound metadata editor and the console.
+struct IntegrationHooks {
+    GroupAnalysis analyze_group;  // empty: analyze_in_window
+    GdgtMetaEditor edit_metadata;  // empty: edit_gdgt_meta_qt
+    std::istream* in = &std::cin;
+    std::ostream* out = &std::cout;
+};
+
+struct HplcIntegrationResult {
+    std::string folder_path;  // after quote removal
+    std::filesystem::path output_folder;
+    std::filesystem::path figures_folder;
+    std::filesystem::path results_file_path;
+    std::filesystem::path sample_path;
+    GdgtMetaSet gdgt_meta_set;  // the set used, with the written-back windows
+    std::string schema_type;
+    std::string time_column;
+};
+
+// Fails with ValueError "A folder path is required for interactive integration."
+// when folder_path is absent or empty; errors of layout detection, folder handling,
+// window choice, import and normalization come before any analysis starts. A
+// cancelled analysis (elutra::Cancelled) passes through: samples finished before
+// keep their record and row, the cancelled sample keeps the figures of the groups
+// it finished and gets neither. Samples already in the results table are skipped.
+HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, HplcIntegrationOptions options = {},
+                                       const IntegrationHooks& hooks = {});
+
+}  // namespace elutra::integration

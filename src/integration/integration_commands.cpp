@@ -1,0 +1,130 @@
+#include "integration/integration_commands.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "integration/hplc_integration.hpp"
+#include "io/console.hpp"
+#include "io/error.hpp"
+
+namespace elutra::integration {
+namespace {
+
+struct CommandOptions {
+    std::string folder;
+    std::string windows = "default";
+    int smoothing_window = 9;
+    int smoothing_factor = 3;
+    std::size_t gaus_iterations = 4000;
+    std::optional<double> min_amplitude;
+    std::optional<double> max_amplitude;
+    double boundary_sensitivity = 0.01;
+    double prominence = 2.0;
+    bool normalize = false;
+    std::string reference_trace;
+    std::vector<double> reference_window;
+    bool single_channel = false;
+    std::vector<std::string> compounds;
+    std::string signal_column;
+    std::vector<double> window;
+    bool edit_metadata = false;
+    bool debug = false;
+};
+
+std::optional<std::string> given(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+HplcIntegrationOptions driver_options(const CommandOptions& command, Window& general_window) {
+    HplcIntegrationOptions options;
+    options.windows = command.windows == "default";
+    options.smoothing_window = command.smoothing_window;
+    options.smoothing_factor = command.smoothing_factor;
+    options.gaus_iterations = command.gaus_iterations;
+    options.minimum_peak_amplitude = command.min_amplitude;
+    options.maximum_peak_amplitude = command.max_amplitude;
+    options.peak_boundary_derivative_sensitivity = command.boundary_sensitivity;
+    options.peak_prominence = command.prominence;
+    options.debug = command.debug;
+    options.edit_metadata = command.edit_metadata;
+    options.normalize_by_standard = command.normalize;
+    options.reference_trace = given(command.reference_trace);
+    if (command.reference_window.size() == 2) {
+        options.reference_window = std::pair(command.reference_window[0], command.reference_window[1]);
+    }
+    if (command.single_channel) {
+        options.schema_type = "single_channel";
+        options.time_column.reset();  // the detected time column
+        options.single_channel_compounds = command.compounds;
+        options.single_channel_signal_column = given(command.signal_column);
+        if (command.window.size() == 2) {
+            general_window = {io::Number(command.window[0]), io::Number(command.window[1])};
+            options.single_channel_window = &general_window;
+        }
+    }
+    return options;
+}
+
+void run_command(const CommandOptions& command) {
+    std::string folder = command.folder;
+    if (folder.empty()) {
+        folder = io::prompt_line("Input folder location of converted .csv UHLPC files: ");
+    }
+    Window general_window;
+    const HplcIntegrationResult result = hplc_integration(folder, driver_options(command, general_window));
+    std::cout << "Results table: " << result.results_file_path.string() << '\n'
+              << "Figures: " << result.figures_folder.string() << '\n';
+}
+
+}  // namespace
+
+void add_integration_commands(CLI::App& app) {
+    auto command = std::make_shared<CommandOptions>();
+    auto* sub = app.add_subcommand("hplc-integration",
+                                   "Integrate the peaks of a folder of HPLC-MS (or single-channel) sample CSV files");
+    sub->add_option("folder", command->folder, "Folder of sample CSV files (asked for when absent)");
+    sub->add_option("--windows", command->windows,
+                    "default: the compound groups' windows; ask: type a window per group on the console")
+        ->check(CLI::IsMember({"default", "ask"}))
+        ->capture_default_str();
+    sub->add_option("--smoothing-window", command->smoothing_window, "Savitzky-Golay window length")
+        ->capture_default_str();
+    sub->add_option("--smoothing-factor", command->smoothing_factor, "Savitzky-Golay polynomial order")
+        ->capture_default_str();
+    sub->add_option("--gaus-iterations", command->gaus_iterations, "Most function evaluations of a fit")
+        ->capture_default_str();
+    sub->add_option("--min-amplitude", command->min_amplitude, "Minimum peak amplitude (default: automatic)");
+    sub->add_option("--max-amplitude", command->max_amplitude, "Maximum peak amplitude (default: none)");
+    sub->add_option("--boundary-sensitivity", command->boundary_sensitivity, "Peak boundary derivative sensitivity")
+        ->capture_default_str();
+    sub->add_option("--prominence", command->prominence, "Minimum peak prominence")->capture_default_str();
+    auto* normalize = sub->add_flag("--normalize", command->normalize,
+                                    "Align retention times on the tallest peak of a reference trace");
+    sub->add_option("--reference-trace", command->reference_trace, "Trace used for the alignment, e.g. 744")
+        ->needs(normalize);
+    sub->add_option("--reference-window", command->reference_window, "Window searched for the reference peak: A,B")
+        ->delimiter(',')
+        ->expected(2)
+        ->needs(normalize);
+    auto* single = sub->add_flag("--single-channel", command->single_channel,
+                                 "General mode: one signal column with named compounds");
+    sub->add_option("--compounds", command->compounds, "Compound names in elution order: A,B")
+        ->delimiter(',')
+        ->needs(single);
+    sub->add_option("--signal-column", command->signal_column, "Signal column header (default: the first one)")
+        ->needs(single);
+    sub->add_option("--window", command->window, "Time window A,B (default: the time range of the first file)")
+        ->delimiter(',')
+        ->expected(2)
+        ->needs(single);
+    sub->add_flag("--edit-metadata", command->edit_metadata, "Edit the compound groups before the run");
+    sub->add_flag("--debug", command->debug, "Write debug diagnostics of the analysis to standard error");
+    sub->callback([command] { run_command(*command); });
+}
+
+}  // namespace elutra::integration
