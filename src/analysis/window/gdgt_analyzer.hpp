@@ -39,7 +39,7 @@ using MessageCallback = std::function<void(const std::string&)>;
 
 // The constructor arguments that have defaults.
 struct GDGTAnalyzerOptions {
-    std::optional<double> min_PA;  // minimum peak amplitude; absent: automatic  // NOLINT
+    std::optional<double> min_PA;  // NOLINT(readability-identifier-naming): minimum peak amplitude, absent = automatic
     PeakResults reference_peaks;   // empty: none
     bool cheers = false;           // play the feedback sounds
     bool debug = false;            // debug diagnostics on the error stream
