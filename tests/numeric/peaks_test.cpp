@@ -72,10 +72,15 @@ TEST(FindPeaks, BasesTieToTheSampleNearestThePeak) {
 TEST(FindPeaks, SinglePassBasesAgreeWithTheWalkOnRandomSignals) {
     std::mt19937 generator(7);
     std::uniform_int_distribution<int> level(0, 6);  // few levels: many ties and plateaus
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
         std::vector<double> y(60);
         for (double& v : y) v = level(generator);
+        if (round % 2 == 1) {  // NaNs end walks like higher samples
+            y[generator() % y.size()] = std::nan("");
+            y[generator() % y.size()] = std::nan("");
+        }
         const Peaks peaks = find_peaks(y);
+        ASSERT_EQ(peaks.positions, local_maxima(y));
         for (std::size_t k = 0; k < peaks.size(); ++k) {
             std::size_t left = 0;
             std::size_t right = 0;
