@@ -24,14 +24,14 @@ std::size_t reflected(std::ptrdiff_t j, std::size_t n) {
 std::vector<double> rolling_std(std::span<const double> y, std::size_t half_window) {
     const std::size_t n = y.size();
     const std::size_t width = 2 * half_window + 1;
-    std::vector<double> window(width);
+    std::vector<double> padded(n + 2 * half_window);
+    for (std::size_t k = 0; k < padded.size(); ++k)
+        padded[k] = y[reflected(static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(half_window), n)];
     std::vector<double> deviations(n);
     for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const double> window(padded.data() + i, width);
         double sum = 0.0;
-        for (std::size_t k = 0; k < width; ++k) {
-            window[k] = y[reflected(static_cast<std::ptrdiff_t>(i + k) - static_cast<std::ptrdiff_t>(half_window), n)];
-            sum += window[k];
-        }
+        for (const double v : window) sum += v;
         const double centre = sum / static_cast<double>(width);
         double squares = 0.0;
         for (const double v : window) squares += (v - centre) * (v - centre);
