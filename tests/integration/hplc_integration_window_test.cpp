@@ -6,6 +6,8 @@
 
 #include <qcustomplot.h>
 
+#include <CLI/CLI.hpp>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 
 #include "driver_fixture.hpp"
 #include "integration/hplc_integration.hpp"
+#include "integration/integration_commands.hpp"
 #include "io/csv_reader.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
@@ -91,15 +94,23 @@ public:
     }
     [[nodiscard]] const std::vector<std::string>& opened() const { return _opened; }
 
-    HplcIntegrationResult run(const std::string& folder, HplcIntegrationOptions options) {
+    // Runs body (which opens the windows) while the scripts serve them.
+    void serve_during(const std::function<void()>& body) {
         QTimer poll;
         QElapsedTimer clock;
         clock.start();
         QObject::connect(&poll, &QTimer::timeout, [&] { serve(clock.elapsed() > 60000); });
         poll.start(50);
+        body();
+    }
+
+    void run(const std::string& folder, HplcIntegrationOptions options) {
         std::istringstream in;
         std::ostringstream out;
-        return hplc_integration(folder, std::move(options), {.analyze_group = {}, .edit_metadata = {}, .in = &in, .out = &out});
+        serve_during([&] {
+            hplc_integration(folder, std::move(options),
+                             {.analyze_group = {}, .edit_metadata = {}, .in = &in, .out = &out});
+        });
     }
 
 private:
@@ -275,6 +286,43 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
     const auto& extra = table.find("GDGT-0 extra")->numbers;
     EXPECT_TRUE(std::isnan(extra[0]) && std::isnan(extra[1]));
     EXPECT_EQ(extra[2], table.find("GDGT-0")->numbers[2]);
+}
+
+TEST_F(DriverWindowTest, CommandLineRunsGeneralModeWithItsCompoundsAndWindow) {
+    folder.write("S1.csv", testing::sample_csv({{"Signal", {{5.0, 100.0}, {6.0, 50.0}}}}));
+    std::pair<double, double> opened_window;
+    scripts.on("S1", "Signal", [&](const OpenWindow& w) {
+        opened_window = w.xlim();
+        w.click(0, 5.0);
+        w.click(0, 6.0);
+        w.finish();
+    });
+    CLI::App app;
+    add_integration_commands(app);
+    scripts.serve_during([&] {
+        app.parse("hplc-integration " + folder.path().string() + " --single-channel --compounds A,B --window 2,9",
+                  false);
+    });
+    EXPECT_EQ(opened_window, std::make_pair(2.0, 9.0));
+    const io::CsvTable table = results();
+    EXPECT_THAT(table.names(), ElementsAre("Sample Name", "A", "B"));
+    EXPECT_NEAR(table.find("A")->numbers.at(0), 100 * 0.1 * std::sqrt(2 * M_PI), 2.0);
+    EXPECT_NEAR(table.find("B")->numbers.at(0), 50 * 0.1 * std::sqrt(2 * M_PI), 1.0);
+    EXPECT_TRUE(fs::exists(output() / "Figures_Elutra" / "S1_Compounds.png"));
+}
+
+TEST(IntegrationCommand, RejectsInconsistentOptionsBeforeRunning) {
+    const char* cases[] = {
+        "hplc-integration /nowhere --windows maybe",
+        "hplc-integration /nowhere --reference-trace 744",
+        "hplc-integration /nowhere --compounds A,B",
+        "hplc-integration /nowhere --single-channel --window 1",
+    };
+    for (const char* line : cases) {
+        CLI::App app;
+        add_integration_commands(app);
+        EXPECT_THROW(app.parse(line, false), CLI::ParseError) << line;
+    }
 }
 
 }  // namespace
