@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <memory>
 
 namespace elutra::figure {
 
@@ -16,7 +15,9 @@ void ensure_application() {
         static int argc = 1;
         static char name[] = "elutra";
         static char* argv[] = {name, nullptr};
-        static auto app = std::make_unique<QApplication>(argc, argv);
+        // Deliberately never destroyed: tearing a QApplication down among the static
+        // destructors at process exit crashes inside Qt's input-device registry.
+        [[maybe_unused]] static auto* const app = new QApplication(argc, argv);
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {

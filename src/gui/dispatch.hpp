@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_result.hpp"
 #include "gui/compound_memory.hpp"
 
 namespace elutra::gui {
+
+// "IC MS" converts IC-MS text exports, anything else Agilent .D directories. An empty
+// output folder lets the converter choose its default location.
+conversion::ConversionResult run_data_conversion(const std::string& input_folder,
+                                                 const std::optional<std::string>& output_folder = std::nullopt,
+                                                 const std::string& data_type = "HPLC");
 
 std::vector<CompoundList> available_compound_histories();
 void remove_compound_history(const CompoundList& compounds);

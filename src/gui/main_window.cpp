@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/data_conversion_page.hpp"
 #include "gui/module_page.hpp"
 
 namespace elutra::gui {
@@ -45,10 +46,8 @@ ElutraMainWindow::ElutraMainWindow() {
     auto* page_row = new QHBoxLayout(pages);
     page_row->setContentsMargins(0, 0, 0, 0);
     auto back = [this] { show_dashboard(); };
-    // Placeholders with the real pages' titles until the pages themselves are built.
-    data_conversion_page = new ModulePage(
-        QStringLiteral("Data Conversion"),
-        QStringLiteral("Convert raw instrument directories into Elutra-ready CSV files."), back, pages);
+    data_conversion_page = new DataConversionPage(back, pages);
+    // Placeholder with the real page's title until the page itself is built.
     peak_integration_page = new ModulePage(
         QStringLiteral("Peak Integration"),
         QStringLiteral("Use one unified entry point for HPLC, FID, or General single-channel integration."), back, pages);

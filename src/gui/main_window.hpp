@@ -8,6 +8,7 @@ class QFrame;
 
 namespace elutra::gui {
 
+class DataConversionPage;
 class ModulePage;
 
 class ElutraMainWindow : public QMainWindow {
@@ -23,7 +24,7 @@ public:
     // Widgets owned by the window through Qt's parent ownership.
     QWidget* dashboard = nullptr;
     QWidget* pages = nullptr;
-    ModulePage* data_conversion_page = nullptr;
+    DataConversionPage* data_conversion_page = nullptr;
     ModulePage* peak_integration_page = nullptr;
 
 private:

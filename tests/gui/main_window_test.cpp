@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "gui/app_style.hpp"
 #include "gui/application.hpp"
+#include "gui/data_conversion_page.hpp"
 #include "gui/main_window.hpp"
 #include "gui/module_page.hpp"
 
@@ -72,13 +74,17 @@ TEST(MainWindow, CardsAndBackButtonsSwitchViews) {
 TEST(MainWindow, PagesKeepTheirStateWhileHidden) {
     ElutraMainWindow window;
     window.show();
-    auto* field = new QLineEdit(window.data_conversion_page);
+    QLineEdit* field = window.data_conversion_page->input_edit;
     window.show_data_conversion();
     field->setText("/data/run 7");
     window.show_dashboard();
     window.show_peak_integration();
     window.show_data_conversion();
+    window.data_conversion_page->log->appendPlainText("HPLC conversion exported 2 file(s) to /out.");
+    window.show_dashboard();
+    window.show_data_conversion();
     EXPECT_EQ(field->text(), "/data/run 7");
+    EXPECT_EQ(window.data_conversion_page->log->toPlainText(), "HPLC conversion exported 2 file(s) to /out.");
     EXPECT_TRUE(field->isVisible());
 }
 

@@ -1,0 +1,98 @@
+#include "gui/data_conversion_page.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/dispatch.hpp"
+#include "gui/wait_cursor.hpp"
+
+namespace elutra::gui {
+namespace {
+
+QHBoxLayout* folder_row(QLineEdit* edit, QPushButton* browse) {
+    auto* row = new QHBoxLayout();
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    return row;
+}
+
+}  // namespace
+
+DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* parent)
+    : ModulePage(QStringLiteral("Data Conversion"),
+                 QStringLiteral("Convert raw instrument directories into Elutra-ready CSV files."), std::move(on_back),
+                 parent) {
+    choose_folder = [](QWidget* owner, const QString& title) { return QFileDialog::getExistingDirectory(owner, title); };
+
+    data_type_combo = new QComboBox(this);
+    data_type_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("IC MS")});
+    input_edit = new QLineEdit(this);
+    output_edit = new QLineEdit(this);
+    auto* browse_input = new QPushButton(QStringLiteral("Browse"), this);
+    auto* browse_output = new QPushButton(QStringLiteral("Browse"), this);
+
+    auto* form = new QFormLayout();
+    form->addRow(QStringLiteral("Data type"), data_type_combo);
+    form->addRow(QStringLiteral("Raw data folder"), folder_row(input_edit, browse_input));
+    form->addRow(QStringLiteral("Output folder"), folder_row(output_edit, browse_output));
+    _root_layout->addLayout(form);
+
+    auto* run = new QPushButton(QStringLiteral("Run Data Conversion"), this);
+    _root_layout->addWidget(run);
+
+    log = new QPlainTextEdit(this);
+    log->setReadOnly(true);
+    _root_layout->addWidget(log, 1);
+
+    connect(browse_input, &QPushButton::clicked, this, &DataConversionPage::_browse_input);
+    connect(browse_output, &QPushButton::clicked, this, &DataConversionPage::_browse_output);
+    connect(run, &QPushButton::clicked, this, &DataConversionPage::_run_conversion);
+}
+
+void DataConversionPage::_browse_input() {
+    if (const QString folder = choose_folder(this, QStringLiteral("Select Raw HPLC Folder")); !folder.isEmpty()) {
+        input_edit->setText(folder);
+    }
+}
+
+void DataConversionPage::_browse_output() {
+    if (const QString folder = choose_folder(this, QStringLiteral("Select Conversion Output Folder"));
+        !folder.isEmpty()) {
+        output_edit->setText(folder);
+    }
+}
+
+void DataConversionPage::_run_conversion() {
+    const QString data_type = data_type_combo->currentText();
+    const std::string output = output_edit->text().trimmed().toStdString();
+    conversion::ConversionResult result;
+    {
+        const WaitCursor wait;
+        try {
+            result = run_data_conversion(input_edit->text().trimmed().toStdString(),
+                                         output.empty() ? std::nullopt : std::optional(output),
+                                         data_type.toStdString());
+        } catch (const std::exception& error) {
+            QMessageBox::critical(this, QStringLiteral("Data conversion failed"), QString::fromStdString(error.what()));
+            return;
+        }
+    }
+    QString block = QStringLiteral("%1 conversion exported %2 file(s) to %3.")
+                        .arg(data_type)
+                        .arg(result.files_exported.size())
+                        .arg(QString::fromStdString(result.output_path));
+    if (result.files_skipped && !result.files_skipped->empty()) {
+        block += QStringLiteral("\nSkipped %1 file(s).").arg(result.files_skipped->size());
+    }
+    log->appendPlainText(block);
+}
+
+}  // namespace elutra::gui

@@ -1,0 +1,33 @@
+#pragma once
+// Converts a raw instrument folder to CSV files and logs what was written.
+
+#include <functional>
+
+#include "gui/module_page.hpp"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace elutra::gui {
+
+class DataConversionPage : public ModulePage {
+    Q_OBJECT
+
+public:
+    explicit DataConversionPage(std::function<void()> on_back, QWidget* parent = nullptr);
+
+    // The folder chooser; returns an empty text when dismissed. Replaceable in tests.
+    std::function<QString(QWidget* parent, const QString& title)> choose_folder;
+
+    QComboBox* data_type_combo;
+    QLineEdit* input_edit;
+    QLineEdit* output_edit;
+    QPlainTextEdit* log;
+
+    void _browse_input();
+    void _browse_output();
+    void _run_conversion();
+};
+
+}  // namespace elutra::gui

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <unistd.h>
+
+#include "gui/data_conversion_page.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::gui {
+namespace {
+namespace fs = std::filesystem;
+
+QPushButton* button_with_text(QWidget& root, const QString& text) {
+    for (auto* button : root.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Runs action while a timer closes the critical box it opens; returns the box's title and text.
+std::pair<QString, QString> close_box_during(const std::function<void()>& action) {
+    std::pair<QString, QString> seen;
+    bool cursor_was_waiting = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = {box->windowTitle(), box->text()};
+            cursor_was_waiting = QApplication::overrideCursor() != nullptr;
+            box->accept();
+        }
+    });
+    timer.start();
+    action();
+    timer.stop();
+    EXPECT_TRUE(cursor_was_waiting) << "the wait cursor stays while the box is open";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    return seen;
+}
+
+class ConversionPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("elutra_conv_page_" + std::to_string(::getpid()));
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+    DataConversionPage page{[] {}};
+};
+
+TEST_F(ConversionPage, LayoutAndChoices) {
+    EXPECT_EQ(page.data_type_combo->count(), 2);
+    EXPECT_EQ(page.data_type_combo->currentText(), "HPLC");
+    EXPECT_EQ(page.data_type_combo->itemText(1), "IC MS");
+    EXPECT_NE(button_with_text(page, "Run Data Conversion"), nullptr);
+    EXPECT_TRUE(page.log->isReadOnly());
+
+    QStringList titles;
+    page.choose_folder = [&](QWidget*, const QString& title) {
+        titles << title;
+        return titles.size() == 1 ? QString("/data/raw") : QString();
+    };
+    page._browse_input();
+    page._browse_output();  // dismissed: nothing changes
+    EXPECT_EQ(titles, (QStringList{"Select Raw HPLC Folder", "Select Conversion Output Folder"}));
+    EXPECT_EQ(page.input_edit->text(), "/data/raw");
+    EXPECT_TRUE(page.output_edit->text().isEmpty());
+}
+
+TEST_F(ConversionPage, IcMsConversionLogsExportedAndSkipped) {
+    fs::create_directories(root / "cation");
+    fs::create_directories(root / "anion 1");
+    for (const char* name : {"a", "b", "c"}) {
+        io::write_file_atomically(root / "anion 1" / (std::string(name) + ".txt"), "Chromatogram Data:\n1\t2\n");
+    }
+    io::write_file_atomically(root / "cation" / "x.txt", "no table");
+    io::write_file_atomically(root / "cation" / "y.txt", "no table");
+    page.data_type_combo->setCurrentText("IC MS");
+    page.input_edit->setText(QString::fromStdString("  " + root.string() + "  "));
+    QTest::mouseClick(button_with_text(page, "Run Data Conversion"), Qt::LeftButton);
+    EXPECT_EQ(page.log->toPlainText(), QString::fromStdString("IC MS conversion exported 3 file(s) to " +
+                                                              (root / "Converted Raw Data").string() +
+                                                              ".\nSkipped 2 file(s)."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ConversionPage, EmptyHplcFolderLogsTheDefaultOutput) {
+    page.input_edit->setText(QString::fromStdString(root.string()));
+    page._run_conversion();
+    EXPECT_EQ(page.log->toPlainText(), QString::fromStdString("HPLC conversion exported 0 file(s) to " +
+                                                              (root / "elutra - raw hplc csv").string() + "."));
+}
+
+TEST_F(ConversionPage, FailuresShowTheCriticalBoxAndLeaveTheLog) {
+    const auto [title, text] = close_box_during([&] { page._run_conversion(); });
+    EXPECT_EQ(title, "Data conversion failed");
+    EXPECT_EQ(text, "Select the folder that contains the raw data to convert.");
+    EXPECT_TRUE(page.log->toPlainText().isEmpty());
+
+    page.data_type_combo->setCurrentText("IC MS");
+    page.input_edit->setText(QString::fromStdString((root / "missing").string()));
+    const auto [title2, text2] = close_box_during([&] { page._run_conversion(); });
+    EXPECT_EQ(text2, QString::fromStdString("Provided path is not a valid directory: " + (root / "missing").string()));
+}
+
+}  // namespace
+}  // namespace elutra::gui
