@@ -190,7 +190,8 @@ void check_bounds(const FitOptions& options, std::span<const double> start, std:
 void check_input(const CurveModel& model, std::span<const double> x, std::span<const double> y,
                  std::span<const double> start, const FitOptions& options) {
     const std::size_t n = model.parameter_count;
-    if (n == 0 || !model.evaluate) throw ValueError("The fit model has no parameters.");
+    if (n == 0) throw ValueError("The fit model has no parameters.");
+    if (!model.evaluate) throw ValueError("The fit model has no evaluation function.");
     if (x.size() != y.size())
         throw ValueError("The fit needs as many times as values (" + std::to_string(x.size()) + " and " +
                          std::to_string(y.size()) + ").");
@@ -226,7 +227,6 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
     solver.num_threads = 1;
     return solver;
 }
-
 
 // Solves once from `parameters` with the `held` ones fixed; throws on a cap or a solver failure.
 void solve_round(const Problem& problem, ResidualBlock& block, std::vector<double>& parameters,

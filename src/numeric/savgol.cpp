@@ -35,6 +35,24 @@ Eigen::MatrixXd window_projector(std::size_t window_length, std::size_t polyorde
     return powers(positions) * solve;
 }
 
+using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Blocks small enough to stay in the first-level cache, one pass over the block per weight, which the
+// compiler vectorises. Output sample i takes y[i - before + j] · weights[j].
+void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
+                     std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
+    constexpr std::size_t block = 512;
+    for (std::size_t begin = first; begin < end; begin += block) {
+        const std::size_t count = std::min(block, end - begin);
+        double* target = out.data() + begin;
+        for (std::size_t j = 0; j < window_length; ++j) {
+            const double w = weights[j];
+            const double* source = y.data() + (begin - before) + j;
+            for (std::size_t k = 0; k < count; ++k) target[k] += w * source[k];
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_length,
@@ -51,41 +69,28 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
     const std::size_t half = window_length / 2;
     const std::size_t before = (window_length - 1) / 2;  // window samples before the output sample
 
-    // Positions of the edge samples within their window, then the interior evaluation point.
+    // Rows of weights: the first `half` edge samples within the first window, the last `half` within
+    // the last window, then the interior evaluation point (the window centre).
     Eigen::VectorXd positions(2 * half + 1);
     for (std::size_t k = 0; k < half; ++k) {
         positions[static_cast<Eigen::Index>(k)] = static_cast<double>(k);
         positions[static_cast<Eigen::Index>(half + k)] = static_cast<double>(window_length - half + k);
     }
     positions[static_cast<Eigen::Index>(2 * half)] = (static_cast<double>(window_length) - 1.0) / 2.0;
-    const Eigen::MatrixXd projector = window_projector(window_length, polyorder, positions);
+    const RowMajorMatrix weights = window_projector(window_length, polyorder, positions);
+    const auto row = [&](std::size_t r) { return weights.data() + static_cast<Eigen::Index>(r) * weights.cols(); };
 
-    // Row-major copy, so each output sample is one contiguous dot product.
-    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> rows = projector;
     std::vector<double> out(n);
-    const auto apply = [&](Eigen::Index row, std::size_t window_start) {
-        const double* c = rows.data() + row * rows.cols();
+    const auto dot = [&](const double* w, std::size_t window_start) {
         double sum = 0.0;
-        for (std::size_t j = 0; j < window_length; ++j) sum += c[j] * y[window_start + j];
+        for (std::size_t j = 0; j < window_length; ++j) sum += w[j] * y[window_start + j];
         return sum;
     };
     for (std::size_t k = 0; k < half; ++k) {
-        out[k] = apply(static_cast<Eigen::Index>(k), 0);
-        out[n - half + k] = apply(static_cast<Eigen::Index>(half + k), n - window_length);
+        out[k] = dot(row(k), 0);
+        out[n - half + k] = dot(row(half + k), n - window_length);
     }
-    // Interior: blocks small enough to stay in the first-level cache, one pass over the block per
-    // coefficient, which the compiler vectorises.
-    const double* centre = rows.data() + static_cast<Eigen::Index>(2 * half) * rows.cols();
-    constexpr std::size_t block = 512;
-    for (std::size_t begin = half; begin < n - half; begin += block) {
-        const std::size_t count = std::min(block, n - half - begin);
-        double* target = out.data() + begin;
-        for (std::size_t j = 0; j < window_length; ++j) {
-            const double c = centre[j];
-            const double* source = y.data() + (begin - before) + j;  // y[i - before + j]
-            for (std::size_t k = 0; k < count; ++k) target[k] += c * source[k];
-        }
-    }
+    smooth_interior(y, row(2 * half), window_length, half, n - half, before, out);
     return out;
 }
 
