@@ -117,8 +117,15 @@ private:
     void serve(bool out_of_time) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             const QString title = window->windowTitle();
-            if (!window->isVisible() || !title.startsWith("Sample: ") ||
-                std::find(_served.begin(), _served.end(), window) != _served.end()) {
+            if (!window->isVisible() || !title.startsWith("Sample: ")) {
+                continue;
+            }
+            if (out_of_time) {  // a script that did not finish its window: cancel the run
+                ADD_FAILURE() << "The window " << title.toStdString() << " was still open after 60 s.";
+                window->close();
+                continue;
+            }
+            if (std::find(_served.begin(), _served.end(), window) != _served.end()) {
                 continue;
             }
             if (!QTest::qWaitForWindowExposed(window, 5000)) {
@@ -130,7 +137,7 @@ private:
             const std::string key = title.mid(8).toStdString() + "|" + open.first_trace();
             _opened.push_back(key);
             const auto script = _scripts.find(key);
-            if (script == _scripts.end() || out_of_time) {
+            if (script == _scripts.end()) {
                 ADD_FAILURE() << "No script for the window " << key;
                 open.close();
                 continue;
