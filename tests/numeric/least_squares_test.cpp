@@ -80,12 +80,17 @@ TEST(CurveFit, IllPosedProblemEndsNoWorseThanScipy) {
     EXPECT_LE(fit.sum_of_squares, scipy_cost * (1.0 + 1e-9));
 }
 
-TEST(CurveFit, ActiveBoundHoldsTheParameterOnTheBound) {
+TEST(CurveFit, ActiveBoundHoldsTheParameterOnTheBoundWithBothBoundedMethods) {
     const testing::ReferenceTable table("fits.txt");
-    const FitResult fit = curve_fit(gaussian_model(), table["single_active_x"], table["single_active_y"],
-                                    table["single_active_start"],
-                                    {.lower = table["single_active_lower"], .upper = table["single_active_upper"]});
-    EXPECT_DOUBLE_EQ(fit.parameters[1], 10.0);
+    const std::vector<double>& expected = table["single_active_parameters"];
+    for (const FitMethod method : {FitMethod::trf, FitMethod::dogbox}) {
+        const FitResult fit = curve_fit(gaussian_model(), table["single_active_x"], table["single_active_y"],
+                                        table["single_active_start"],
+                                        {.method = method, .lower = table["single_active_lower"],
+                                         .upper = table["single_active_upper"]});
+        EXPECT_DOUBLE_EQ(fit.parameters[1], 10.0);
+        for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(fit.parameters[j], expected[j], 1e-6 * expected[j]);
+    }
 }
 
 TEST(CurveFit, RejectsBadBoundsAndStartsBeforeEvaluating) {
