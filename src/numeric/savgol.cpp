@@ -37,18 +37,26 @@ Eigen::MatrixXd window_projector(std::size_t window_length, std::size_t polyorde
 
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-// Blocks small enough to stay in the first-level cache, one pass over the block per weight, which the
-// compiler vectorises. Output sample i takes y[i - before + j] · weights[j].
+// Blocks small enough to stay in the first-level cache, one pass over the block per pair of weights,
+// which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
+// the window centre are symmetric, so samples at equal distance share one multiplication.
 void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
                      std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
     constexpr std::size_t block = 512;
     for (std::size_t begin = first; begin < end; begin += block) {
         const std::size_t count = std::min(block, end - begin);
         double* target = out.data() + begin;
-        for (std::size_t j = 0; j < window_length; ++j) {
-            const double w = weights[j];
-            const double* source = y.data() + (begin - before) + j;
-            for (std::size_t k = 0; k < count; ++k) target[k] += w * source[k];
+        const double* window = y.data() + (begin - before);
+        for (std::size_t j = 0; j < window_length / 2; ++j) {
+            const double w = 0.5 * (weights[j] + weights[window_length - 1 - j]);
+            const double* near = window + j;
+            const double* far = window + (window_length - 1 - j);
+            for (std::size_t k = 0; k < count; ++k) target[k] += w * (near[k] + far[k]);
+        }
+        if (window_length % 2 == 1) {
+            const double w = weights[window_length / 2];
+            const double* middle = window + window_length / 2;
+            for (std::size_t k = 0; k < count; ++k) target[k] += w * middle[k];
         }
     }
 }
