@@ -4,6 +4,7 @@
 
 #include "conversion/conversion_commands.hpp"
 #include "corvane/read_commands.hpp"
+#include "integration/integration_commands.hpp"
 #include "io/error.hpp"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     elutra::corvane::add_read_commands(app);
     elutra::conversion::add_conversion_commands(app);
+    elutra::integration::add_integration_commands(app);
 
     // Subcommands run in their callbacks, inside parse.
     try {
