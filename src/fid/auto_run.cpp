@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "fid/model_choice.hpp"
+#include "fid/vector_state.hpp"
 #include "figure/figure.hpp"
 #include "io/error.hpp"
 #include "numeric/polynomial_baseline.hpp"
@@ -171,6 +172,7 @@ std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
 
 RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
                              std::ostream& out) {
+    clear_upper_vector_state();  // Qt work of the previous sample must not slow this one down
     const IntegrationMetadata& meta = labelled_metadata(data_dict);
     SampleRecord& record = data_dict.samples.at(key);
     const std::vector<double>& times = meta.retention_times;
@@ -182,9 +184,8 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
     cut_window(record.raw_data.column(*meta.time_column), record.raw_data.column(*meta.signal_column), lo,
                hi, window.x, signal);
     ProcessedData& processed = record.processed_data.emplace();
+    std::vector<std::pair<std::string, Curve>> filled;  // drawn once every label is done
 
-    figure::Figure fig;
-    figure::Axes& axes = fig.axes(0);
     if (window.x.size() <= baseline_half_window) {
         // Too little signal to estimate a baseline: nothing can be integrated, but the sample is
         // still recorded so that the run goes on and the figure shows what was there.
@@ -192,6 +193,7 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
             << " lie inside the integration window; every label is recorded as missing.\n";
         for (const auto& label : meta.labels) processed.insert_or_assign(label, MissingPeak{});
         window.smoothed = signal;
+        window.corrected = signal;
     } else {
         const SmoothingParams& sp = settings.fit.smoothing_params;
         window.smoothed = smoother(signal, sp.window, sp.order);
@@ -204,7 +206,6 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
             window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), settings.peak_prominence);
         const auto matches = match_labels(window.x, peaks.positions, times);
 
-        axes.plot(window.x, window.corrected, {.color = Qt::black, .width = 1.0, .z_order = 2.0});
         NeighbourhoodCache neighbourhood(window, peaks, settings.fit);
         const bool search_neighbours =
             settings.gaussian_fit_mode == "both" || settings.gaussian_fit_mode == "multi";
@@ -220,14 +221,20 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
                     search_neighbours ? neighbourhood.neighbours(peak) : std::vector<std::size_t>{peak};
                 FitGaussiansResult fit = fit_gaussians(window.x, window.corrected, peak, neighbours,
                                                        settings.fit, settings.gaussian_fit_mode, out);
-                draw_peak(axes, fit.curve, label);
+                Curve curve = fit.curve;
                 processed.insert_or_assign(label, peak_record(std::move(fit)));
+                filled.emplace_back(label, std::move(curve));
             } catch (const std::exception& e) {
                 out << "[Warning] Failed to fit " << label << " in " << key << ": " << e.what() << '\n';
                 processed.insert_or_assign(label, MissingPeak{});
             }
         }
     }
+
+    figure::Figure fig;
+    figure::Axes& axes = fig.axes(0);
+    axes.plot(window.x, window.corrected, {.color = Qt::black, .width = 1.0, .z_order = 2.0});
+    for (const auto& [label, curve] : filled) draw_peak(axes, curve, label);
     set_view(axes, times, window, meta);
     fig.save_png(settings.fp / (key + ".png"), figure_dpi);
     fig.close();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "fid/vector_state.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
@@ -15,6 +16,9 @@ namespace elutra::fid {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// exp(-z) is exactly 0 in double precision beyond this z, so model tails on long grids are
+// written as 0 without evaluating it (the grids of extended curves are mostly tail).
+constexpr double exp_underflow = 746.0;
 
 // Samples in 0.025 minutes at the mean sampling step of x.
 long samples_in_guard(std::span<const double> x) {
@@ -79,9 +83,11 @@ Region slope_region(std::span<const double> x, std::span<const double> y, std::s
 }  // namespace
 
 std::vector<double> individual_gaussian(std::span<const double> x, double amp, double cen, double wid) {
-    std::vector<double> values(x.size());
-    std::transform(x.begin(), x.end(), values.begin(),
-                   [&](double t) { return numeric::gaussian(t, amp, cen, wid); });
+    std::vector<double> values(x.size(), 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - cen;
+        if (!(d * d / (2.0 * wid * wid) > exp_underflow)) values[i] = numeric::gaussian(x[i], amp, cen, wid);
+    }
     return values;
 }
 
@@ -91,9 +97,13 @@ std::vector<double> multigaussian(std::span<const double> x, std::span<const dou
 
 std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
                                     double alpha) {
-    std::vector<double> values(x.size());
-    std::transform(x.begin(), x.end(), values.begin(),
-                   [&](double t) { return numeric::skewed_gaussian(t, amp, cen, sigma, alpha); });
+    std::vector<double> values(x.size(), 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - cen;
+        if (!(d * d / (2.0 * sigma * sigma) > exp_underflow)) {
+            values[i] = numeric::skewed_gaussian(x[i], amp, cen, sigma, alpha);
+        }
+    }
     return values;
 }
 
@@ -222,6 +232,7 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                                                             std::span<const double> y,
                                                             const numeric::Peaks& peaks,
                                                             const FitSettings& settings) {
+    clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<std::pair<double, double>> bounds;
     bounds.reserve(peaks.size());
     const numeric::CurveModel model = numeric::gaussian_model();

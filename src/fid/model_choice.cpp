@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "fid/vector_state.hpp"
 #include "io/error.hpp"
 #include "numeric/simpson.hpp"
 
@@ -151,6 +152,7 @@ FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const doub
     if (mode != "single" && mode != "multi" && mode != "both") {
         throw ValueError("mode must be 'single', 'multi', or 'both'");
     }
+    clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<FitCandidate> found = candidates(x, y, peak, neighbours, settings, mode, out);
     if (found.empty()) throw Error("No valid fit found for peak at index " + std::to_string(peak));
     // The first of equal errors wins: candidates come in the order multi, single, asymmetric.
