@@ -21,6 +21,7 @@ function(elutra_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     ELUTRA_TEST_SHARE_DIR="${ELUTRA_SHARE_DIR}"
     ELUTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -13,6 +13,8 @@
 
 namespace elutra::integration::testing {
 
+using elutra::testing::TempFolder;
+
 struct Peak {
     double center;
     double height;

@@ -3,6 +3,7 @@
 // runs once the expected dialog is the active modal widget, and after the time limit
 // any modal widget is closed and the test fails.
 
+#include "temp_folder.hpp"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace elutra::integration::testing {
+
+using elutra::testing::TempFolder;
 
 template <typename Dialog>
 void when_modal(std::function<void(Dialog&)> action, int limit_ms = 10000) {
