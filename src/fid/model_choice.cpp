@@ -110,7 +110,8 @@ std::pair<double, std::vector<double>> peak_area_distribution(
     std::size_t n_samples) {
     if (peak >= window_x.size()) throw ValueError("The peak position lies outside the window.");
     const double peak_time = window_x[peak];
-    const std::size_t first = multi_flag ? 3 * component_index.value() : 0;
+    if (multi_flag && !component_index) throw ValueError("A multi-Gaussian fit needs its component of interest.");
+    const std::size_t first = multi_flag ? 3 * *component_index : 0;
     if (params.size() < first + 3 || covariance.rows() < static_cast<Eigen::Index>(first + 3) ||
         covariance.cols() < static_cast<Eigen::Index>(first + 3)) {
         throw ValueError("The fitted parameters do not hold the component of interest.");
