@@ -61,7 +61,8 @@ struct Boundaries {
 Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                 const SmoothingParams& smoothing_params, double pk_sns);
 
-// Peak boundaries at the points of greatest upward curvature on either side of the peak.
+// Peak boundaries at the points of greatest upward curvature on either side of the peak (for a
+// Gaussian near cen ∓ √3 wid). pk_sns is taken for symmetry with calculate_boundaries and not used.
 Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::span<const double> y,
                                              std::size_t peak, const SmoothingParams& smoothing_params,
                                              double pk_sns);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -158,7 +159,7 @@ void ManualPeakIntegrator::fit_peak(std::size_t peak, double t, std::vector<figu
 }
 
 void ManualPeakIntegrator::record_missing(double t, std::vector<figure::Artist>& drawn) {
-    drawn.push_back(_fig.axes(0).axvline(t, {.color = QColor("grey"), .dash = figure::Dash::dashed}));
+    drawn.push_back(_fig.axes(0).axvline(t, {.color = figure::color("grey"), .dash = figure::Dash::dashed}));
     _processed_data.insert_or_assign(_labels[_index], MissingPeak{MissingPeak::Style::manual});
 }
 

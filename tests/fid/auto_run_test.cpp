@@ -166,6 +166,21 @@ TEST_F(FidAutoRun, FailedLabelsAreReportedAndRecordedAsMissing) {
     EXPECT_TRUE(fs::exists(folder_ / "S1.png"));
 }
 
+TEST_F(FidAutoRun, TheWindowKeepsSamplesOnItsMarginsOnly) {
+    // One label at 1.0 min: the window is 0.5 .. 1.5 min, both ends included.
+    RunData run;
+    SampleRecord record;
+    record.raw_data.columns = {{"t", {0.4999, 0.5, 1.0, 1.25, 1.5, 1.5001}}, {"s", {1, 2, NAN, 3, 4, 5}}};
+    run.samples.insert_or_assign("S1", record);
+    run.integration_metadata = IntegrationMetadata{{"C16"}, {1.0}, std::nullopt, "t", "s"};
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    // 0.5, 1.25 and 1.5; the sample whose signal is not a number carries nothing.
+    EXPECT_THAT(out.str(), HasSubstr("[Warning] Only 3 samples of S1 lie inside the integration window"));
+    EXPECT_EQ(std::get<MissingPeak>(*run.samples.at("S1").processed_data->find("C16")).style,
+              MissingPeak::Style::automatic);
+}
+
 TEST_F(FidAutoRun, AWindowWithoutDataRecordsEveryLabelAsMissing) {
     testing::Chromatogram c = testing::alkane_series(4);
     RunData run = alkane_run(c);

@@ -1,0 +1,74 @@
+#pragma once
+// The FID integration run: import a folder of GC-FID text exports, let the user label the wanted
+// peaks once on the first new sample (or take the stored labels), integrate every new sample
+// automatically or by hand, and rewrite "FID_output.json" and both result tables after every
+// sample. A rerun integrates only exports whose samples the result file does not hold yet.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "fid/clustering.hpp"
+#include "fid/manual_integration.hpp"
+#include "fid/peak_id_window.hpp"
+#include "fid/peak_labels.hpp"
+#include "fid/run_data.hpp"
+
+namespace elutra::fid {
+
+// The fitting settings of a run. The member defaults are the backend's own; integration_defaults()
+// gives the driver's.
+struct FidSettings {
+    std::string gaussian_fit_mode = "single";  // "single", "multi" or "both"
+    std::size_t peak_neighborhood_n = 3;       // passed on; it has no effect on FID results
+    long smoothing_window = 35;                // Savitzky-Golay window length
+    long smoothing_factor = 3;                 // Savitzky-Golay polynomial order
+    std::size_t gaus_iterations = 4000;        // evaluation budget of each fit
+    std::optional<double> minimum_peak_amplitude;  // none: the baseline's automatic threshold
+    std::optional<double> maximum_peak_amplitude;  // accepted and passed on; it has no effect
+    double peak_boundary_derivative_sensitivity = 0.01;
+    double peak_prominence = 1.0;
+};
+
+// "single", 3, 5, 3, 1000, none, none, 0.001, 0.01.
+[[nodiscard]] FidSettings integration_defaults();
+
+// Where the run talks to the user. Every part can be replaced (scripts, tests).
+struct FidInteraction {
+    std::ostream* out = &std::cout;
+    std::istream* in = &std::cin;  // the folder prompt when no folder is given
+    PeakIdPrompts peak_id_prompts{};
+    std::function<void(FID_Peak_ID&)> on_peak_id_window{};  // called once the window is shown
+    ManualWindowHook on_manual_window{};                    // called for every manual window
+};
+
+struct FidIntegrationOptions {
+    bool peak_labels = false;                     // with manual_peak_integration: use "peak_labels.json"
+    std::string selection_method = "nearest";     // "nearest" or "click"
+    std::optional<Categorization> categorized{};  // integrate cluster by cluster
+    std::optional<std::filesystem::path> folder_path{};  // none: asked on the console
+    bool manual_peak_integration = false;
+    FidSettings settings = integration_defaults();
+};
+
+// Runs a whole FID integration. Throws Cancelled when the folder has no ".txt" file, when the peak
+// identification window is closed without "Finished" or when a manual window is left with "Exit";
+// FileNotFound "Expected peak_labels.json in {path}" when stored labels are asked for and missing;
+// ValueError for an unknown selection method or fit mode; other errors of a sample end the run
+// (samples saved before stay saved).
+void integration(const FidIntegrationOptions& options = {}, const FidInteraction& interaction = {});
+
+// Labels the run (stored labels or the identification window on the first sample to do), then
+// integrates every sample of data_dict without "Processed Data", saving the result file and the
+// tables in output_path after each one.
+void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
+                             const std::filesystem::path& folder_path, const std::filesystem::path& output_path,
+                             const std::filesystem::path& figures_path, const std::string& sm,
+                             const FidSettings& settings = {}, bool manual = false,
+                             const std::optional<PeakLabelData>& peak_labels = std::nullopt,
+                             const FidInteraction& interaction = {});
+
+}  // namespace elutra::fid
