@@ -74,6 +74,45 @@ numeric::FitOptions bounded(numeric::FitMethod method, std::vector<double> lower
     return options;
 }
 
+// The normalised, smoothed slopes that a slope boundary search reads. They depend only on the
+// data, so a routine that bounds several peaks of one window builds them once.
+class SlopeProfile {
+public:
+    SlopeProfile(std::span<const double> x, std::span<const double> y, const SmoothingParams& sp) {
+        if (x.size() < 3) throw ValueError("Too few samples to bound a peak.");
+        const long n = static_cast<long>(x.size());
+        std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
+        divide_by_largest_magnitude(slopes);
+        _vs = smoother(slopes, sp.window > n - 1 ? n - 2 : sp.window, sp.order);
+        _guard = 3 * samples_in_guard(x);
+        _n = x.size();
+    }
+
+    [[nodiscard]] Boundaries boundaries(std::size_t peak, double pk_sns) const {
+        const long k = static_cast<long>(peak);
+        const long count = static_cast<long>(_vs.size());
+        Boundaries b{1, _n - 1};
+        for (long i = std::min(k - _guard, count) - 1; i >= 0; --i) {
+            if (_vs[static_cast<std::size_t>(i)] < pk_sns) {
+                b.left = static_cast<std::size_t>(i + 1);
+                break;
+            }
+        }
+        for (long i = std::max(k + _guard, 0L); i < count; ++i) {
+            if (_vs[static_cast<std::size_t>(i)] > -pk_sns) {
+                b.right = static_cast<std::size_t>(i - 1 < 0 ? 0 : i - 1);
+                break;
+            }
+        }
+        return b;
+    }
+
+private:
+    std::vector<double> _vs;
+    long _guard = 0;
+    std::size_t _n = 0;
+};
+
 Region slope_region(std::span<const double> x, std::span<const double> y, std::size_t peak,
                     const FitSettings& settings) {
     const Boundaries b = calculate_boundaries(x, y, peak, settings.smoothing_params, settings.pk_sns);
@@ -129,29 +168,7 @@ std::vector<double> forward_derivative(std::span<const double> x, std::span<cons
 Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                 const SmoothingParams& sp, double pk_sns) {
     require_window(x, y, peak);
-    if (x.size() < 3) throw ValueError("Too few samples to bound a peak.");
-    const long n = static_cast<long>(x.size());
-    std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
-    divide_by_largest_magnitude(slopes);
-    const std::vector<double> vs = smoother(slopes, sp.window > n - 1 ? n - 2 : sp.window, sp.order);
-
-    const long guard = 3 * samples_in_guard(x);
-    const long k = static_cast<long>(peak);
-    const long count = static_cast<long>(vs.size());
-    Boundaries b{1, static_cast<std::size_t>(n - 1)};
-    for (long i = std::min(k - guard, count) - 1; i >= 0; --i) {
-        if (vs[static_cast<std::size_t>(i)] < pk_sns) {
-            b.left = static_cast<std::size_t>(i + 1);
-            break;
-        }
-    }
-    for (long i = std::max(k + guard, 0L); i < count; ++i) {
-        if (vs[static_cast<std::size_t>(i)] > -pk_sns) {
-            b.right = static_cast<std::size_t>(i - 1 < 0 ? 0 : i - 1);
-            break;
-        }
-    }
-    return b;
+    return SlopeProfile(x, y, sp).boundaries(peak, pk_sns);
 }
 
 Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::span<const double> y,
@@ -296,9 +313,12 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
 
     std::optional<FitCandidate> best;
     double best_error = infinity;
+    const std::optional<SlopeProfile> profile_of_window =
+        set.size() > 1 ? std::optional<SlopeProfile>(std::in_place, x, y, settings.smoothing_params) : std::nullopt;
     while (set.size() > 1) {
-        const Region region{slope_region(x, y, set.front(), settings).first,
-                            slope_region(x, y, set.back(), settings).last};
+        const SlopeProfile& profile = *profile_of_window;
+        const Region region{profile.boundaries(set.front(), settings.pk_sns).left,
+                            profile.boundaries(set.back(), settings.pk_sns).right};
         std::vector<double> start, lower, upper;
         for (const std::size_t q : set) {
             const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, q);
