@@ -136,6 +136,30 @@ TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
     EXPECT_EQ(png.height(), 1440);
 }
 
+TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
+    // A tall peak with a smaller one 0.06 min later, on a flat baseline with little noise.
+    testing::Chromatogram c;
+    c.peaks = {{"A", 100.0, 5.0, 0.02, 0.0}, {"B", 40.0, 5.06, 0.02, 0.0}};
+    testing::Noise noise(9);
+    for (int k = 0; k <= 10000; ++k) {
+        const double t = k * 0.001;
+        double y = 2.0 + noise.next(0.05);
+        for (const auto& p : c.peaks) y += numeric::gaussian(t, p.amp, p.cen, p.sigma);
+        c.time.push_back(t);
+        c.signal.push_back(y);
+    }
+    RunData run = alkane_run(c);
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    const ProcessedData& processed = *run.samples.at("S1").processed_data;
+    for (const auto& p : c.peaks) {
+        const auto& result = std::get<PeakResult>(*processed.find(p.label));
+        EXPECT_EQ(result.model.name, "multi") << p.label;
+        EXPECT_NEAR(*result.best_fit_area / p.area(), 1.0, 0.05) << p.label;  // measured: A 1.4 %, B 3.6 %
+        EXPECT_NEAR(result.retention_time, p.cen, 0.002) << p.label;
+    }
+}
+
 TEST_F(FidAutoRun, AGivenAmplitudeReplacesTheAutomaticThreshold) {
     const testing::Chromatogram c = testing::alkane_series(2);
     RunData run = alkane_run(c);
