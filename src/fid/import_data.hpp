@@ -21,7 +21,7 @@ struct ImportResult {
     RunData data_dict;                         // earlier results plus the new samples
     std::vector<std::string> no_time_col;      // file names whose header has no time column
     std::vector<std::string> no_signal_col;    // file names whose header has no signal column
-    std::optional<std::string> time_column;    // found in the last file that had a table
+    std::optional<std::string> time_column;    // of the last file that yielded a sample
     std::optional<std::string> signal_column;  // found in that same file
     std::filesystem::path folder_path;         // the input folder as used
     std::filesystem::path output_path;         // "<folder>/Elutra output"
