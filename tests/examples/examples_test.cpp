@@ -11,6 +11,7 @@
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
 #include "corvane/reader.hpp"
+#include "examples/examples_commands.hpp"
 #include "examples/make_examples.hpp"
 #include "examples/normal_noise.hpp"
 #include "examples/synthetic_trace.hpp"
@@ -347,6 +348,22 @@ TEST_F(Examples, GenerationIsRepeatableByteForByteAndSmall) {
     for (const auto& entry : fs::recursive_directory_iterator(second)) second_files += entry.is_regular_file();
     EXPECT_EQ(files, second_files);
     EXPECT_LT(total, 20u * 1024 * 1024);
+}
+
+TEST(MakeExamplesCommand, WritesTheFoldersAndNeedsADirectory) {
+    const fs::path dir = fs::temp_directory_path() / ("elutra make-examples " + std::to_string(::getpid()));
+    CLI::App app;
+    add_examples_commands(app);
+    testing::internal::CaptureStdout();
+    app.parse("make-examples \"" + dir.string() + "\"", false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find((dir / gc_fid_folder).string()), std::string::npos) << printed;
+    EXPECT_TRUE(fs::exists(dir / hplc_csv_folder / "S05.csv"));
+    fs::remove_all(dir);
+
+    CLI::App bare;
+    add_examples_commands(bare);
+    EXPECT_THROW(bare.parse("make-examples", false), CLI::RequiredError);
 }
 
 }  // namespace
