@@ -65,8 +65,7 @@ void integration(const FidIntegrationOptions& options = {}, const FidInteraction
 // integrates every sample of data_dict without "Processed Data", saving the result file and the
 // tables in output_path after each one.
 void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
-                             const std::filesystem::path& folder_path, const std::filesystem::path& output_path,
-                             const std::filesystem::path& figures_path, const std::string& sm,
+                             const std::filesystem::path& output_path, const std::filesystem::path& figures_path, const std::string& sm,
                              const FidSettings& settings = {}, bool manual = false,
                              const std::optional<PeakLabelData>& peak_labels = std::nullopt,
                              const FidInteraction& interaction = {});

@@ -1,0 +1,155 @@
+#include "fid/manual_integration.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <sstream>
+
+#include "io/error.hpp"
+#include "workflow_support.hpp"
+
+namespace elutra::fid {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct ManualFixture {
+    ManualFixture() {
+        const testing::Trace trace = testing::three_peak_trace(7);
+        SampleRecord record;
+        record.raw_data.columns = {{"Time (min)", trace.time}, {"Value (pA)", trace.signal}};
+        run.samples.insert_or_assign("S1", record);
+        run.integration_metadata = IntegrationMetadata{{"C20", "C22", "C24"}, {2.0, 3.0, 4.0}, std::nullopt,
+                                                       "Time (min)", "Value (pA)"};
+        settings.fit = {{5, 3}, 0.001, 1000};
+        settings.fp = figures;
+        settings.gaussian_fit_mode = "single";
+        settings.peak_prominence = 0.01;
+    }
+    // Runs the sample with `drive` working the window; the watchdog closes a window left open.
+    void integrate(const std::function<void(ManualPeakIntegrator&)>& drive) {
+        testing::WindowWatchdog watchdog;
+        run_peak_integrator_manual(run, "S1", settings, out, [&](ManualPeakIntegrator& window) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.fig().window(), 5000));
+            figure::process_events(0);
+            drive(window);
+        });
+        EXPECT_FALSE(watchdog.fired);
+    }
+    const ProcessedData& processed() const { return *run.samples.at("S1").processed_data; }
+
+    QTemporaryDir dir;
+    fs::path figures{dir.path().toStdString()};
+    RunData run;
+    AutoRunSettings settings;
+    std::ostringstream out;
+};
+
+void click(ManualPeakIntegrator& window, double t) {
+    const QPoint pixel = window.fig().axes(0).to_pixel(t, 10.0).toPoint();
+    QTest::mouseClick(window.fig().canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
+}
+
+void undo(ManualPeakIntegrator& window) {
+    QTest::keyClick(window.fig().canvas(), Qt::Key_Delete, Qt::ShiftModifier);
+}
+
+TEST(FidManualIntegration, ClickNearFitsClickFarIsMissingUndoAndFinishEarly) {
+    ManualFixture f;
+    f.integrate([](ManualPeakIntegrator& window) {
+        EXPECT_EQ(window.prompt(), "Click peak for: C20");
+        EXPECT_GE(window.peaks().size(), 3u);  // the high-degree baseline leaves some ripples
+        EXPECT_EQ(window.valleys().size(), window.peaks().size() - 1);
+        click(window, 2.0 + 8.0 / 60);  // 8 s from the peak: fitted
+        EXPECT_EQ(window.prompt(), "Click peak for: C22");
+        click(window, 3.0 + 12.0 / 60);  // 12 s away: missing
+        EXPECT_EQ(window.index(), 2u);
+        EXPECT_TRUE(window.processed_data().contains("C22"));
+        undo(window);
+        EXPECT_EQ(window.index(), 1u);
+        EXPECT_EQ(window.prompt(), "Click peak for: C22");
+        EXPECT_FALSE(window.processed_data().contains("C22"));
+        click(window, 2.99);
+        EXPECT_EQ(window.prompt(), "Click peak for: C24");
+        QTest::mouseClick(window.finished_button().widget(), Qt::LeftButton);
+        EXPECT_EQ(window.prompt(), "");
+        click(window, 4.0);  // no longer taken
+        EXPECT_EQ(window.index(), 2u);
+    });
+    EXPECT_EQ(f.processed().keys(), (std::vector<std::string>{"C20", "C22"}));
+    const auto& c20 = std::get<PeakResult>(f.processed().at("C20"));
+    EXPECT_NEAR(c20.retention_time, 2.0 + 8.0 / 60, 0.01) << "the clicked time, not the apex";
+    EXPECT_FALSE(c20.best_fit_area);
+    EXPECT_EQ(c20.ensemble_members, 100);
+    // The area runs between the curve's points of greatest curvature, a little less than the whole peak.
+    const double true_area = 40.0 * 0.02 * std::sqrt(2 * 3.141592653589793);
+    EXPECT_NEAR(c20.median_area, true_area, 0.15 * true_area);
+    EXPECT_NEAR(c20.model.params[1], 2.0, 0.01);
+    const auto& c22 = std::get<PeakResult>(f.processed().at("C22"));
+    EXPECT_NEAR(c22.median_area / c20.median_area, 1.5, 0.05);
+    EXPECT_TRUE(fs::exists(f.figures / "S1.png"));
+}
+
+TEST(FidManualIntegration, StoredLabelListLastLabelAndClosingKeepsRecords) {
+    ManualFixture f;
+    f.run.integration_metadata = IntegrationMetadata{{"C20"}, {}, std::pair(1.8, 2.2), "Time (min)", "Value (pA)"};
+    f.integrate([&](ManualPeakIntegrator& window) {
+        EXPECT_GE(window.x().front(), 1.4 - 1e-9);
+        EXPECT_LE(window.x().back(), 2.6 + 1e-9);
+        undo(window);  // nothing to undo at the first label
+        EXPECT_EQ(window.index(), 0u);
+        click(window, 2.5);  // far from the only peak
+        EXPECT_EQ(window.prompt(), "All peaks selected. Click 'Finished' to proceed.");
+        click(window, 2.0);  // still taken, only reported
+        EXPECT_THAT(f.out.str(), HasSubstr("[Manual] All peaks have already been selected. No more selections expected.\n"));
+        undo(window);
+        EXPECT_EQ(window.prompt(), "Click peak for: C20");
+        click(window, 2.0);
+        EXPECT_THAT(f.out.str(), HasSubstr("[Manual] All peaks selected. You can press Finished.\n"));
+        const std::size_t written = f.out.str().size();
+        click(window, 2.0);  // no longer taken: nothing at all
+        EXPECT_EQ(f.out.str().size(), written);
+        window.fig().window()->close();  // closing counts as Finished
+    });
+    EXPECT_EQ(f.processed().keys(), std::vector<std::string>{"C20"});
+    EXPECT_TRUE(std::holds_alternative<PeakResult>(f.processed().at("C20")));
+}
+
+TEST(FidManualIntegration, ExitCancelsTheRunAndMissingPeaksAreMarked) {
+    ManualFixture f;
+    bool cancelled = false;
+    try {
+        f.integrate([](ManualPeakIntegrator& window) {
+            click(window, 1.65);
+            QTest::mouseClick(window.exit_button().widget(), Qt::LeftButton);
+            EXPECT_EQ(window.prompt(), "Exiting...");
+            EXPECT_TRUE(window.force_exit());
+            EXPECT_EQ(std::get<MissingPeak>(window.processed_data().at("C20")).style, MissingPeak::Style::manual);
+        });
+    } catch (const Cancelled& c) {
+        cancelled = true;
+        EXPECT_EQ(c.reason(), "Manual integration was forcefully exited by the user.");
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_THAT(f.out.str(), HasSubstr("Manual integration was forcefully exited by the user.\n"));
+    EXPECT_FALSE(f.run.samples.at("S1").processed_data);
+    EXPECT_FALSE(fs::exists(f.figures / "S1.png"));
+}
+
+TEST(FidManualIntegration, EmptyLabelsOrAnEmptyWindowFailTheSample) {
+    ManualFixture f;
+    f.run.integration_metadata->labels.clear();
+    f.run.integration_metadata->retention_times.clear();
+    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.out), ValueError);
+    f.run.integration_metadata = IntegrationMetadata{{"C99"}, {60.0}, std::nullopt, "Time (min)", "Value (pA)"};
+    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.out), ValueError);
+}
+
+}  // namespace
+}  // namespace elutra::fid

@@ -1,0 +1,189 @@
+#include "fid/peak_id_window.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <deque>
+#include <sstream>
+
+#include "fid/rounding.hpp"
+#include "workflow_support.hpp"
+
+namespace elutra::fid {
+namespace {
+
+// Answers the label prompts from a script and records what the window asked and warned.
+struct ScriptedUser {
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> prompts;
+    std::vector<std::string> warnings;
+
+    PeakIdPrompts prompts_for_window() {
+        return {[this](QWidget*, const std::string& prompt) -> std::optional<std::string> {
+                    prompts.push_back(prompt);
+                    if (answers.empty()) return std::nullopt;
+                    auto answer = answers.front();
+                    answers.pop_front();
+                    return answer;
+                },
+                [this](QWidget*, QMessageBox::Icon, const std::string& title, const std::string& text) {
+                    warnings.push_back(title + ": " + text);
+                }};
+    }
+};
+
+struct WindowFixture {
+    explicit WindowFixture(std::string method, std::optional<std::vector<std::size_t>> peaks = std::vector<std::size_t>{400, 600, 800})
+        : trace(testing::three_peak_trace(3)),
+          window(trace.time, trace.signal, std::move(method), std::move(peaks), user.prompts_for_window(), out) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.fig().window(), 5000));
+        figure::process_events(0);
+    }
+    void click(double t) {
+        const QPoint pixel = window.fig().axes(0).to_pixel(t, 10.0).toPoint();
+        QTest::mouseClick(window.fig().canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
+        QTest::keyClick(window.fig().canvas(), key, modifiers);
+    }
+    std::vector<double> times() const {
+        std::vector<double> values;
+        for (const auto& [label, t] : window.peak_dict()) values.push_back(t);
+        return values;
+    }
+    testing::WindowWatchdog watchdog;
+    testing::Trace trace;
+    ScriptedUser user;
+    std::ostringstream out;
+    FID_Peak_ID window;
+};
+
+TEST(FidPeakIdWindow, NearestSnapsToDetectedPeaksAndIgnoresASecondClickOnOne) {
+    WindowFixture f("nearest");
+    f.user.answers = {"C20", "C22"};
+    f.click(2.03);
+    f.click(1.98);  // the same detected peak: no dialog at all
+    f.click(2.96);
+    EXPECT_EQ(f.user.prompts, (std::vector<std::string>{"Label for peak at x = 2.00", "Label for peak at x = 3.00"}));
+    EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22"}));
+    EXPECT_EQ(f.times(), (std::vector<double>{f.trace.time[400], f.trace.time[600]}));
+}
+
+TEST(FidPeakIdWindow, ClickModeAndNearestWithoutPeaksTakeTheClickedTimeRounded) {
+    for (const char* method : {"click", "nearest"}) {
+        std::optional<std::vector<std::size_t>> peaks;
+        if (method == std::string("click")) peaks = std::vector<std::size_t>{400};  // ignored when clicking
+        WindowFixture f(method, peaks);
+        f.user.answers = {"A"};
+        f.click(2.5);
+        ASSERT_EQ(f.times().size(), 1u) << method;
+        const double t = f.times()[0];
+        EXPECT_NEAR(t, 2.5, 0.02) << method;
+        EXPECT_EQ(t, round_decimals(t, 5)) << method;
+    }
+}
+
+TEST(FidPeakIdWindow, DuplicateLabelIsRefusedAndCancelAddsNothing) {
+    WindowFixture f("nearest");
+    f.user.answers = {"C20", "C20", std::nullopt, "C24"};
+    f.click(2.0);
+    f.click(3.0);  // duplicate
+    f.click(3.0);  // offered again, cancelled
+    f.click(4.0);
+    EXPECT_EQ(f.user.warnings,
+              std::vector<std::string>{"Duplicate label: 'C20' already exists\u2014please pick another name."});
+    EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C24"}));
+    EXPECT_EQ(f.user.prompts.size(), 4u);
+}
+
+TEST(FidPeakIdWindow, ShiftBackspaceOrDeleteRemovesTheLastLabel) {
+    WindowFixture f("nearest");
+    f.user.answers = {"C20", "C22", "C22 again"};
+    f.key(Qt::Key_Backspace);  // nothing to undo
+    f.click(2.0);
+    f.click(3.0);
+    f.key(Qt::Key_Delete, Qt::NoModifier);  // without shift: nothing
+    EXPECT_EQ(f.window.peak_order().size(), 2u);
+    f.key(Qt::Key_Backspace);
+    EXPECT_EQ(f.window.peak_order(), std::vector<std::string>{"C20"});
+    f.click(3.0);  // the removed peak can be labelled again
+    EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22 again"}));
+    f.key(Qt::Key_Delete);
+    f.key(Qt::Key_Delete);
+    EXPECT_TRUE(f.window.peak_dict().empty());
+}
+
+TEST(FidPeakIdWindow, LimitFieldsSetTheViewOrReportInvalidInput) {
+    WindowFixture f("nearest");
+    EXPECT_EQ(f.window.limit_box(0).text(), "-0.3");  // 0..6 min with 5% margins, one decimal
+    EXPECT_EQ(f.window.limit_box(1).text(), "6.3");
+    const char* values[] = {"1.5", "4.5", "-1", "80"};
+    for (std::size_t i = 0; i < 4; ++i) f.window.limit_box(i).set_text(values[i]);
+    QTest::keyClick(f.window.limit_box(3).widget(), Qt::Key_Return);
+    EXPECT_EQ(f.window.fig().axes(0).xlim(), std::pair(1.5, 4.5));
+    EXPECT_EQ(f.window.fig().axes(0).ylim(), std::pair(-1.0, 80.0));
+
+    f.window.limit_box(1).set_text("wide");
+    QTest::keyClick(f.window.limit_box(1).widget(), Qt::Key_Return);
+    EXPECT_EQ(f.out.str(), "Invalid axis limits entered.\n");
+    EXPECT_EQ(f.window.fig().axes(0).xlim(), std::pair(1.5, 4.5));
+}
+
+TEST(FidPeakIdWindow, FinishedGivesTheLabelMapAndClosingGivesNone) {
+    {
+        WindowFixture f("nearest");
+        f.user.answers = {"C24", "C20"};
+        f.click(4.0);
+        f.click(2.0);
+        QTest::mouseClick(f.window.finished_button().widget(), Qt::LeftButton);
+        f.window.wait();
+        ASSERT_TRUE(f.window.result());
+        EXPECT_EQ(f.window.result()->keys(), (std::vector<std::string>{"C24", "C20"}));
+        EXPECT_TRUE(f.window.finished());
+        EXPECT_FALSE(f.window.closed_without_finish());
+        EXPECT_FALSE(f.window.fig().exists());
+    }
+    {
+        WindowFixture f("nearest");
+        QTest::mouseClick(f.window.finished_button().widget(), Qt::LeftButton);
+        ASSERT_TRUE(f.window.result());
+        EXPECT_TRUE(f.window.result()->empty());
+    }
+    {
+        WindowFixture f("nearest");
+        f.user.answers = {"C20"};
+        f.click(2.0);
+        QTimer::singleShot(0, [&] { f.window.fig().window()->close(); });
+        f.window.wait();
+        EXPECT_FALSE(f.window.result());
+        EXPECT_TRUE(f.window.closed_without_finish());
+        EXPECT_FALSE(f.watchdog.fired);
+    }
+}
+
+TEST(FidLabelDialog, EnterAcceptsTheTrimmedTextAndEscapeRejects) {
+    testing::WindowWatchdog watchdog;
+    const AskLabel ask = label_dialog_prompt();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<LabelDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Peak Label");
+        EXPECT_EQ(dialog->line_edit()->selectedText(), "peak");
+        QTest::keyClicks(dialog->line_edit(), "  C22 ");
+        QTest::keyClick(dialog->line_edit(), Qt::Key_Return);
+    });
+    EXPECT_EQ(ask(nullptr, "Label for peak at x = 3.00"), "C22");
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(ask(nullptr, "Label for peak at x = 3.00"), std::nullopt);
+    EXPECT_FALSE(watchdog.fired);
+}
+
+}  // namespace
+}  // namespace elutra::fid
