@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "fid/chromatogram_plots.hpp"
 #include "fid/import_data.hpp"
 #include "fid/result_files.hpp"
 #include "io/data_paths.hpp"
@@ -211,6 +212,39 @@ TEST(FidClusters, LabelsInFirstAppearanceOrderAndMembership) {
     EXPECT_EQ(samples_in_cluster(run, "B").samples.keys(), std::vector<std::string>{"x"});
     EXPECT_EQ(samples_in_cluster(run, "2").samples.keys(), std::vector<std::string>{"y"});
     EXPECT_TRUE(samples_in_cluster(run, "A").samples.empty());
+}
+
+TEST(FidIntegrationDriver, CategorizedRunsIntegrateClusterMembersOnly) {
+    DriverFixture f;
+    f.clicks = {2.01};
+    f.answers = {"C20"};
+    f.run();  // the first run stores run1..run3
+    // A stored sample marked with a cluster and without results is taken up by the clustered path.
+    RunData stored = f.stored();
+    SampleRecord& run2 = stored.samples.at("run2");
+    run2.processed_data.reset();
+    run2.other_entries.insert_or_assign("cluster", "\"B\"");
+    save_json(stored, f.output);
+    f.add_export("run4", 1.5);
+    Categorization categorized;
+    categorized.insert_or_assign("run2", "B");
+    categorized.insert_or_assign("run4", "A");
+    f.options.categorized = categorized;
+    f.out.str("");
+    f.run();
+    EXPECT_THAT(f.out.str(), ::testing::StartsWith("Pre-categorized data.\n"));
+    EXPECT_EQ(f.windows_opened, 2) << "cluster B opens the window on run2; cluster A has no member";
+    const RunData after = f.stored();
+    EXPECT_TRUE(after.samples.at("run2").processed_data);
+    EXPECT_EQ(after.samples.at("run2").other_entries.at("cluster"), "\"B\"");
+    EXPECT_FALSE(after.samples.contains("run4")) << "run4 is in no cluster";
+
+    figure::Figure overview = plot_chromatogram_cluster(after, "B");
+    EXPECT_EQ(overview.axes(0).title(), "Cluster B");
+    EXPECT_THROW((void)plot_chromatogram_cluster(after, "A"), ValueError);
+    figure::Figure single = plot_chromatogram(after, "run1");
+    EXPECT_EQ(single.axes(0).xlabel(), "Time (min)");
+    EXPECT_EQ(single.axes(0).title(), "run1");
 }
 
 }  // namespace
