@@ -1,6 +1,6 @@
 #pragma once
 // The example data a newcomer can open at once, made deterministically (the same bytes
-// on every run and machine) from known peaks. Each folder holds a "truth.json" with
+// on every run) from known peaks. Each folder holds a "truth.json" with
 // the true area and retention time of every peak (see examples/truth_file.hpp).
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // Reproducible Gaussian noise. std::mt19937's output is fixed by the standard, but
-// std::normal_distribution's is not, so the normal draws are made here (Box-Muller)
-// and the examples come out byte for byte the same with every standard library.
+// std::normal_distribution's algorithm is not, so the normal draws are made here
+// (Box-Muller) and the examples do not change with the standard library's version.
 
 #include <cstdint>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "conversion/ic_ms_to_csv.hpp"
 #include "corvane/reader.hpp"
 #include "examples/examples_commands.hpp"
+#include "examples/instrument_examples.hpp"
 #include "examples/make_examples.hpp"
 #include "examples/normal_noise.hpp"
 #include "examples/synthetic_trace.hpp"
@@ -169,6 +170,22 @@ TEST(NormalNoise, IsStandardNormalAndRepeatable) {
     EXPECT_NEAR(sum / n, 0.0, 0.01);
     EXPECT_NEAR(squares / n, 1.0, 0.01);
     EXPECT_NE(NormalNoise(8).normal(), NormalNoise(7).normal());
+}
+
+TEST(MsAbundanceWord, SmallestExponentThatHoldsTheValue) {
+    struct Case {
+        double counts;
+        std::uint16_t word;
+    };
+    const Case cases[] = {
+        {-40.0, 0},                          // a counting detector never reports less than 0
+        {16383.4, 16383},                    // the largest plain mantissa
+        {16384.0, (1u << 14) | 2048},        // 2048 * 8
+        {100000.0, (1u << 14) | 12500},      // 12500 * 8
+        {200001.0, (2u << 14) | 3125},       // 3125 * 64 = 200000: the nearest
+        {1.0e9, (3u << 14) | 16383},         // beyond 16383 * 512: clipped
+    };
+    for (const Case& c : cases) EXPECT_EQ(ms_abundance_word(c.counts), c.word) << c.counts;
 }
 
 TEST_F(Examples, EveryFolderHasATruthFileWhoseAreasAreTheIntegralsOfItsPeaks) {
