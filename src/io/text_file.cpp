@@ -92,8 +92,18 @@ std::string read_text_file(const fs::path& path) {
 
 void write_file_atomically(const fs::path& path, std::string_view content) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path temporary = folder / temporary_name(path);
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // A writer killed mid-save leaves its temporary file behind, and a forked process
+    // draws the same names as its parent: try another name rather than fail.
+    fs::path temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = folder / temporary_name(path);
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    FileDescriptor file(descriptor);
     if (file.get() < 0) {
         throw WriteError("Could not write " + path.string() + ": " + system_reason());
     }
