@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
@@ -86,9 +87,45 @@ void write_value(Writer& writer, const JsonValue& value) {
     }
 }
 
+// The parser, the writer and every reader of a document recurse once per level, so a
+// file of a few hundred kilobytes of brackets would exhaust the stack. No file of ours
+// comes near this depth.
+constexpr std::size_t max_nesting = 1000;
+
+// Offset of the bracket that opens one level too many, outside strings.
+std::optional<std::size_t> too_deep_at(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting) {
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JsonDocument parse_json(std::string_view text, std::string_view source) {
+    if (const auto at = too_deep_at(text)) {
+        const auto [line, column] = line_and_column(text, *at);
+        throw ParseError("Could not read " + std::string(source) + ": arrays and objects nest deeper than " +
+                         std::to_string(max_nesting) + " levels (line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ")");
+    }
     JsonDocument document;
     document.Parse<kParseFlags>(text.data(), text.size());
     if (document.HasParseError()) {
