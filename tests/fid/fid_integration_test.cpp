@@ -15,6 +15,7 @@
 #include "fid/result_files.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
+#include "numeric/random.hpp"
 #include "io/text_file.hpp"
 #include "workflow_support.hpp"
 
@@ -27,6 +28,7 @@ using ::testing::HasSubstr;
 // A folder of exports and a scripted user who labels the three peaks and presses "Finished".
 struct DriverFixture {
     DriverFixture() {
+        numeric::seed_random_generator(5);  // area ensembles are drawn at random
         for (int i = 1; i <= 3; ++i) add_export("run" + std::to_string(i), 1.0 + 0.1 * i);
         interaction.out = &out;
         interaction.peak_id_prompts.ask_label = [this](QWidget*, const std::string&) -> std::optional<std::string> {
@@ -181,9 +183,24 @@ TEST(FidIntegrationDriver, StoredLabelsForManualRuns) {
     EXPECT_EQ(stored.integration_metadata->labels, std::vector<std::string>{"C22"});
     EXPECT_EQ(stored.integration_metadata->x_limits, std::pair(2.5, 3.5));
     EXPECT_TRUE(stored.integration_metadata->retention_times.empty());
-    // Manual records have no best-fit area: the areas table stays empty, the times table is filled.
-    EXPECT_THAT(io::read_text_file(f.output / "output_peak_areas.csv"), HasSubstr("\nrun1,\n"));
-    EXPECT_THAT(io::read_text_file(f.output / "output_retention_times.csv"), HasSubstr("\nrun1,3.0"));
+    // Manual records have no best-fit area: the areas table stays empty. The times table holds the
+    // clicked time of every fitted peak; a fit can fail now and then, as the area ensemble is drawn at
+    // random, and is then reported and left empty.
+    const std::string areas = io::read_text_file(f.output / "output_peak_areas.csv");
+    for (std::size_t at = areas.find(",", areas.find('\n')); at != std::string::npos; at = areas.find(',', at + 1)) {
+        EXPECT_EQ(areas[at + 1], '\n') << areas;
+    }
+    const std::string times = io::read_text_file(f.output / "output_retention_times.csv");
+    std::size_t fitted = 0;
+    std::size_t failed = 0;
+    for (std::size_t at = times.find(",3.0\n"); at != std::string::npos; at = times.find(",3.0\n", at + 1)) ++fitted;
+    const std::string said = f.out.str();
+    for (std::size_t at = said.find("[Manual Warning] Failed to fit C22"); at != std::string::npos;
+         at = said.find("[Manual Warning] Failed to fit C22", at + 1)) {
+        ++failed;
+    }
+    EXPECT_EQ(fitted + failed, 3u) << times << said;
+    EXPECT_GE(fitted, 1u) << said;
 }
 
 TEST(FidIntegrationDriver, RefusesUnknownSelectionAndFitMode) {

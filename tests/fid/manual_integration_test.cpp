@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "io/error.hpp"
+#include "numeric/random.hpp"
 #include "workflow_support.hpp"
 
 namespace elutra::fid {
@@ -21,6 +22,7 @@ using ::testing::HasSubstr;
 
 struct ManualFixture {
     ManualFixture() {
+        numeric::seed_random_generator(11);  // area ensembles are drawn at random
         const testing::Trace trace = testing::three_peak_trace(7);
         SampleRecord record;
         record.raw_data.columns = {{"Time (min)", trace.time}, {"Value (pA)", trace.signal}};
