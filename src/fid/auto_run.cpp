@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "fid/model_choice.hpp"
-#include "fid/vector_state.hpp"
+#include "numeric/vector_state.hpp"
 #include "figure/figure.hpp"
 #include "io/error.hpp"
 #include "numeric/polynomial_baseline.hpp"
@@ -172,7 +172,7 @@ std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
 
 RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
                              std::ostream& out) {
-    clear_upper_vector_state();  // Qt work of the previous sample must not slow this one down
+    numeric::clear_upper_vector_state();  // Qt work of the previous sample must not slow this one down
     const IntegrationMetadata& meta = labelled_metadata(data_dict);
     SampleRecord& record = data_dict.samples.at(key);
     const std::vector<double>& times = meta.retention_times;

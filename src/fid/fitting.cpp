@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "fid/vector_state.hpp"
+#include "numeric/vector_state.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
@@ -249,7 +249,7 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                                                             std::span<const double> y,
                                                             const numeric::Peaks& peaks,
                                                             const FitSettings& settings) {
-    clear_upper_vector_state();  // callers come from figure callbacks
+    numeric::clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<std::pair<double, double>> bounds;
     bounds.reserve(peaks.size());
     const numeric::CurveModel model = numeric::gaussian_model();

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "fid/vector_state.hpp"
+#include "numeric/vector_state.hpp"
 #include "io/error.hpp"
 #include "numeric/simpson.hpp"
 
@@ -15,8 +15,13 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallest_width = 1e-06;
-// Curves shorter than this cannot be bounded; they are integrated whole.
-constexpr std::size_t shortest_boundable_curve = 4;
+// The fewest samples a curve needs before its slopes can be smoothed and searched for boundaries:
+// the smoother's shortest window for the order, plus the sample the slopes lose. A shorter curve
+// (a very narrow drawn width) is integrated whole instead of failing the peak.
+std::size_t shortest_boundable_curve(const SmoothingParams& sp) {
+    const long shortest_window = sp.order + 2 + sp.order % 2;
+    return static_cast<std::size_t>(std::max(4L, shortest_window + 1));
+}
 
 std::size_t nearest_position(std::span<const double> times, double t) {
     std::size_t best = 0;
@@ -87,7 +92,7 @@ double curve_area(const Curve& curve, double peak_time, const FitSettings& setti
     if (curve.x.empty()) return 0.0;
     long left = 0;
     long right = static_cast<long>(curve.x.size()) - 1;
-    if (curve.x.size() >= shortest_boundable_curve) {
+    if (curve.x.size() >= shortest_boundable_curve(settings.smoothing_params)) {
         // Every model is bounded where its slope flattens out. Bounding single and skewed models at
         // their points of greatest curvature instead (about cen ∓ √3 wid) would drop some 8 % of
         // every such peak and make areas depend on which model won.
@@ -153,7 +158,7 @@ FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const doub
     if (mode != "single" && mode != "multi" && mode != "both") {
         throw ValueError("mode must be 'single', 'multi', or 'both'");
     }
-    clear_upper_vector_state();  // callers come from figure callbacks
+    numeric::clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<FitCandidate> found = candidates(x, y, peak, neighbours, settings, mode, out);
     if (found.empty()) throw Error("No valid fit found for peak at index " + std::to_string(peak));
     // The first of equal errors wins: candidates come in the order multi, single, asymmetric.

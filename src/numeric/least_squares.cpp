@@ -1,4 +1,5 @@
 #include "numeric/least_squares.hpp"
+#include "numeric/vector_state.hpp"
 
 #include <cmath>
 #include <algorithm>
@@ -288,6 +289,7 @@ FitMethod parse_fit_method(std::string_view name) {
 
 FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::span<const double> y,
                     std::span<const double> start, const FitOptions& options) {
+    clear_upper_vector_state();  // fits often follow a click handled by Qt
     check_input(model, x, y, start, options);
     const std::size_t n = model.parameter_count;
     const std::size_t m = x.size();

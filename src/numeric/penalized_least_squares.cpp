@@ -1,4 +1,5 @@
 #include "numeric/penalized_least_squares.hpp"
+#include "numeric/vector_state.hpp"
 
 #include <cmath>
 #include <string>
@@ -65,6 +66,7 @@ std::size_t PenalizedLeastSquares::size() const noexcept { return _state->n; }
 double PenalizedLeastSquares::lam() const noexcept { return _state->lam; }
 
 std::vector<double> PenalizedLeastSquares::solve(std::span<const double> weights, std::span<const double> y) {
+    clear_upper_vector_state();
     State& s = *_state;
     if (weights.size() != s.n || y.size() != s.n)
         throw ValueError("The baseline system has " + std::to_string(s.n) + " samples, but " +

@@ -11,6 +11,7 @@
 #include "io/error.hpp"
 #include "numeric/peaks.hpp"
 #include "numeric/random.hpp"
+#include "numeric/simpson.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -145,6 +146,22 @@ TEST(FidAreas, TooFewPositiveDrawsFailWithTheDrawingMessage) {
     EXPECT_THROW(peak_area_distribution(std::vector<double>{1.0, 1.0, 0.02}, infinite, std::nullopt, {}, window, 500,
                                         false, settings),
                  ValueError);
+}
+
+TEST(FidAreas, CurvesTooShortToSmoothAreIntegratedWhole) {
+    // A drawn width can be so narrow that the curve has only a few samples; the peak must still
+    // get an area rather than fail in the boundary smoother.
+    FitSettings settings;
+    settings.smoothing_params = {35, 3};
+    for (const std::size_t samples : {2u, 4u, 5u, 6u}) {
+        Curve curve;
+        for (std::size_t i = 0; i < samples; ++i) {
+            curve.x.push_back(10.0 + 0.001 * static_cast<double>(i));
+            curve.y.push_back(1.0 + static_cast<double>(i % 2));
+        }
+        const double whole = numeric::simpson(curve.y, curve.x);
+        EXPECT_NEAR(curve_area(curve, 10.0, settings), whole, 1e-12) << samples << " samples";
+    }
 }
 
 }  // namespace

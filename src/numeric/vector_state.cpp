@@ -1,6 +1,6 @@
-#include "fid/vector_state.hpp"
+#include "numeric/vector_state.hpp"
 
-namespace elutra::fid {
+namespace elutra::numeric {
 
 void clear_upper_vector_state() noexcept {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -9,4 +9,4 @@ void clear_upper_vector_state() noexcept {
 #endif
 }
 
-}  // namespace elutra::fid
+}  // namespace elutra::numeric
