@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "io/error.hpp"
+#include "integration/text_trim.hpp"
 #include "io/data_paths.hpp"
 #include "io/json.hpp"
 
@@ -13,20 +14,11 @@ namespace {
 
 constexpr int kFileIndent = 2;
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 CompoundList cleaned(const CompoundList& compounds) {
     CompoundList result;
     for (const auto& name : compounds) {
-        if (auto name_trimmed = trimmed(name); !name_trimmed.empty()) {
-            result.push_back(std::move(name_trimmed));
+        if (const auto name_trimmed = integration::trim(name); !name_trimmed.empty()) {
+            result.emplace_back(name_trimmed);
         }
     }
     return result;

@@ -2,6 +2,8 @@
 
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
+#include "fid/fid_integration.hpp"
+#include "integration/text_trim.hpp"
 #include "io/error.hpp"
 
 namespace elutra::gui {
@@ -17,6 +19,107 @@ conversion::ConversionResult run_data_conversion(const std::string& input_folder
         return conversion::ic_ms_to_csv(input_folder, output);
     }
     return conversion::hplc_to_csv(input_folder, output);
+}
+
+namespace {
+
+std::optional<std::string> unless_empty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+std::pair<double, double> as_pair(const integration::Window& window) {
+    if (window.size() != 2) {
+        throw ValueError("The reference window needs a start and an end.");
+    }
+    return {window[0].value, window[1].value};
+}
+
+// The names trimmed, blank ones dropped.
+CompoundList cleaned_names(const std::vector<std::string>& names) {
+    CompoundList cleaned;
+    for (const auto& name : names) {
+        if (const auto trimmed = integration::trim(name); !trimmed.empty()) {
+            cleaned.emplace_back(trimmed);
+        }
+    }
+    return cleaned;
+}
+
+void run_fid(const IntegrationConfiguration& config) {
+    fid::FidIntegrationOptions options;
+    options.folder_path = config.input_folder;
+    fid::FidSettings& settings = options.settings;
+    settings.minimum_peak_amplitude = config.minimum_peak_amplitude;
+    settings.maximum_peak_amplitude = config.maximum_peak_amplitude;
+    settings.peak_boundary_derivative_sensitivity = config.peak_boundary_derivative_sensitivity;
+    settings.peak_prominence = config.peak_prominence;
+    settings.peak_neighborhood_n = static_cast<std::size_t>(config.peak_neighborhood_n);
+    settings.smoothing_window = config.smoothing_window;
+    settings.smoothing_factor = config.smoothing_factor;
+    settings.gaus_iterations = static_cast<std::size_t>(config.gaus_iterations);
+    fid::integration(options);
+}
+
+}  // namespace
+
+integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& config,
+                                                   const MessageCallback& message_callback) {
+    integration::HplcIntegrationOptions options;
+    options.peak_neighborhood_n = static_cast<std::size_t>(config.peak_neighborhood_n);
+    options.smoothing_window = config.smoothing_window;
+    options.smoothing_factor = config.smoothing_factor;
+    options.gaus_iterations = static_cast<std::size_t>(config.gaus_iterations);
+    options.minimum_peak_amplitude = config.minimum_peak_amplitude;
+    options.maximum_peak_amplitude = config.maximum_peak_amplitude;
+    options.peak_boundary_derivative_sensitivity = config.peak_boundary_derivative_sensitivity;
+    options.peak_prominence = config.peak_prominence;
+    options.cheers = config.cheers;
+    options.debug = config.debug;
+    options.message_callback = message_callback;
+    options.edit_metadata = false;
+    if (config.mode == "General") {
+        options.schema_type = "single_channel";
+        options.time_column = config.general_time_header;
+        options.single_channel_compounds = cleaned_names(config.general_compounds);
+        options.single_channel_signal_column = config.general_signal_header;
+        options.single_channel_window = &config.general_window;  // the write-back reaches the page
+        options.normalize_by_standard = false;
+        options.use_asymmetric_peak_integration =
+            !config.enable_peak_deconvolution && config.use_asymmetric_peak_integration;
+        options.enable_peak_deconvolution = config.enable_peak_deconvolution;
+        options.clip_negative_amplitudes = config.clip_negative_amplitudes;
+        return options;
+    }
+    options.windows = std::ref(config.gdgt_meta_set.window);
+    options.gdgt_meta_set = &config.gdgt_meta_set;
+    options.schema_type = "multi_channel";
+    options.time_column = config.time_column;
+    options.normalize_by_standard = config.normalize_by_standard;
+    options.reference_trace = unless_empty(config.reference_trace);
+    options.reference_compound = unless_empty(config.reference_compound);
+    options.reference_window = as_pair(config.reference_window);
+    return options;
+}
+
+std::optional<integration::HplcIntegrationResult> run_peak_integration(IntegrationConfiguration& config,
+                                                                       const MessageCallback& message_callback) {
+    refresh_integration_config(config);
+    if (config.input_folder.empty()) {
+        throw ValueError("Select an input folder for peak integration.");
+    }
+    if (config.mode == "FID") {
+        run_fid(config);
+        return std::nullopt;
+    }
+    if (config.mode == "General") {
+        const CompoundList cleaned = cleaned_names(config.general_compounds);
+        if (cleaned.empty()) {
+            throw ValueError("General mode requires at least one compound name.");
+        }
+        // Remembered before the run, so a failed or cancelled run still offers the list.
+        remember_compound_history(cleaned);
+    }
+    return integration::hplc_integration(config.input_folder, driver_options(config, message_callback));
 }
 
 std::vector<CompoundList> available_compound_histories() { return list_compound_histories(); }

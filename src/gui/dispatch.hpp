@@ -9,6 +9,8 @@
 
 #include "conversion/conversion_result.hpp"
 #include "gui/compound_memory.hpp"
+#include "gui/integration_configuration.hpp"
+#include "integration/hplc_integration.hpp"
 
 namespace elutra::gui {
 
@@ -17,6 +19,17 @@ namespace elutra::gui {
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder = std::nullopt,
                                                  const std::string& data_type = "HPLC");
+
+using MessageCallback = std::function<void(const std::string&)>;
+
+// Runs the configuration's mode: the FID driver (which returns nothing) or the
+// HPLC/General driver, whose final windows are written back into config.
+std::optional<integration::HplcIntegrationResult> run_peak_integration(IntegrationConfiguration& config,
+                                                                       const MessageCallback& message_callback = {});
+
+// The driver settings of an HPLC or General run of config.
+integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& config,
+                                                   const MessageCallback& message_callback);
 
 std::vector<CompoundList> available_compound_histories();
 void remove_compound_history(const CompoundList& compounds);

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui/data_conversion_page.hpp"
-#include "gui/module_page.hpp"
+#include "gui/peak_integration_page.hpp"
 
 namespace elutra::gui {
 
@@ -47,10 +47,7 @@ ElutraMainWindow::ElutraMainWindow() {
     page_row->setContentsMargins(0, 0, 0, 0);
     auto back = [this] { show_dashboard(); };
     data_conversion_page = new DataConversionPage(back, pages);
-    // Placeholder with the real page's title until the page itself is built.
-    peak_integration_page = new ModulePage(
-        QStringLiteral("Peak Integration"),
-        QStringLiteral("Use one unified entry point for HPLC, FID, or General single-channel integration."), back, pages);
+    peak_integration_page = new PeakIntegrationPage(back, pages);
     page_row->addWidget(data_conversion_page);
     page_row->addWidget(peak_integration_page);
     root->addWidget(pages, 1);

@@ -9,7 +9,7 @@ class QFrame;
 namespace elutra::gui {
 
 class DataConversionPage;
-class ModulePage;
+class PeakIntegrationPage;
 
 class ElutraMainWindow : public QMainWindow {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     QWidget* dashboard = nullptr;
     QWidget* pages = nullptr;
     DataConversionPage* data_conversion_page = nullptr;
-    ModulePage* peak_integration_page = nullptr;
+    PeakIntegrationPage* peak_integration_page = nullptr;
 
 private:
     QFrame* _build_module_card(const QString& title, const QString& description, const std::function<void()>& on_click);

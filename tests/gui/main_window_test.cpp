@@ -11,6 +11,7 @@
 #include "gui/app_style.hpp"
 #include "gui/application.hpp"
 #include "gui/data_conversion_page.hpp"
+#include "gui/peak_integration_page.hpp"
 #include "gui/main_window.hpp"
 #include "gui/module_page.hpp"
 
