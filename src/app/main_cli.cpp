@@ -4,6 +4,8 @@
 
 #include "conversion/conversion_commands.hpp"
 #include "corvane/read_commands.hpp"
+#include "examples/examples_commands.hpp"
+#include "fid/fid_commands.hpp"
 #include "integration/integration_commands.hpp"
 #include "io/error.hpp"
 
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
     elutra::corvane::add_read_commands(app);
     elutra::conversion::add_conversion_commands(app);
     elutra::integration::add_integration_commands(app);
+    elutra::fid::add_fid_commands(app);
+    elutra::examples::add_examples_commands(app);
 
     // Subcommands run in their callbacks, inside parse.
     try {
