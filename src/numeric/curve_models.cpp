@@ -10,11 +10,16 @@ namespace {
 
 // Adds one Gaussian component at x to value, writing its three derivatives to jacobian_row[0..2]
 // when jacobian_row is not null.
+// Below this exponent exp() is exactly 0, but the library reaches that result on a slow path;
+// far tails of narrow components are common in wide windows, so they skip the call.
+constexpr double exp_underflow_exponent = -746.0;
+
 void add_gaussian(double x, const double* p, double& value, double* jacobian_row) {
     const double amp = p[0];
     const double offset = x - p[1];
     const double wid = p[2];
-    const double shape = std::exp(-offset * offset / (2.0 * wid * wid));
+    const double exponent = -offset * offset / (2.0 * wid * wid);
+    const double shape = exponent < exp_underflow_exponent ? 0.0 : std::exp(exponent);
     value += amp * shape;
     if (jacobian_row != nullptr) {
         jacobian_row[0] = shape;
