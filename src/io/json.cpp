@@ -1,10 +1,13 @@
 #include "io/json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -16,8 +19,10 @@
 namespace elutra::io {
 namespace {
 
-constexpr unsigned kParseFlags =
-    rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag;
+// The library's own full-precision number path misreads zeros and underflowing decimals
+// (0e308 came back as 7.6e+227) and can crash on long ones, so numbers are parsed quickly
+// first and every decimal is then re-read exactly from its token (see exact_numbers).
+constexpr unsigned kParseFlags = rapidjson::kParseNanAndInfFlag;
 
 using AsciiBuffer = rapidjson::GenericStringBuffer<rapidjson::ASCII<>>;
 
@@ -117,6 +122,65 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
     return std::nullopt;
 }
 
+// Collects the text of every number token in document order.
+struct NumberTokens : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberTokens> {
+    std::vector<std::string> tokens;
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+        tokens.emplace_back(text, length);
+        return true;
+    }
+};
+
+// The correctly rounded double of a decimal token (NaN and Infinity tokens are left alone).
+std::optional<double> exact_decimal(const std::string& token) {
+    std::string_view text(token);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == 'N' || text.front() == 'I') {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size() || (error != std::errc{} && error != std::errc::result_out_of_range)) {
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range) {
+        value = 0.0;  // only underflow reaches here: the first parse already refused overflow
+    }
+    return negative ? -value : value;
+}
+
+// Visits the values in the order the tokens were read and gives every double its exact value.
+void exact_numbers(JsonValue& value, const std::vector<std::string>& tokens, std::size_t& next) {
+    if (value.IsNumber()) {
+        if (next < tokens.size()) {
+            if (const auto exact = value.IsDouble() ? exact_decimal(tokens[next]) : std::nullopt) {
+                value.SetDouble(*exact);
+            }
+        }
+        ++next;
+    } else if (value.IsArray()) {
+        for (auto& element : value.GetArray()) {
+            exact_numbers(element, tokens, next);
+        }
+    } else if (value.IsObject()) {
+        for (auto& member : value.GetObject()) {
+            exact_numbers(member.value, tokens, next);
+        }
+    }
+}
+
+void make_numbers_exact(JsonDocument& document, std::string_view text) {
+    NumberTokens handler;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseNanAndInfFlag>(stream, handler);
+    std::size_t next = 0;
+    exact_numbers(document, handler.tokens, next);
+}
+
 }  // namespace
 
 JsonDocument parse_json(std::string_view text, std::string_view source) {
@@ -134,6 +198,7 @@ JsonDocument parse_json(std::string_view text, std::string_view source) {
                          rapidjson::GetParseError_En(document.GetParseError()) + " (line " + std::to_string(line) +
                          ", column " + std::to_string(column) + ")");
     }
+    make_numbers_exact(document, text);
     return document;
 }
 

@@ -56,6 +56,28 @@ TEST(Json, WrittenTextParsesBackToTheSameValues) {
     EXPECT_EQ(parse_json(to_json_text(emoji, 0))[0].GetString(), std::string("\xF0\x9F\x98\x80"));
 }
 
+TEST(Json, NumbersReadBackExactly) {
+    const std::string tokens[] = {
+        "0.1", "-2.5e-3", "0e308", "0.0e-30", "2.2250738585072014e-308", "4.9e-324",
+        "1.7976931348623157e308", "3.141592653589793238462643383279502884", "123456789012345678901234567890",
+        "0." + std::string(340, '0') + "1", "0." + std::string(350, '0') + "1", "-0.0",
+    };
+    std::string text = "[";
+    for (const auto& token : tokens) {
+        text += token + ",";
+    }
+    text += "9007199254740993, NaN]";
+    const JsonDocument document = parse_json(text);
+    const auto& values = document.GetArray();
+    for (std::size_t i = 0; i < std::size(tokens); ++i) {
+        const double expected = std::strtod(tokens[i].c_str(), nullptr);
+        EXPECT_EQ(values[static_cast<rapidjson::SizeType>(i)].GetDouble(), expected) << tokens[i];
+        EXPECT_EQ(std::signbit(values[static_cast<rapidjson::SizeType>(i)].GetDouble()), std::signbit(expected));
+    }
+    EXPECT_EQ(values[static_cast<rapidjson::SizeType>(std::size(tokens))].GetInt64(), 9007199254740993);
+    EXPECT_TRUE(std::isnan(values[static_cast<rapidjson::SizeType>(std::size(tokens)) + 1].GetDouble()));
+}
+
 TEST(Json, FaultsNameTheSourceAndPosition) {
     try {
         parse_json("{\n  \"a\": 1,\n  \"b\" 2\n}", "meta.json");
