@@ -1,0 +1,286 @@
+// The desktop from end to end on the example data: the Agilent folder converted on the
+// Data Conversion page, integrated in HPLC mode on the Peak Integration page (the
+// reference sample by clicks on the real analysis windows, later samples automatically,
+// retention times normalized on the 744 standard), a cancelled run resumed, and a
+// General run; every area checked against the generator's truth.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "e2e_support.hpp"
+#include "gui/data_conversion_page.hpp"
+#include "gui/main_window.hpp"
+#include "gui/peak_integration_page.hpp"
+#include "io/text_file.hpp"
+
+namespace elutra::e2e {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::vector<std::string> three_samples = {"S01", "S02", "S03"};
+// The compounds of the run: the standard, and four isoGDGTs on three traces, two of
+// them sharing trace 1292.
+const std::vector<std::string> hplc_compounds = {"Standard", "GDGT-0", "GDGT-1", "GDGT-4", "GDGT-4'"};
+
+// Every area within 5 % of the truth, except GDGT-4': it elutes 0.8 min after GDGT-4,
+// which is 15 to 25 times taller, and the asymmetric-least-squares baseline (p = 0.01)
+// rises by about 6000 counts under and around that peak, so the small neighbour's fit
+// comes out 3 to 5.2 % low (S01: 33013 against 34818). Without that rise the same fit
+// gives +3.2 %, so the allowance is for the baseline method, checked within 8 %.
+void expect_hplc_areas(const io::CsvTable& table, const Truth& truth, const std::string& road) {
+    const std::vector<std::string> clear_of_neighbours(hplc_compounds.begin(), hplc_compounds.end() - 1);
+    expect_areas_near_truth(table, "Sample Name", truth, three_samples, clear_of_neighbours, road);
+    expect_areas_near_truth(table, "Sample Name", truth, three_samples, {"GDGT-4'"}, road, 0.08);
+}
+
+integration::GdgtMetaSet hplc_compound_set() {
+    using io::Number;
+    integration::GdgtMetaSet set;
+    set.append_group("Reference", {{"744", std::string("Standard")}}, {Number::integral(15), Number::integral(22)});
+    set.append_group("isoGDGTs",
+                     {{"1302", std::string("GDGT-0")},
+                      {"1300", std::string("GDGT-1")},
+                      {"1292", std::vector<std::string>{"GDGT-4", "GDGT-4'"}}},
+                     {Number::integral(22), Number::integral(30)});
+    return set;
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    Desktop() {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Converts raw to output on the Data Conversion page, opened from the dashboard.
+    void convert(const fs::path& raw, const fs::path& output) {
+        window.show_dashboard();
+        click_button(&window, "Open Data Conversion");
+        gui::DataConversionPage* page = window.data_conversion_page;
+        ASSERT_TRUE(page->isVisible());
+        page->data_type_combo->setCurrentText("HPLC");
+        page->input_edit->setText(QString::fromStdString(raw.string()));
+        page->output_edit->setText(QString::fromStdString(output.string()));
+        ScriptedUser user;
+        user.serve_during([&] { click_button(page, "Run Data Conversion"); }, 60000);
+    }
+
+    // The Peak Integration page, opened from the dashboard, in the given mode on folder.
+    gui::PeakIntegrationPage& integration_page(const QString& mode, const fs::path& folder) {
+        window.show_dashboard();
+        click_button(&window, "Open Peak Integration");
+        gui::PeakIntegrationPage& page = *window.peak_integration_page;
+        page.mode_combo->setCurrentText(mode);
+        page.current_config.input_folder = folder.string();
+        return page;
+    }
+
+    void configure_hplc(gui::PeakIntegrationPage& page) {
+        gui::IntegrationConfiguration& config = page.current_config;
+        config.gdgt_meta_set = hplc_compound_set();
+        config.normalize_by_standard = true;
+        config.reference_trace = "744";
+        config.reference_window = {io::Number::integral(10), io::Number::integral(30)};
+        page._refresh_summary();
+    }
+
+    // Runs the page's configuration with the user's scripts serving its windows.
+    static void run(gui::PeakIntegrationPage& page, ScriptedUser& user) {
+        user.serve_during([&] { click_button(&page, "Run Peak Integration"); });
+    }
+
+    [[nodiscard]] static std::vector<std::string> log_lines(const QPlainTextEdit* log) {
+        std::vector<std::string> lines;
+        for (const QString& line : log->toPlainText().split('\n')) {
+            lines.push_back(line.toStdString());
+        }
+        return lines;
+    }
+
+    // The lines the page logs for a finished run on folder.
+    static std::vector<std::string> finished_lines(const std::string& mode, const fs::path& folder) {
+        const fs::path output = folder / "Output_Elutra";
+        return {mode + " integration finished.", "Results: " + (output / "results_peak_area.csv").string(),
+                "Figures: " + (output / "Figures_Elutra").string()};
+    }
+
+    const ExampleData& data = ExampleData::get();
+    const Truth gdgt_truth = read_truth(data.folder(examples::agilent_raw_folder));
+    testing::TempFolder work;
+    gui::ElutraMainWindow window;
+};
+
+// The reference sample of an HPLC run picked by hand: every compound clicked at its
+// true retention time, corrected for the sample's standard drift against S01.
+void pick_by_hand(ScriptedUser& user, const Truth& truth, const std::string& sample) {
+    const auto corrected = [&truth, sample](const std::string& compound) {
+        const double drift = truth.at(sample).at("Standard").retention_time - truth.at("S01").at("Standard").retention_time;
+        return truth.at(sample).at(compound).retention_time - drift;
+    };
+    user.on(sample, "744", [corrected](const AnalysisWindow& w) {
+        w.click("744", corrected("Standard"));
+        w.finish();
+    });
+    user.on(sample, "1302", [corrected](const AnalysisWindow& w) {
+        w.click("1302", corrected("GDGT-0"));
+        w.click("1300", corrected("GDGT-1"));
+        w.click("1292", corrected("GDGT-4"));
+        w.click("1292", corrected("GDGT-4'"));
+        w.finish();
+    });
+}
+
+void accept_automatic(ScriptedUser& user, const std::string& sample) {
+    for (const char* first_trace : {"744", "1302"}) {
+        user.on(sample, first_trace, [](const AnalysisWindow& w) { w.finish(); });
+    }
+}
+
+TEST_F(Desktop, ConvertsTheAgilentFolderToCsvFilesFromTheDataConversionPage) {
+    const fs::path raw = work / "raw";
+    copy_entries(data.folder(examples::agilent_raw_folder), raw, {"S01.D", "S02.D", "S03.D"});
+    const fs::path converted = work / "converted csv";
+    convert(raw, converted);
+
+    EXPECT_EQ(window.data_conversion_page->log->toPlainText().toStdString(),
+              "HPLC conversion exported 3 file(s) to " + converted.string() + ".");
+    for (const auto& sample : three_samples) {
+        const fs::path file = converted / (sample + ".csv");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const io::CsvTable table = io::read_csv(file);
+        EXPECT_THAT(table.names(), ElementsAre("RT (min)", "744.0", "1018.0", "1020.0", "1022.0", "1032.0", "1034.0", "1036.0",
+                                               "1046.0", "1048.0", "1050.0", "1292.0", "1296.0", "1298.0", "1300.0", "1302.0"))
+            << sample;
+        EXPECT_GT(table.row_count, 1000U) << sample;
+        // The same bytes the converter library writes for the examples' own CSV folder,
+        // whose traces the example tests check against the true areas.
+        EXPECT_EQ(io::read_text_file(file),
+                  io::read_text_file(data.folder(examples::hplc_csv_folder) / (sample + ".csv")))
+            << sample;
+    }
+    EXPECT_FALSE(fs::exists(converted / "S04.csv"));
+}
+
+TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically) {
+    const fs::path raw = work / "raw";
+    copy_entries(data.folder(examples::agilent_raw_folder), raw, {"S01.D", "S02.D", "S03.D"});
+    const fs::path converted = work / "converted";
+    convert(raw, converted);
+
+    gui::PeakIntegrationPage& page = integration_page("HPLC", converted);
+    configure_hplc(page);
+    ScriptedUser user;
+    pick_by_hand(user, gdgt_truth, "S01");
+    accept_automatic(user, "S02");
+    accept_automatic(user, "S03");
+    run(page, user);
+
+    EXPECT_THAT(user.opened(), ElementsAre("S01|744", "S01|1302", "S02|744", "S02|1302", "S03|744", "S03|1302"));
+    const std::vector<std::string> lines = log_lines(page.log);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("HPLC", converted));
+
+    const fs::path output = converted / "Output_Elutra";
+    const io::CsvTable table = read_results(output / "results_peak_area.csv", "Sample Name");
+    EXPECT_THAT(table.names(), ElementsAre("Sample Name", "Standard", "GDGT-0", "GDGT-1", "GDGT-4", "GDGT-4'"));
+    EXPECT_THAT(table.find("Sample Name")->texts, ElementsAre("S01", "S02", "S03"));
+    expect_hplc_areas(table, gdgt_truth, "HPLC");
+    for (const auto& sample : three_samples) {
+        EXPECT_TRUE(fs::exists(output / "Individual Samples" / (sample + ".json"))) << sample;
+        for (const char* group : {"Reference", "isoGDGTs"}) {
+            EXPECT_TRUE(fs::exists(output / "Figures_Elutra" / (sample + "_" + group + ".png"))) << sample << group;
+        }
+    }
+}
+
+TEST_F(Desktop, ARunCancelledInTheSecondSampleResumesWithTheRemainingSamples) {
+    const fs::path folder = work / "hplc";
+    copy_entries(data.folder(examples::hplc_csv_folder), folder, {"S01.csv", "S02.csv", "S03.csv"});
+    gui::PeakIntegrationPage& page = integration_page("HPLC", folder);
+    configure_hplc(page);
+
+    ScriptedUser first;
+    pick_by_hand(first, gdgt_truth, "S01");
+    first.on("S02", "744", [](const AnalysisWindow& w) { w.finish(); });
+    first.on("S02", "1302", [](const AnalysisWindow& w) { w.close(); });
+    run(page, first);
+
+    EXPECT_THAT(first.opened(), ElementsAre("S01|744", "S01|1302", "S02|744", "S02|1302"));
+    EXPECT_EQ(log_lines(page.log).back(), "Peak integration was cancelled before completion.");
+    const fs::path output = folder / "Output_Elutra";
+    EXPECT_THAT(read_results(output / "results_peak_area.csv", "Sample Name").find("Sample Name")->texts,
+                ElementsAre("S01"));
+    EXPECT_TRUE(fs::exists(output / "Figures_Elutra" / "S02_Reference.png"));
+    EXPECT_FALSE(fs::exists(output / "Figures_Elutra" / "S02_isoGDGTs.png"));
+    EXPECT_FALSE(fs::exists(output / "Individual Samples" / "S02.json"));
+
+    // The rerun skips S01; S02 is the new reference sample, picked by hand again.
+    ScriptedUser second;
+    pick_by_hand(second, gdgt_truth, "S02");
+    accept_automatic(second, "S03");
+    run(page, second);
+
+    EXPECT_THAT(second.opened(), ElementsAre("S02|744", "S02|1302", "S03|744", "S03|1302"));
+    const std::vector<std::string> lines = log_lines(page.log);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("HPLC", folder));
+    const io::CsvTable table = read_results(output / "results_peak_area.csv", "Sample Name");
+    EXPECT_THAT(table.find("Sample Name")->texts, ElementsAre("S01", "S02", "S03"));
+    expect_hplc_areas(table, gdgt_truth, "HPLC resumed");
+}
+
+TEST_F(Desktop, IntegratesTheGeneralFolderWithItsCompoundsByClicksThenAutomatically) {
+    const fs::path folder = work / "general";
+    copy_entries(data.folder(examples::general_csv_folder), folder, {"run_01.csv", "run_02.csv", "run_03.csv"});
+    const Truth truth = read_truth(data.folder(examples::general_csv_folder));
+    // The compounds in elution order, as the user names them.
+    std::vector<std::pair<double, std::string>> by_time;
+    for (const auto& [compound, peak] : truth.at("run_01")) {
+        by_time.emplace_back(peak.retention_time, compound);
+    }
+    std::sort(by_time.begin(), by_time.end());
+    std::vector<std::string> compounds;
+    for (const auto& entry : by_time) {
+        compounds.push_back(entry.second);
+    }
+
+    gui::PeakIntegrationPage& page = integration_page("General", folder);
+    page.current_config.general_compounds = compounds;
+    page.current_config.general_window = {io::Number::integral(2), io::Number::integral(10)};
+    page._refresh_summary();
+
+    ScriptedUser user;
+    user.on("run_01", "Signal", [&by_time](const AnalysisWindow& w) {
+        for (const auto& [time, compound] : by_time) {
+            w.click("Signal", time);
+        }
+        w.finish();
+    });
+    for (const char* sample : {"run_02", "run_03"}) {
+        user.on(sample, "Signal", [](const AnalysisWindow& w) { w.finish(); });
+    }
+    run(page, user);
+
+    EXPECT_THAT(user.opened(), ElementsAre("run_01|Signal", "run_02|Signal", "run_03|Signal"));
+    const std::vector<std::string> lines = log_lines(page.log);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("General", folder));
+    const fs::path output = folder / "Output_Elutra";
+    const io::CsvTable table = read_results(output / "results_peak_area.csv", "Sample Name");
+    std::vector<std::string> columns = {"Sample Name"};
+    columns.insert(columns.end(), compounds.begin(), compounds.end());
+    EXPECT_EQ(table.names(), columns);
+    const std::vector<std::string> samples = {"run_01", "run_02", "run_03"};
+    expect_areas_near_truth(table, "Sample Name", truth, samples, compounds, "General");
+    for (const auto& sample : samples) {
+        EXPECT_TRUE(fs::exists(output / "Figures_Elutra" / (sample + "_Compounds.png"))) << sample;
+    }
+}
+
+}  // namespace
+}  // namespace elutra::e2e

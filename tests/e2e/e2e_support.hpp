@@ -1,0 +1,293 @@
+#pragma once
+// What the end-to-end tests share: the example folders with their truth, and a user
+// played from a timer who works the windows a run opens (analysis windows by clicks
+// and keys, message boxes by failing the test) and gives up after a time limit, so a
+// run that waits for something unexpected fails instead of hanging.
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "examples/make_examples.hpp"
+#include "examples/truth_file.hpp"
+#include "io/csv_reader.hpp"
+#include "io/data_paths.hpp"
+#include "io/json.hpp"
+#include "temp_folder.hpp"
+
+namespace elutra::e2e {
+
+namespace fs = std::filesystem;
+
+// ---- example data --------------------------------------------------------------------
+
+struct TruePeak {
+    std::string trace;
+    double area = 0.0;
+    double retention_time = 0.0;  // apex on the sample's own time axis
+};
+
+// sample -> compound -> peak, as "truth.json" holds them.
+using Truth = std::map<std::string, std::map<std::string, TruePeak>>;
+
+inline Truth read_truth(const fs::path& folder) {
+    const io::JsonDocument document = io::read_json_file(folder / examples::truth_file_name);
+    Truth truth;
+    for (const auto& sample : document["samples"].GetObject()) {
+        auto& compounds = truth[sample.name.GetString()];
+        for (const auto& compound : sample.value.GetObject()) {
+            compounds[compound.name.GetString()] = {compound.value["trace"].GetString(),
+                                                    compound.value["area"].GetDouble(),
+                                                    compound.value["retention_time"].GetDouble()};
+        }
+    }
+    return truth;
+}
+
+// The examples, written once for the whole program (they take a few seconds), in a
+// temporary folder that also serves as home and data folder, so no run reads or
+// writes the user's settings.
+class ExampleData {
+public:
+    static const ExampleData& get() {
+        static const ExampleData data;
+        return data;
+    }
+    [[nodiscard]] fs::path folder(std::string_view name) const { return _root.path() / "examples" / name; }
+    [[nodiscard]] const fs::path& root() const { return _root.path(); }
+
+private:
+    ExampleData() {
+        examples::make_examples(_root.path() / "examples");
+        fs::create_directories(_root.path() / "home");
+        fs::create_directories(_root.path() / "data");
+        ::setenv("HOME", (_root.path() / "home").c_str(), 1);
+        io::set_data_folder(_root.path() / "data");
+    }
+    testing::TempFolder _root;
+};
+
+// Copies the named entries (files or folders) of `from` into the new folder `to`.
+inline void copy_entries(const fs::path& from, const fs::path& to, const std::vector<std::string>& names) {
+    fs::create_directories(to);
+    for (const auto& name : names) {
+        fs::copy(from / name, to / name, fs::copy_options::recursive);
+    }
+}
+
+// The stem of the first file with this extension in the folder's listing order.
+inline std::string first_listed(const fs::path& folder, std::string_view extension) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == extension) {
+            return entry.path().stem().string();
+        }
+    }
+    return {};
+}
+
+inline io::CsvTable read_results(const fs::path& file, const std::string& name_column) {
+    io::CsvReadOptions options;
+    options.text_columns = {name_column};
+    return io::read_csv(file, options);
+}
+
+// The number in a results table's cell, NaN when the row or column is missing.
+inline double cell(const io::CsvTable& table, const std::string& name_column, const std::string& row,
+                   const std::string& column) {
+    const io::CsvColumn* names = table.find(name_column);
+    const io::CsvColumn* values = table.find(column);
+    if (names == nullptr || values == nullptr) {
+        return std::nan("");
+    }
+    const auto at = std::find(names->texts.begin(), names->texts.end(), row);
+    return at == names->texts.end() ? std::nan("") : values->numbers[static_cast<std::size_t>(at - names->texts.begin())];
+}
+
+// The relative error of every listed area against the truth, each checked within
+// `tolerance`; the errors are printed so a run shows how close the road came.
+inline void expect_areas_near_truth(const io::CsvTable& table, const std::string& name_column, const Truth& truth,
+                                    const std::vector<std::string>& samples, const std::vector<std::string>& compounds,
+                                    const std::string& road, double tolerance = 0.05) {
+    for (const auto& sample : samples) {
+        for (const auto& compound : compounds) {
+            const double expected = truth.at(sample).at(compound).area;
+            const double measured = cell(table, name_column, sample, compound);
+            const double error = (measured - expected) / expected;
+            std::printf("[%s] %s %-8s area %.6g true %.6g error %+.2f %%\n", road.c_str(), sample.c_str(),
+                        compound.c_str(), measured, expected, 100.0 * error);
+            EXPECT_LE(std::abs(error), tolerance)
+                << road << " " << sample << " " << compound << ": area " << measured << ", true " << expected;
+        }
+    }
+}
+
+// ---- a scripted user -----------------------------------------------------------------
+
+// One open analysis window: its subplots by trace id (the y label), as the user sees them.
+class AnalysisWindow {
+public:
+    AnalysisWindow(QWidget* window, QCustomPlot* plot) : _window(window), _plot(plot) {
+        for (QCPAxisRect* rect : plot->axisRects()) {
+            _subplots.push_back(rect);
+        }
+        std::sort(_subplots.begin(), _subplots.end(),
+                  [](QCPAxisRect* a, QCPAxisRect* b) { return a->rect().top() < b->rect().top(); });
+    }
+
+    [[nodiscard]] std::string trace(std::size_t subplot) const {
+        return _subplots.at(subplot)->axis(QCPAxis::atLeft)->label().toStdString();
+    }
+
+    // A left click at `time` in the subplot of `trace_id`, a third of the way up.
+    void click(const std::string& trace_id, double time) const {
+        QCPAxisRect* rect = subplot_of(trace_id);
+        ASSERT_NE(rect, nullptr) << "no subplot for trace " << trace_id;
+        const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
+        const QPoint pixel(static_cast<int>(std::lround(rect->axis(QCPAxis::atBottom)->coordToPixel(time))),
+                           static_cast<int>(std::lround(rect->axis(QCPAxis::atLeft)->coordToPixel(y.lower + 0.3 * y.size()))));
+        QTest::mouseClick(_plot, Qt::LeftButton, Qt::NoModifier, pixel);
+    }
+    void finish() const { QTest::keyClick(_plot, Qt::Key_Return); }
+    void close() const { _window->close(); }
+
+private:
+    [[nodiscard]] QCPAxisRect* subplot_of(const std::string& trace_id) const {
+        for (QCPAxisRect* rect : _subplots) {
+            if (rect->axis(QCPAxis::atLeft)->label().toStdString() == trace_id) {
+                return rect;
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget* _window;
+    QCustomPlot* _plot;
+    std::vector<QCPAxisRect*> _subplots;
+};
+
+// Works every analysis window ("Sample: {name}") with the script registered for its
+// sample and first trace. A window without a script, a message box, or a run still
+// waiting after the time limit fails the test; the window or box is then closed, which
+// cancels the run instead of leaving it waiting.
+class ScriptedUser {
+public:
+    using Script = std::function<void(const AnalysisWindow&)>;
+
+    void on(const std::string& sample, const std::string& first_trace, Script script) {
+        _scripts[sample + "|" + first_trace] = std::move(script);
+    }
+    // "{sample}|{first trace}" of every analysis window served, in opening order.
+    [[nodiscard]] const std::vector<std::string>& opened() const { return _opened; }
+
+    void serve_during(const std::function<void()>& body, int limit_ms = 120000) {
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] { serve(clock.elapsed() > limit_ms); });
+        poll.start(50);
+        body();
+    }
+
+private:
+    void serve(bool out_of_time) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "Message box \"" << box->windowTitle().toStdString() << "\": " << box->text().toStdString();
+            box->reject();
+            return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const QString title = window->windowTitle();
+            if (!window->isVisible() || !title.startsWith("Sample: ")) {
+                continue;
+            }
+            if (out_of_time) {
+                ADD_FAILURE() << "The window " << title.toStdString() << " was still open at the time limit.";
+                window->close();
+                continue;
+            }
+            if (std::find(_served.begin(), _served.end(), window) != _served.end() ||
+                !QTest::qWaitForWindowExposed(window, 5000)) {
+                continue;
+            }
+            _served.emplace_back(window);
+            const AnalysisWindow open(window, window->findChild<QCustomPlot*>());
+            const std::string key = title.mid(8).toStdString() + "|" + open.trace(0);
+            _opened.push_back(key);
+            const auto script = _scripts.find(key);
+            if (script == _scripts.end()) {
+                ADD_FAILURE() << "No script for the window " << key;
+                open.close();
+                continue;
+            }
+            script->second(open);
+        }
+    }
+
+    std::map<std::string, Script> _scripts;
+    std::vector<QPointer<QWidget>> _served;
+    std::vector<std::string> _opened;
+};
+
+// Fails the test and closes every open window and dialog when still alive after the
+// time limit, so a run waiting in a window cancels instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(int limit_ms) {
+        _timer.setSingleShot(true);
+        QObject::connect(&_timer, &QTimer::timeout, [] {
+            ADD_FAILURE() << "A window was still open at the time limit.";
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible()) {
+                    widget->close();
+                }
+            }
+        });
+        _timer.start(limit_ms);
+    }
+
+private:
+    QTimer _timer;
+};
+
+// The push button of a widget tree with this exact text.
+inline QAbstractButton* button(QWidget* root, const QString& text) {
+    for (auto* candidate : root->findChildren<QAbstractButton*>()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+inline void click_button(QWidget* root, const QString& text) {
+    QAbstractButton* target = button(root, text);
+    ASSERT_NE(target, nullptr) << "no button " << text.toStdString();
+    ASSERT_TRUE(target->isVisible() && target->isEnabled()) << text.toStdString();
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+}  // namespace elutra::e2e
