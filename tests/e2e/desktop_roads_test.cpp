@@ -116,12 +116,18 @@ protected:
     gui::ElutraMainWindow window;
 };
 
+// A compound's true retention time in a sample, moved by the sample's standard drift
+// against S01, as the normalized time axis shows it.
+double corrected_time(const Truth& truth, const std::string& sample, const std::string& compound) {
+    const double drift = truth.at(sample).at("Standard").retention_time - truth.at("S01").at("Standard").retention_time;
+    return truth.at(sample).at(compound).retention_time - drift;
+}
+
 // The reference sample of an HPLC run picked by hand: every compound clicked at its
-// true retention time, corrected for the sample's standard drift against S01.
+// corrected true retention time.
 void pick_by_hand(ScriptedUser& user, const Truth& truth, const std::string& sample) {
     const auto corrected = [&truth, sample](const std::string& compound) {
-        const double drift = truth.at(sample).at("Standard").retention_time - truth.at("S01").at("Standard").retention_time;
-        return truth.at(sample).at(compound).retention_time - drift;
+        return corrected_time(truth, sample, compound);
     };
     user.on(sample, "744", [corrected](const AnalysisWindow& w) {
         w.click("744", corrected("Standard"));
@@ -192,7 +198,15 @@ TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically)
     EXPECT_THAT(table.find("Sample Name")->texts, ElementsAre("S01", "S02", "S03"));
     expect_hplc_areas(table, gdgt_truth, "HPLC");
     for (const auto& sample : three_samples) {
-        EXPECT_TRUE(fs::exists(output / "Individual Samples" / (sample + ".json"))) << sample;
+        // The records hold the peaks on the time axis normalized on the standard: the
+        // drifting runs line up with S01 (the drift reaches 0.14 min in S02).
+        const io::JsonDocument record = io::read_json_file(output / "Individual Samples" / (sample + ".json"));
+        for (const auto& compound : hplc_compounds) {
+            const char* group = compound == "Standard" ? "Reference" : "isoGDGTs";
+            EXPECT_NEAR(record[group][compound.c_str()]["Retention Time"][0].GetDouble(),
+                        corrected_time(gdgt_truth, sample, compound), 0.03)
+                << sample << " " << compound;
+        }
         for (const char* group : {"Reference", "isoGDGTs"}) {
             EXPECT_TRUE(fs::exists(output / "Figures_Elutra" / (sample + "_" + group + ".png"))) << sample << group;
         }
