@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -226,6 +227,16 @@ QWidget* IntegrationConfigurationDialog::_build_shared_settings() {
     place(3, 2, "Boundary Sensitivity", peak_boundary_spin);
     place(4, 0, "Peak Prominence", peak_prominence_spin);
     return widget;
+}
+
+void IntegrationConfigurationDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter finishes the field it was typed in (the folder edit refreshes the summary); it must
+    // not also press Save and close the dialog. Save is a click; Escape still cancels.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString IntegrationConfigurationDialog::_folder_text() const { return input_folder_edit->text().trimmed(); }

@@ -78,6 +78,9 @@ public:
     void _refresh_summary();
     void _accept();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* _build_general_section();
     QWidget* _build_hplc_section();

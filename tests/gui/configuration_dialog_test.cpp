@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <unistd.h>
@@ -227,6 +228,19 @@ TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
     dialog._edit_hplc_meta();
     EXPECT_EQ(catcher.text, "No such file: gdgt_meta_default.json");
     EXPECT_EQ(dialog.configuration().gdgt_meta_set.size(), 2u);
+}
+
+TEST_F(DialogFixture, EnterInTheFolderFieldRefreshesWithoutSaving) {
+    IntegrationConfiguration config;
+    config.mode = "General";
+    IntegrationConfigurationDialog dialog(config);
+    dialog.show();
+    dialog.input_folder_edit->setFocus();
+    QTest::keyClicks(dialog.input_folder_edit, QString::fromStdString((root / "general").string()));
+    QTest::keyClick(dialog.input_folder_edit, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.general_window_end_spin->value(), 48.2);
 }
 
 TEST_F(DialogFixture, BrowseUsesTheChosenFolderAndIgnoresDismissal) {
