@@ -2,20 +2,20 @@
 
 #include <iostream>
 
-#include "conversion/folder_listing.hpp"
 #include "corvane/reader.hpp"
 #include "io/console.hpp"
 #include "io/error.hpp"
+#include "io/folder_listing.hpp"
 
 namespace elutra::conversion {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::directory_entry> data_directories(const fs::path& parent) {
-    std::vector<fs::directory_entry> found;
-    for (const auto& entry : sorted_entries(parent)) {
-        if (entry.path().filename().string().ends_with(".D")) {
+std::vector<fs::path> data_directories(const fs::path& parent) {
+    std::vector<fs::path> found;
+    for (const auto& entry : io::sorted_entries(parent)) {
+        if (entry.filename().string().ends_with(".D")) {
             found.push_back(entry);
         }
     }
@@ -59,8 +59,8 @@ ConversionResult hplc_to_csv(const std::optional<std::string>& base_path,
     std::size_t done = 0;
     for (const auto& entry : directories) {
         ++done;
-        const corvane::DataDirectory directory = read_directory(entry.path());
-        const std::string name = entry.path().filename().string();
+        const corvane::DataDirectory directory = read_directory(entry);
+        const std::string name = entry.filename().string();
         const fs::path out_path = output / csv_name_for(name);
         bool wrote = false;
         for (const auto& file : directory.datafiles) {

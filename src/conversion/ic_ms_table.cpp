@@ -4,24 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "io/text.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::conversion {
 namespace {
 
 constexpr std::string_view kMarker = "Chromatogram Data:";
-
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // Length of a valid UTF-8 sequence starting at text[i], or 0 when it is invalid.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
@@ -70,55 +59,18 @@ std::string valid_utf8(std::string_view text) {
     return result;
 }
 
-// Lines ended by LF, CRLF or a lone CR.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
-
 Row split_at(std::string_view line, char separator) {
     Row fields;
     std::size_t start = 0;
     for (;;) {
         const auto position = line.find(separator, start);
-        fields.emplace_back(trim(line.substr(start, position == std::string_view::npos ? std::string_view::npos
+        fields.emplace_back(io::trim(line.substr(start, position == std::string_view::npos ? std::string_view::npos
                                                                                        : position - start)));
         if (position == std::string_view::npos) {
             return fields;
         }
         start = position + 1;
     }
-}
-
-Row split_at_white_space(std::string_view line) {
-    Row fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_space(line[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && !is_space(line[i])) {
-            ++i;
-        }
-        if (i > start) {
-            fields.emplace_back(line.substr(start, i - start));
-        }
-    }
-    return fields;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -161,7 +113,7 @@ bool is_decimal(std::string_view text) {
 }  // namespace
 
 Row split_row(std::string_view line) {
-    line = trim(line);
+    line = io::trim(line);
     if (line.empty()) {
         return {};
     }
@@ -171,11 +123,11 @@ Row split_row(std::string_view line) {
     if (line.find(',') != std::string_view::npos) {
         return split_at(line, ',');
     }
-    return split_at_white_space(line);
+    return io::split_whitespace(line);
 }
 
 bool is_number(std::string_view field) {
-    field = trim(field);
+    field = io::trim(field);
     if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
         field.remove_prefix(1);
     }
@@ -188,7 +140,7 @@ bool is_number(std::string_view field) {
 
 ChromatogramTable extract_chromatogram_table_from_text(std::string_view raw_text) {
     const std::string text = valid_utf8(raw_text);
-    const auto lines = split_lines(text);
+    const auto lines = io::split_lines(text);
     const auto marker = std::find_if(lines.begin(), lines.end(),
                                      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; });
     if (marker == lines.end()) {

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <iostream>
 
-#include "conversion/folder_listing.hpp"
 #include "conversion/ic_ms_table.hpp"
 #include "io/csv_writer.hpp"
 #include "io/error.hpp"
+#include "io/folder_listing.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::conversion {
@@ -34,16 +34,15 @@ std::string csv_text(const ChromatogramTable& table) {
 
 std::vector<QueuedFile> queue_text_files(const fs::path& parent, const fs::path& output_root) {
     std::vector<QueuedFile> queue;
-    for (const auto& entry : sorted_entries(parent)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || name == output_root.filename().string()) {
+    for (const auto& entry : io::sorted_entries(parent)) {
+        const std::string name = entry.filename().string();
+        if (!fs::is_directory(entry) || name == output_root.filename().string()) {
             continue;
         }
         const std::string category = classify_folder(name);
-        for (const auto& file : sorted_entries(entry.path())) {
-            const std::string file_name = file.path().filename().string();
-            if (file.is_regular_file() && file_name.ends_with(".txt")) {
-                queue.push_back({file.path(), name, category});
+        for (const auto& file : io::sorted_entries(entry)) {
+            if (fs::is_regular_file(file) && file.filename().string().ends_with(".txt")) {
+                queue.push_back({file, name, category});
             }
         }
     }

@@ -12,6 +12,11 @@ namespace elutra::corvane {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> split_lines(std::string_view text) {
+    const auto lines = io::split_lines(text);
+    return {lines.begin(), lines.end()};
+}
+
 std::string ascii_text(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -24,43 +29,6 @@ std::string ascii_text(std::string_view bytes) {
     return out;
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') {
-            continue;
-        }
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    if (start < text.size()) {
-        lines.emplace_back(text.substr(start));
-    }
-    return lines;
-}
-
-std::vector<std::string> split_whitespace(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-        if (i > start) {
-            tokens.emplace_back(text.substr(start, i - start));
-        }
-    }
-    return tokens;
-}
-
 std::vector<std::string> split_text(std::string_view text, std::string_view separator) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -70,17 +38,6 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
     }
     pieces.emplace_back(text.substr(start));
     return pieces;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -109,16 +66,6 @@ std::optional<long long> parse_integer(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::vector<fs::path> sorted_entries(const fs::path& folder) {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        entries.push_back(entry.path());
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-    return entries;
 }
 
 }  // namespace elutra::corvane

@@ -7,23 +7,25 @@
 #include <string_view>
 #include <vector>
 
+#include "io/folder_listing.hpp"
+#include "io/text.hpp"
+
 namespace elutra::corvane {
 
 // The bytes with every non-ASCII byte and every NUL dropped.
 [[nodiscard]] std::string ascii_text(std::string_view bytes);
-// Lines split at "\n", "\r\n" and "\r", without their line ends.
+// Lines split at "\n", "\r\n" and "\r", without their line ends, as owned texts (the
+// text is often a temporary file content).
 [[nodiscard]] std::vector<std::string> split_lines(std::string_view text);
-// Tokens separated by runs of white space.
-[[nodiscard]] std::vector<std::string> split_whitespace(std::string_view text);
+using io::split_whitespace;
 // Pieces between every occurrence of separator (an empty text gives one empty piece).
 [[nodiscard]] std::vector<std::string> split_text(std::string_view text, std::string_view separator);
-[[nodiscard]] std::string_view trim(std::string_view text);
+using io::trim;
 [[nodiscard]] bool starts_with(std::string_view text, std::string_view prefix);
 // The whole text as a number; nullopt when it is not one.
 [[nodiscard]] std::optional<double> parse_double(std::string_view text);
 [[nodiscard]] std::optional<long long> parse_integer(std::string_view text);
 
-// The entries of a folder sorted by name, so every listing is reproducible.
-[[nodiscard]] std::vector<std::filesystem::path> sorted_entries(const std::filesystem::path& folder);
+using io::sorted_entries;
 
 }  // namespace elutra::corvane
