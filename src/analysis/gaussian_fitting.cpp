@@ -4,11 +4,14 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "analysis/boundaries.hpp"
 #include "analysis/bounded_fit.hpp"
 #include "analysis/conditioning.hpp"
 #include "analysis/peak_area.hpp"
+#include "input/ordered_pool.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/statistics.hpp"
@@ -73,11 +76,22 @@ public:
             candidates.push_back(_selected);
         }
         std::sort(candidates.begin(), candidates.end());
+        std::vector<FitInput> inputs;
         while (candidates.size() > 1) {
-            try_multi(candidates);
+            inputs.push_back(multi_input(candidates));
             drop_farthest(candidates);
         }
-        try_single();
+        inputs.push_back(single_input());
+        // The models do not depend on each other's outcome, so they are fitted side by side; the
+        // best one is then chosen in the order a one-by-one run would meet them.
+        const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+        const auto fits = input::run_in_order<std::optional<numeric::FitResult>>(
+            inputs.size(), threads, [&](std::size_t k) { return fit(inputs[k]); });
+        for (std::size_t k = 0; k < fits.size(); ++k) {
+            if (fits[k]) {
+                keep_if_better(inputs[k], *fits[k]);
+            }
+        }
         if (!_best.kept) {
             throw FitNotConverged(fmt::format(
                 "No Gaussian model converged for the peak at {:.4f} min.", _x[_selected]));
@@ -86,38 +100,57 @@ public:
     }
 
 private:
-    void try_multi(std::span<const std::size_t> candidates) {
+    // One model to fit: its segment, start values and bounds.
+    struct FitInput {
+        std::size_t components;
+        std::span<const double> x;
+        std::span<const double> y;
+        std::vector<double> start;
+        std::vector<double> lower;
+        std::vector<double> upper;
+    };
+
+    [[nodiscard]] std::optional<numeric::FitResult> fit(const FitInput& input) const {
+        try {
+            return bounded_fit(numeric::multi_gaussian_model(input.components), input.x, input.y,
+                               input.start, input.lower, input.upper, _settings.gi);
+        } catch (const FitNotConverged&) {
+            // A model that cannot settle within the cap is simply not a candidate.
+            return std::nullopt;
+        }
+    }
+
+    // The single Gaussian must beat the multi-Gaussian models by 2 % to be preferred.
+    void keep_if_better(const FitInput& input, const numeric::FitResult& fit) {
+        if (input.components > 1 && fit.rms_error < _best.error) {
+            _best = {fit.rms_error, fit.parameters, fit.covariance,
+                     closest_component(fit.parameters, _x[_selected]), true, true};
+        } else if (input.components == 1 && fit.rms_error < _best.error / 1.02) {
+            _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true};
+        }
+    }
+
+    FitInput multi_input(std::span<const std::size_t> candidates) {
         const std::size_t left = _profile.calculate_boundaries(candidates.front()).first;
         const std::size_t right = _profile.calculate_boundaries(candidates.back()).second;
-        const auto seg_x = segment(_x, left, right);
-        const auto seg_y = segment(_y, left, right);
+        FitInput input{candidates.size(), segment(_x, left, right), segment(_y, left, right), {}, {}, {}};
         std::vector<std::size_t> by_time(candidates.begin(), candidates.end());
         std::stable_sort(by_time.begin(), by_time.end(),
                          [this](std::size_t a, std::size_t b) { return _x[a] < _x[b]; });
-        const auto [w_min_abs, w_max_abs] = width_limits(seg_x, positive_step(seg_x, _dx_full));
-        std::vector<double> start, lower, upper;
+        const auto [w_min_abs, w_max_abs] = width_limits(input.x, positive_step(input.x, _dx_full));
         for (std::size_t k = 0; k < by_time.size(); ++k) {
             const std::size_t c = by_time[k];
             const double h0 = _y[c];
             const double c0 = _x[c];
             const auto c_left = k > 0 ? std::optional(_x[by_time[k - 1]]) : std::nullopt;
             const auto c_right = k + 1 < by_time.size() ? std::optional(_x[by_time[k + 1]]) : std::nullopt;
-            const WidthSeed w = _width_seed_and_bounds(seg_x, seg_y, c0, c_left, c_right, w_min_abs,
+            const WidthSeed w = _width_seed_and_bounds(input.x, input.y, c0, c_left, c_right, w_min_abs,
                                                        w_max_abs, _settings.smoothing_params, 0.6);
-            start.insert(start.end(), {h0, c0, w.start});
-            lower.insert(lower.end(), {0.0, c0 - 0.15, w.lower});
-            upper.insert(upper.end(), {std::max(1.0 + _y[c], 3.0 * h0), c0 + 0.15, w.upper});
+            input.start.insert(input.start.end(), {h0, c0, w.start});
+            input.lower.insert(input.lower.end(), {0.0, c0 - 0.15, w.lower});
+            input.upper.insert(input.upper.end(), {std::max(1.0 + _y[c], 3.0 * h0), c0 + 0.15, w.upper});
         }
-        try {
-            const auto fit = bounded_fit(numeric::multi_gaussian_model(by_time.size()), seg_x, seg_y,
-                                         start, lower, upper, _settings.gi);
-            if (fit.rms_error < _best.error) {
-                _best = {fit.rms_error, fit.parameters, fit.covariance,
-                         closest_component(fit.parameters, _x[_selected]), true, true};
-            }
-        } catch (const FitNotConverged&) {
-            // A model that cannot settle within the cap is simply not a candidate.
-        }
+        return input;
     }
 
     void drop_farthest(std::vector<std::size_t>& candidates) const {
@@ -133,32 +166,22 @@ private:
         candidates.erase(farthest);
     }
 
-    void try_single() {
+    FitInput single_input() const {
         const double apex = _x[_selected];
         const auto [L, R] = single_segment();
-        const auto seg_x = segment(_x, L, R);
-        const auto seg_y = segment(_y, L, R);
+        FitInput input{1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
         const GaussianGuess guess =
-            estimate_initial_gaussian_params(seg_x, seg_y, closest_position(seg_x, apex));
+            estimate_initial_gaussian_params(input.x, input.y, closest_position(input.x, apex));
         const double dx = [&] {
-            const double step = numeric::median_step(seg_x);
+            const double step = numeric::median_step(input.x);
             return std::isfinite(step) ? step : 1.0;
         }();
-        const auto [w_min_abs, w_max_abs] = width_limits(seg_x, dx);
+        const auto [w_min_abs, w_max_abs] = width_limits(input.x, dx);
         const double wid0 = std::clamp(guess.stddev, w_min_abs, w_max_abs);
-        const std::vector<double> start{guess.height, apex, wid0};
-        const std::vector<double> lower{0.0, apex - 0.01, w_min_abs};
-        const std::vector<double> upper{std::max(1.0 + _y[_selected], 3.0 * guess.height),
-                                        apex + 0.01, w_max_abs};
-        try {
-            const auto fit = bounded_fit(numeric::gaussian_model(), seg_x, seg_y, start, lower,
-                                         upper, _settings.gi);
-            if (fit.rms_error < _best.error / 1.02) {
-                _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true};
-            }
-        } catch (const FitNotConverged&) {
-            // As for the multi-Gaussian attempts.
-        }
+        input.start = {guess.height, apex, wid0};
+        input.lower = {0.0, apex - 0.01, w_min_abs};
+        input.upper = {std::max(1.0 + _y[_selected], 3.0 * guess.height), apex + 0.01, w_max_abs};
+        return input;
     }
 
     // Derivative boundaries, each replaced by the valley on its side when that is closer in time.

@@ -4,84 +4,69 @@
 #include <cmath>
 #include <string>
 
-#include <Eigen/SparseCholesky>
-#include <Eigen/SparseCore>
-
 #include "io/error.hpp"
 
 namespace elutra::numeric {
 
-struct PenalizedLeastSquares::State {
-    std::size_t n = 0;
-    double lam = 0.0;
-    Eigen::SparseMatrix<double> penalty;  // lam · DᵀD (structurally including the full diagonal)
-    Eigen::SparseMatrix<double> system;   // penalty + diag(w), same pattern
-    std::vector<double*> diagonal;        // where the weights go in `system`
-    std::vector<double> penalty_diagonal;
-    // Natural ordering keeps the band: the factor of a pentadiagonal matrix is banded too.
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::NaturalOrdering<int>> solver;
-};
-
-namespace {
-
-Eigen::SparseMatrix<double> second_difference_penalty(std::size_t n, double lam) {
-    const auto size = static_cast<Eigen::Index>(n);
-    std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(5 * n);
-    for (Eigen::Index i = 0; i < size; ++i) entries.emplace_back(i, i, 0.0);  // keep every diagonal entry
-    // DᵀD = Σ over rows r of D of the outer product of (1, -2, 1) placed at columns r .. r+2.
-    constexpr double row[3] = {1.0, -2.0, 1.0};
-    for (Eigen::Index r = 0; r + 2 < size; ++r)
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) entries.emplace_back(r + a, r + b, lam * row[a] * row[b]);
-    Eigen::SparseMatrix<double> penalty(size, size);
-    penalty.setFromTriplets(entries.begin(), entries.end());
-    penalty.makeCompressed();
-    return penalty;
-}
-
-}  // namespace
-
-PenalizedLeastSquares::PenalizedLeastSquares(std::size_t n, double lam) : _state(std::make_unique<State>()) {
+PenalizedLeastSquares::PenalizedLeastSquares(std::size_t n, double lam)
+    : _lam(lam), _penalty_diagonal(n, 0.0), _penalty_first(n, 0.0), _penalty_second(n, 0.0),
+      _pivot(n), _factor_first(n), _factor_second(n) {
     if (!(lam >= 0.0) || !std::isfinite(lam))
         throw ValueError("The smoothness penalty must be a finite number of at least 0.");
-    _state->n = n;
-    _state->lam = lam;
-    _state->penalty = second_difference_penalty(n, lam);
-    _state->system = _state->penalty;
-    _state->diagonal.resize(n);
-    _state->penalty_diagonal.resize(n);
-    for (Eigen::Index i = 0; i < static_cast<Eigen::Index>(n); ++i) {
-        _state->diagonal[static_cast<std::size_t>(i)] = &_state->system.coeffRef(i, i);
-        _state->penalty_diagonal[static_cast<std::size_t>(i)] = _state->penalty.coeff(i, i);
+    // DᵀD = Σ over rows r of D of the outer product of (1, -2, 1) placed at columns r .. r+2.
+    // Band entries are indexed by their row: _penalty_first[i] is (i, i-1), _penalty_second[i] is (i, i-2).
+    constexpr double row[3] = {1.0, -2.0, 1.0};
+    for (std::size_t r = 0; r + 2 < n; ++r) {
+        for (std::size_t a = 0; a < 3; ++a) {
+            _penalty_diagonal[r + a] += lam * row[a] * row[a];
+        }
+        _penalty_first[r + 1] += lam * row[1] * row[0];
+        _penalty_first[r + 2] += lam * row[2] * row[1];
+        _penalty_second[r + 2] += lam * row[2] * row[0];
     }
-    _state->solver.analyzePattern(_state->system);
 }
-
-PenalizedLeastSquares::~PenalizedLeastSquares() = default;
-PenalizedLeastSquares::PenalizedLeastSquares(PenalizedLeastSquares&&) noexcept = default;
-PenalizedLeastSquares& PenalizedLeastSquares::operator=(PenalizedLeastSquares&&) noexcept = default;
-
-std::size_t PenalizedLeastSquares::size() const noexcept { return _state->n; }
-double PenalizedLeastSquares::lam() const noexcept { return _state->lam; }
 
 std::vector<double> PenalizedLeastSquares::solve(std::span<const double> weights, std::span<const double> y) {
     clear_upper_vector_state();
-    State& s = *_state;
-    if (weights.size() != s.n || y.size() != s.n)
-        throw ValueError("The baseline system has " + std::to_string(s.n) + " samples, but " +
+    const std::size_t n = size();
+    if (weights.size() != n || y.size() != n)
+        throw ValueError("The baseline system has " + std::to_string(n) + " samples, but " +
                          std::to_string(weights.size()) + " weights and " + std::to_string(y.size()) +
                          " values were given.");
-    Eigen::VectorXd rhs(static_cast<Eigen::Index>(s.n));
-    for (std::size_t i = 0; i < s.n; ++i) {
-        *s.diagonal[i] = s.penalty_diagonal[i] + weights[i];
-        rhs[static_cast<Eigen::Index>(i)] = weights[i] * y[i];
+    double* const d = _pivot.data();
+    double* const l1 = _factor_first.data();   // L(i, i-1)
+    double* const l2 = _factor_second.data();  // L(i, i-2)
+    std::vector<double> b(n);
+    // Factorisation and forward substitution (L z = w ∘ y) in one sweep; z is kept in b.
+    for (std::size_t i = 0; i < n; ++i) {
+        double pivot = _penalty_diagonal[i] + weights[i];
+        double z = weights[i] * y[i];
+        if (i >= 1) {
+            double first = _penalty_first[i];
+            if (i >= 2) {
+                l2[i] = _penalty_second[i] / d[i - 2];
+                first -= l2[i] * l1[i - 1] * d[i - 2];
+                pivot -= l2[i] * l2[i] * d[i - 2];
+                z -= l2[i] * b[i - 2];
+            }
+            l1[i] = first / d[i - 1];
+            pivot -= l1[i] * l1[i] * d[i - 1];
+            z -= l1[i] * b[i - 1];
+        }
+        if (!(pivot > 0.0) || !std::isfinite(pivot)) throw ValueError("The baseline system is singular.");
+        d[i] = pivot;
+        b[i] = z;
     }
-    s.solver.factorize(s.system);
-    Eigen::VectorXd b;
-    if (s.solver.info() == Eigen::Success) b = s.solver.solve(rhs);
-    if (b.size() != rhs.size() || !b.allFinite()) throw ValueError("The baseline system is singular.");
-    return {b.data(), b.data() + b.size()};
+    // D and back substitution (Lᵀ b = D⁻¹ z).
+    for (std::size_t k = n; k-- > 0;) {
+        double value = b[k] / d[k];
+        if (k + 1 < n) value -= l1[k + 1] * b[k + 1];
+        if (k + 2 < n) value -= l2[k + 2] * b[k + 2];
+        b[k] = value;
+    }
+    for (const double value : b)
+        if (!std::isfinite(value)) throw ValueError("The baseline system is singular.");
+    return b;
 }
 
 }  // namespace elutra::numeric
