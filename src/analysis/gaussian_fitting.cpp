@@ -11,7 +11,7 @@
 #include "analysis/bounded_fit.hpp"
 #include "analysis/conditioning.hpp"
 #include "analysis/peak_area.hpp"
-#include "input/ordered_pool.hpp"
+#include "io/ordered_pool.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/statistics.hpp"
@@ -85,7 +85,7 @@ public:
         // The models do not depend on each other's outcome, so they are fitted side by side; the
         // best one is then chosen in the order a one-by-one run would meet them.
         const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
-        const auto fits = input::run_in_order<std::optional<numeric::FitResult>>(
+        const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
             inputs.size(), threads, [&](std::size_t k) { return fit(inputs[k]); });
         for (std::size_t k = 0; k < fits.size(); ++k) {
             if (fits[k]) {

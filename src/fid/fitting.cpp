@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 #include "numeric/vector_state.hpp"
 #include "io/error.hpp"
+#include "io/ordered_pool.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
 #include "numeric/savgol.hpp"
@@ -250,32 +252,31 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                                                             const numeric::Peaks& peaks,
                                                             const FitSettings& settings) {
     numeric::clear_upper_vector_state();  // callers come from figure callbacks
-    std::vector<std::pair<double, double>> bounds;
-    bounds.reserve(peaks.size());
     const numeric::CurveModel model = numeric::gaussian_model();
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
-        const std::size_t p = peaks.positions[i];
-        const GaussianEstimate e =
-            estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
-        const std::vector<double> start{e.height, e.centre, e.width};
-        numeric::FitOptions options;
-        options.method = numeric::FitMethod::lm;
-        options.max_evaluations = settings.gi;
-        numeric::FitResult fit;
-        try {
-            fit = numeric::curve_fit(model, x, y, start, options);
-        } catch (const FitNotConverged&) {
-            options.max_evaluations = 100 * settings.gi;
-            fit = numeric::curve_fit(model, x, y, start, options);
-        }
-        const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
-        const auto [lowest, highest] = calculate_gaus_extension_limits(cen, wid, 3.0);
-        const Curve curve = extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0);
-        const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]),
-                                                  settings.smoothing_params, settings.pk_sns);
-        bounds.emplace_back(curve.x[b.left], curve.x[b.right]);
-    }
-    return bounds;
+    // Each peak's extent is fitted on its own, so the peaks are spread over the cores.
+    return io::run_in_order<std::pair<double, double>>(
+        peaks.size(), std::max(1U, std::thread::hardware_concurrency()), [&](std::size_t i) {
+            const std::size_t p = peaks.positions[i];
+            const GaussianEstimate e =
+                estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
+            const std::vector<double> start{e.height, e.centre, e.width};
+            numeric::FitOptions options;
+            options.method = numeric::FitMethod::lm;
+            options.max_evaluations = settings.gi;
+            numeric::FitResult fit;
+            try {
+                fit = numeric::curve_fit(model, x, y, start, options);
+            } catch (const FitNotConverged&) {
+                options.max_evaluations = 100 * settings.gi;
+                fit = numeric::curve_fit(model, x, y, start, options);
+            }
+            const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
+            const auto [lowest, highest] = calculate_gaus_extension_limits(cen, wid, 3.0);
+            const Curve curve = extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0);
+            const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]),
+                                                      settings.smoothing_params, settings.pk_sns);
+            return std::pair{curve.x[b.left], curve.x[b.right]};
+        });
 }
 
 std::vector<std::size_t> overlapping_peaks(const numeric::Peaks& peaks,
@@ -310,13 +311,18 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
     set.push_back(peak);
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
+    if (set.size() < 2) return std::nullopt;
 
-    std::optional<FitCandidate> best;
-    double best_error = infinity;
-    const std::optional<SlopeProfile> profile_of_window =
-        set.size() > 1 ? std::optional<SlopeProfile>(std::in_place, x, y, settings.smoothing_params) : std::nullopt;
+    // One model per peak set, from all peaks down to the peak and its nearest neighbour.
+    struct SetModel {
+        std::vector<double> rx, ry, start;
+        numeric::FitOptions options;
+        std::size_t components = 0;
+        std::size_t idx_interest = 0;
+    };
+    std::vector<SetModel> models;
+    const SlopeProfile profile(x, y, settings.smoothing_params);
     while (set.size() > 1) {
-        const SlopeProfile& profile = *profile_of_window;
         const Region region{profile.boundaries(set.front(), settings.pk_sns).left,
                             profile.boundaries(set.back(), settings.pk_sns).right};
         std::vector<double> start, lower, upper;
@@ -326,25 +332,36 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
             lower.insert(lower.end(), {0.1 * y[q], x[q] - 0.15, std::max(e.width - 0.1, 0.0)});
             upper.insert(upper.end(), {1.0 + y[q], x[q] + 0.15, 0.5 + e.width});
         }
-        const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
-        try {
-            const numeric::FitResult fit = numeric::curve_fit(
-                numeric::multi_gaussian_model(set.size()), rx, ry, start,
-                bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper), settings.gi));
-            if (fit.rms_error < best_error) {
-                best_error = fit.rms_error;
-                best = candidate("multi", rx, fit);
-                best->multi_flag = true;
-                best->idx_interest =
-                    static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin());
-            }
-        } catch (const FitNotConverged&) {
-            // This set could not be fitted within the budget; smaller sets may still be.
-        }
+        models.push_back({region_values(x, region), region_values(y, region), std::move(start),
+                          bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper), settings.gi),
+                          set.size(),
+                          static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin())});
         const auto farthest = std::max_element(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
             return std::abs(x[a] - x[peak]) < std::abs(x[b] - x[peak]);
         });
         set.erase(farthest);
+    }
+
+    // The sets are fitted side by side; the best is chosen in set order, the first of equal errors.
+    const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
+        models.size(), std::max(1U, std::thread::hardware_concurrency()),
+        [&](std::size_t k) -> std::optional<numeric::FitResult> {
+            const SetModel& m = models[k];
+            try {
+                return numeric::curve_fit(numeric::multi_gaussian_model(m.components), m.rx, m.ry, m.start,
+                                          m.options);
+            } catch (const FitNotConverged&) {
+                return std::nullopt;  // not fitted within the budget; smaller sets may still be
+            }
+        });
+    std::optional<FitCandidate> best;
+    double best_error = infinity;
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        if (!fits[k] || !(fits[k]->rms_error < best_error)) continue;
+        best_error = fits[k]->rms_error;
+        best = candidate("multi", models[k].rx, *fits[k]);
+        best->multi_flag = true;
+        best->idx_interest = models[k].idx_interest;
     }
     return best;
 }

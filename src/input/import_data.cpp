@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "input/data_schema.hpp"
-#include "input/ordered_pool.hpp"
+#include "io/ordered_pool.hpp"
 #include "io/error.hpp"
 
 namespace elutra::input {
@@ -168,7 +168,7 @@ std::vector<SampleTable> read_data_concurrently(const fs::path& folder_path, con
                                                 const std::vector<std::string>& signal_columns,
                                                 const std::string& time_column) {
     const ColumnRequest request(signal_columns, time_column);
-    return run_in_order<SampleTable>(files.size(), max_import_threads, [&](std::size_t index) {
+    return io::run_in_order<SampleTable>(files.size(), max_import_threads, [&](std::size_t index) {
         return load_sample_file(folder_path, files[index], request);
     });
 }

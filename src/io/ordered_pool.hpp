@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace elutra::input {
+namespace elutra::io {
 
 // Calls task(0) ... task(count - 1) on at most max_threads worker threads, starting
 // the tasks in index order, and returns their results in index order.
@@ -106,4 +106,4 @@ std::vector<Result> run_in_order(std::size_t count, std::size_t max_threads, Tas
     return results;
 }
 
-}  // namespace elutra::input
+}  // namespace elutra::io

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "input/ordered_pool.hpp"
+#include "io/ordered_pool.hpp"
 #include "io/error.hpp"
 
-namespace elutra::input {
+namespace elutra::io {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,4 +75,4 @@ TEST(OrderedPool, CancelsTasksThatHaveNotStarted) {
 }
 
 }  // namespace
-}  // namespace elutra::input
+}  // namespace elutra::io
