@@ -35,75 +35,82 @@ T decimal_factor(int prec) {
     return static_cast<T>(std::pow(10.0, prec));
 }
 
-// The labels, ascending, and the column of every key in the order the keys came.
+// The labels, ascending, and the column of any key that was visited while building.
+// for_each_key(visit) calls visit(key) once for each raw key; it is called twice, so
+// keys are decoded again rather than stored. `what` names the keys' file for errors.
 template <typename T>
-struct LabelColumns {
-    std::vector<T> labels;
-    std::vector<std::uint32_t> columns;
-};
-
-// for_each_key(visit) calls visit(key) once for each of the `count` raw keys, in order.
-// Keys are decoded once; `what` names the keys' file for errors.
-template <typename T, typename ForEachKey>
-LabelColumns<T> assign_label_columns(int prec, std::size_t count, ForEachKey for_each_key, const std::string& what) {
-    const T factor = decimal_factor<T>(prec);
-    const bool scalable = std::isfinite(factor);
-    std::vector<T> scaled;
-    scaled.reserve(count);
-    T low = std::numeric_limits<T>::infinity();
-    T high = -low;
-    for_each_key([&](T key) {
-        if (!std::isfinite(key)) {
-            throw ParseError(what + ": a mass or wavelength value is not a finite number.");
+class LabelTable {
+public:
+    template <typename ForEachKey>
+    LabelTable(int prec, ForEachKey for_each_key, const std::string& what)
+        : _factor(decimal_factor<T>(prec)), _scalable(std::isfinite(_factor)) {
+        T low = std::numeric_limits<T>::infinity();
+        T high = -low;
+        std::size_t count = 0;
+        for_each_key([&](T key) {
+            if (!std::isfinite(key)) {
+                throw ParseError(what + ": a mass or wavelength value is not a finite number.");
+            }
+            const T value = scaled(key);
+            low = std::min(low, value);
+            high = std::max(high, value);
+            ++count;
+        });
+        if (count == 0) {
+            return;
         }
-        const T value = scalable ? round_half_even(static_cast<T>(key * factor)) : key;
-        low = std::min(low, value);
-        high = std::max(high, value);
-        scaled.push_back(value);
-    });
-    LabelColumns<T> result;
-    result.columns.resize(scaled.size());
-    if (scaled.empty()) {
-        return result;
+        const double range = static_cast<double>(high) - static_cast<double>(low);
+        const double dense_limit = static_cast<double>(std::max<std::size_t>(std::size_t{1} << 20, count));
+        if (_scalable && std::isfinite(high) && std::abs(low) < 0x1p62 && std::abs(high) < 0x1p62 &&
+            range < dense_limit) {
+            build_slots(static_cast<std::int64_t>(low), static_cast<std::size_t>(range) + 1, for_each_key);
+        } else {
+            for_each_key([&](T key) { _labels.push_back(unscaled(scaled(key))); });
+            std::sort(_labels.begin(), _labels.end());
+            _labels.erase(std::unique(_labels.begin(), _labels.end()), _labels.end());
+        }
     }
-    const double range = static_cast<double>(high) - static_cast<double>(low);
-    const double dense_limit = static_cast<double>(std::max<std::size_t>(std::size_t{1} << 20, scaled.size()));
-    if (scalable && std::isfinite(high) && std::abs(low) < 0x1p62 && std::abs(high) < 0x1p62 && range < dense_limit) {
-        // Whole scaled keys over a modest span: a table from scaled key to column.
-        constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
-        const auto base = static_cast<std::int64_t>(low);
-        const auto slot_of = [&](T value) { return static_cast<std::size_t>(static_cast<std::int64_t>(value) - base); };
-        std::vector<std::uint32_t> slots(static_cast<std::size_t>(range) + 1, absent);
-        for (const T value : scaled) {
-            slots[slot_of(value)] = 0;
+
+    [[nodiscard]] const std::vector<T>& labels() const noexcept { return _labels; }
+
+    // The column of a key visited while building.
+    [[nodiscard]] std::uint32_t column(T key) const {
+        const T value = scaled(key);
+        if (!_slots.empty()) {
+            return _slots[static_cast<std::size_t>(static_cast<std::int64_t>(value) - _base)];
         }
-        for (std::size_t s = 0; s < slots.size(); ++s) {
-            if (slots[s] == absent) {
+        return static_cast<std::uint32_t>(
+            std::lower_bound(_labels.begin(), _labels.end(), unscaled(value)) - _labels.begin());
+    }
+
+private:
+    // Whole scaled keys over a modest span: a table from scaled key to column.
+    template <typename ForEachKey>
+    void build_slots(std::int64_t base, std::size_t span, ForEachKey& for_each_key) {
+        constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
+        _base = base;
+        _slots.assign(span, absent);
+        for_each_key([&](T key) { _slots[static_cast<std::size_t>(static_cast<std::int64_t>(scaled(key)) - base)] = 0; });
+        for (std::size_t s = 0; s < _slots.size(); ++s) {
+            if (_slots[s] == absent) {
                 continue;
             }
-            const T label = static_cast<T>(static_cast<T>(base + static_cast<std::int64_t>(s)) / factor);
-            if (result.labels.empty() || result.labels.back() != label) {
-                result.labels.push_back(label);
+            const T label = static_cast<T>(static_cast<T>(base + static_cast<std::int64_t>(s)) / _factor);
+            if (_labels.empty() || _labels.back() != label) {
+                _labels.push_back(label);
             }
-            slots[s] = static_cast<std::uint32_t>(result.labels.size() - 1);
+            _slots[s] = static_cast<std::uint32_t>(_labels.size() - 1);
         }
-        for (std::size_t i = 0; i < scaled.size(); ++i) {
-            result.columns[i] = slots[slot_of(scaled[i])];
-        }
-        return result;
     }
-    // Otherwise sort the distinct rounded keys and find each by bisection.
-    for (T& value : scaled) {
-        value = scalable ? static_cast<T>(value / factor) : value;
-    }
-    result.labels = scaled;
-    std::sort(result.labels.begin(), result.labels.end());
-    result.labels.erase(std::unique(result.labels.begin(), result.labels.end()), result.labels.end());
-    for (std::size_t i = 0; i < scaled.size(); ++i) {
-        result.columns[i] = static_cast<std::uint32_t>(
-            std::lower_bound(result.labels.begin(), result.labels.end(), scaled[i]) - result.labels.begin());
-    }
-    return result;
-}
+
+    [[nodiscard]] T scaled(T key) const { return _scalable ? round_half_even(static_cast<T>(key * _factor)) : key; }
+    [[nodiscard]] T unscaled(T value) const { return _scalable ? static_cast<T>(value / _factor) : value; }
+
+    T _factor;
+    bool _scalable;
+    std::vector<T> _labels;
+    std::int64_t _base = 0;
+    std::vector<std::uint32_t> _slots;  // empty: columns are found by bisection
+};
 
 }  // namespace elutra::corvane

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
 
 #include "corvane/waters/waters.hpp"
 #include "fixture_writers.hpp"
@@ -116,6 +119,51 @@ TEST_F(MasslynxTest, EightByteSpectraRoundAndCalibrate) {
     function("002", 8, {2, 1}, eight);
     write("_FUNC002.IDX", fixtures::waters_index({{0, 2, 0.5F}, {8, 2, 1.0F}}));
     EXPECT_THROW((void)parse_function(folder / "_FUNC002.DAT"), ParseError);
+}
+
+// The 8-byte pair fields decoded one by one, as the format describes them: integer bits, then the
+// integer part and the fraction added.
+double reference_key8(std::uint64_t word) {
+    const std::uint64_t key_bits = word >> 28;
+    const unsigned integer_bits = static_cast<unsigned>(key_bits >> 31);
+    const unsigned fraction_bits = 31 - integer_bits;
+    const std::uint64_t integer = (key_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1);
+    return static_cast<double>(integer) + calc_frac(key_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+}
+
+double reference_value8(std::uint64_t word) {
+    const std::uint64_t value_bits = word & 0xFFFFFFF;
+    unsigned integer_bits = static_cast<unsigned>(value_bits >> 22);
+    const unsigned shift = integer_bits > 21 ? integer_bits - 21 : 0;
+    integer_bits -= shift;
+    const unsigned fraction_bits = 21 - integer_bits;
+    const std::uint64_t integer = ((value_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1)) << shift;
+    return static_cast<double>(integer) + calc_frac(value_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+}
+
+TEST_F(MasslynxTest, EightByteWordsOfEveryFieldWidthDecodeAsTheirFields) {
+    std::mt19937_64 random(5);
+    std::vector<std::uint64_t> words;
+    Bytes data;
+    for (std::uint64_t integer_bits = 0; integer_bits < 32; ++integer_bits) {
+        const std::uint64_t key = (integer_bits << 31) | (random() & 0x7FFFFFFF);
+        const std::uint64_t value = ((integer_bits + 9) << 22) | (random() & 0x3FFFFF);  // up to 2^40
+        words.push_back((key << 28) | value);
+        data.append_le<std::uint64_t>(words.back());
+    }
+    function("001", 8, std::vector<std::uint32_t>(words.size(), 1), data);
+    const auto file = parse_function(folder / "_FUNC001.DAT", 4);
+    const auto& labels = std::get<std::vector<double>>(file.ylabels);
+    const auto& cells = matrix_of<std::int64_t>(file);
+    for (std::size_t scan = 0; scan < words.size(); ++scan) {
+        const double key = reference_key8(words[scan]);
+        const auto column = std::min_element(labels.begin(), labels.end(), [&](double a, double b) {
+            return std::abs(a - key) < std::abs(b - key);
+        }) - labels.begin();
+        EXPECT_LE(std::abs(labels[static_cast<std::size_t>(column)] - key), 0.5e-4 + std::abs(key) * 1e-12) << scan;  // half a step, plus the rounding of key * 10^4
+        EXPECT_EQ(cells(static_cast<Eigen::Index>(scan), column),
+                  static_cast<std::int64_t>(reference_value8(words[scan]))) << scan;
+    }
 }
 
 TEST_F(MasslynxTest, DirectoryWithPolarityCalibrationAnalogAndMetadata) {

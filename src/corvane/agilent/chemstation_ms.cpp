@@ -62,8 +62,8 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
             raw_values.push_back(static_cast<std::uint16_t>(raw));
         }
     }
-    const auto index = assign_label_columns<double>(
-        prec, raw_values.size(),
+    const LabelTable<double> table(
+        prec,
         [&](const auto& visit) {
             for (const auto raw : raw_values) {
                 visit(raw / mz_units);
@@ -72,11 +72,11 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
         f.path().string());
     std::vector<std::uint32_t> column_of_raw(present.size(), 0);
     for (std::size_t i = 0; i < raw_values.size(); ++i) {
-        column_of_raw[raw_values[i]] = index.columns[i];
+        column_of_raw[raw_values[i]] = table.column(raw_values[i] / mz_units);
     }
 
     std::vector<double> times(scans.size());
-    const auto& labels = index.labels;
+    const auto& labels = table.labels();
     RowMatrix<std::uint32_t> data =
         RowMatrix<std::uint32_t>::Zero(static_cast<Eigen::Index>(scans.size()), static_cast<Eigen::Index>(labels.size()));
     for (std::size_t s = 0; s < scans.size(); ++s) {

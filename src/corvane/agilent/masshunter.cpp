@@ -232,12 +232,8 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
             visit(shifted * shifted);
         }
     };
-    std::size_t total_points = 0;
-    for (const auto& scan : scans) {
-        total_points += scan.points;
-    }
-    const auto index = assign_label_columns<double>(
-        prec, total_points,
+    const LabelTable<double> table(
+        prec,
         [&](const auto& visit) {
             for (std::size_t i = 0; i < scans.size(); ++i) {
                 for_each_mz(i, visit);
@@ -246,17 +242,15 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
         profile.path().string());
 
     std::vector<double> times(scans.size());
-    const auto& labels = index.labels;
+    const auto& labels = table.labels();
     RowMatrix<std::uint64_t> data = RowMatrix<std::uint64_t>::Zero(static_cast<Eigen::Index>(scans.size()),
                                                                    static_cast<Eigen::Index>(labels.size()));
-    const std::uint32_t* column = index.columns.data();
     for (std::size_t i = 0; i < scans.size(); ++i) {
         times[i] = scans[i].time;
         const unsigned char* intensities = decompress(profile, scans[i], i, buffer).data() + spectrum_header;
         std::uint64_t* row = data.data() + i * labels.size();
-        for (std::uint64_t k = 0; k < scans[i].points; ++k) {
-            row[*column++] += load_le<std::uint32_t>(intensities + 4 * k);
-        }
+        std::uint64_t k = 0;
+        for_each_mz(i, [&](double mz) { row[table.column(mz)] += load_le<std::uint32_t>(intensities + 4 * k++); });
     }
     return DataFile(profile.path(), "MS", std::move(times), labels, std::move(data), Metadata{});
 }

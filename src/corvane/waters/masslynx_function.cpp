@@ -95,23 +95,22 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
     const auto f = open_pairs(path, counts, width);
     const std::size_t total = total_pairs(counts);
     const unsigned char* pairs = f.data();
-    const auto index = assign_label_columns<Key>(
-        prec, total,
+    const LabelTable<Key> table(
+        prec,
         [&](const auto& visit) {
             for (std::size_t i = 0; i < total; ++i) {
                 visit(decode_key(pairs + width * i));
             }
         },
         path.string());
-    const auto& labels = index.labels;
+    const auto& labels = table.labels();
     RowMatrix<std::int64_t> data = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()),
                                                                  static_cast<Eigen::Index>(labels.size()));
     const unsigned char* pair = pairs;
-    const std::uint32_t* column = index.columns.data();
     for (std::size_t scan = 0; scan < counts.size(); ++scan) {
         std::int64_t* row = data.data() + scan * labels.size();
         for (std::uint32_t p = 0; p < counts[scan]; ++p, pair += width) {
-            add_value(row[*column++], pair);
+            add_value(row[table.column(decode_key(pair))], pair);
         }
     }
     return {labels, std::move(data)};
@@ -128,26 +127,21 @@ void add6(std::int64_t& cell, const unsigned char* pair) {
     cell += static_cast<std::int64_t>(v) * (std::int64_t{1} << (2 * (r & 0xF)));
 }
 
+// The 36-bit key holds a 5-bit count of integer bits and 31 bits of fixed point: the integer
+// part and the fraction together are the 31 bits scaled by 2^-(31 - integer bits), exactly.
 double key8(const unsigned char* pair) {
     const std::uint64_t key_bits = load_le<std::uint64_t>(pair) >> 28;
-    const unsigned integer_bits = static_cast<unsigned>(key_bits >> 31);
-    const unsigned fraction_bits = 31 - integer_bits;
-    const std::uint64_t integer = (key_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1);
-    return static_cast<double>(integer) + calc_frac(key_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+    const int integer_bits = static_cast<int>(key_bits >> 31);
+    return static_cast<double>(key_bits & 0x7FFFFFFF) * power_of_two(integer_bits - 31);
 }
 
+// The 28-bit value holds a 6-bit count of integer bits and 21 bits of fixed point; beyond 21
+// integer bits the 21 bits are shifted left instead. Both cases are the 21 bits scaled by
+// 2^(integer bits - 21), exactly.
 double value8(const unsigned char* pair) {
     const std::uint64_t value_bits = load_le<std::uint64_t>(pair) & 0xFFFFFFF;
-    unsigned integer_bits = static_cast<unsigned>(value_bits >> 22);
-    unsigned shift = 0;
-    if (integer_bits > 21) {
-        shift = integer_bits - 21;
-        integer_bits = 21;
-    }
-    const unsigned fraction_bits = 21 - integer_bits;
-    const std::uint64_t integer = ((value_bits >> fraction_bits) & ((std::uint64_t{1} << integer_bits) - 1)) << shift;
-    return static_cast<double>(integer) +
-           calc_frac(value_bits & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+    const int integer_bits = static_cast<int>(value_bits >> 22);
+    return static_cast<double>(value_bits & 0x1FFFFF) * power_of_two(integer_bits - 21);
 }
 
 // The cell keeps only the integer part of cell + value.
