@@ -5,12 +5,16 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <sstream>
+#include <thread>
 #include <variant>
 
 #include "fid/model_choice.hpp"
 #include "numeric/vector_state.hpp"
 #include "figure/figure.hpp"
 #include "io/error.hpp"
+#include "io/ordered_pool.hpp"
 #include "numeric/polynomial_baseline.hpp"
 #include "numeric/statistics.hpp"
 #include "numeric/std_distribution.hpp"
@@ -74,31 +78,33 @@ PeakResult peak_record(FitGaussiansResult fit) {
     return record;
 }
 
-// The neighbourhood bounds of a window's detected peaks, computed on first use; a failure is kept
-// and reported for every label that needs them, as a per-label failure.
-class NeighbourhoodCache {
+// The neighbourhood bounds of a window's detected peaks, computed once before the labels are fitted;
+// a failure is kept and reported for every label that needs them, as a per-label failure.
+class NeighbourhoodBounds {
 public:
-    NeighbourhoodCache(const SampleWindow& window, const numeric::Peaks& peaks, const FitSettings& settings)
-        : _window(window), _peaks(peaks), _settings(settings) {}
-
-    std::vector<std::size_t> neighbours(std::size_t peak) {
-        if (std::holds_alternative<std::monostate>(_bounds)) {
-            try {
-                _bounds = peak_extended_bounds(_window.x, _window.corrected, _peaks, _settings);
-            } catch (const std::exception&) {
-                _bounds = std::current_exception();
-            }
+    NeighbourhoodBounds(const SampleWindow& window, const numeric::Peaks& peaks, const FitSettings& settings) {
+        try {
+            _bounds = peak_extended_bounds(window.x, window.corrected, peaks, settings);
+        } catch (const std::exception&) {
+            _bounds = std::current_exception();
         }
+    }
+
+    [[nodiscard]] std::vector<std::size_t> neighbours(const numeric::Peaks& peaks, std::size_t peak) const {
         if (const auto* failure = std::get_if<std::exception_ptr>(&_bounds)) std::rethrow_exception(*failure);
-        return overlapping_peaks(_peaks, std::get<Bounds>(_bounds), peak);
+        return overlapping_peaks(peaks, std::get<Bounds>(_bounds), peak);
     }
 
 private:
     using Bounds = std::vector<std::pair<double, double>>;
-    const SampleWindow& _window;
-    const numeric::Peaks& _peaks;
-    const FitSettings& _settings;
-    std::variant<std::monostate, Bounds, std::exception_ptr> _bounds;
+    std::variant<Bounds, std::exception_ptr> _bounds;
+};
+
+// A label's chosen model, or why none could be chosen, with what the choice wrote.
+struct LabelChoice {
+    std::optional<FitCandidate> model;
+    std::string failure;
+    std::string text;
 };
 
 void draw_peak(figure::Axes& axes, const Curve& curve, const std::string& label) {
@@ -206,28 +212,56 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
             window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), settings.peak_prominence);
         const auto matches = match_labels(window.x, peaks.positions, times);
 
-        NeighbourhoodCache neighbourhood(window, peaks, settings.fit);
         const bool search_neighbours =
             settings.gaussian_fit_mode == "both" || settings.gaussian_fit_mode == "multi";
+        std::vector<std::size_t> matched;  // label indices with a detected peak
+        for (std::size_t i = 0; i < meta.labels.size(); ++i)
+            if (matches[i]) matched.push_back(i);
+        std::optional<NeighbourhoodBounds> neighbourhood;
+        if (search_neighbours && !matched.empty()) neighbourhood.emplace(window, peaks, settings.fit);
+        // The labels' models are chosen side by side; the areas are then integrated in label order,
+        // so the ensemble draws from the shared random generator do not depend on timing.
+        const auto peak_of = [&](std::size_t label) { return peaks.positions[*matches[label]]; };
+        std::vector<LabelChoice> choices = io::run_in_order<LabelChoice>(
+            matched.size(), std::max(1U, std::thread::hardware_concurrency()), [&](std::size_t k) {
+                const std::size_t peak = peak_of(matched[k]);
+                LabelChoice choice;
+                std::ostringstream text;
+                try {
+                    const std::vector<std::size_t> neighbours =
+                        neighbourhood ? neighbourhood->neighbours(peaks, peak) : std::vector<std::size_t>{peak};
+                    choice.model = choose_gaussian_model(window.x, window.corrected, peak, neighbours, settings.fit,
+                                                         settings.gaussian_fit_mode, text);
+                } catch (const std::exception& e) {
+                    choice.failure = e.what();
+                }
+                choice.text = text.str();
+                return choice;
+            });
+        std::size_t next = 0;
         for (std::size_t i = 0; i < meta.labels.size(); ++i) {
             const std::string& label = meta.labels[i];
             if (!matches[i]) {
                 processed.insert_or_assign(label, MissingPeak{});
                 continue;
             }
-            const std::size_t peak = peaks.positions[*matches[i]];
-            try {
-                const std::vector<std::size_t> neighbours =
-                    search_neighbours ? neighbourhood.neighbours(peak) : std::vector<std::size_t>{peak};
-                FitGaussiansResult fit = fit_gaussians(window.x, window.corrected, peak, neighbours,
-                                                       settings.fit, settings.gaussian_fit_mode, out);
-                Curve curve = fit.curve;
-                processed.insert_or_assign(label, peak_record(std::move(fit)));
-                filled.emplace_back(label, std::move(curve));
-            } catch (const std::exception& e) {
-                out << "[Warning] Failed to fit " << label << " in " << key << ": " << e.what() << '\n';
-                processed.insert_or_assign(label, MissingPeak{});
+            LabelChoice& choice = choices[next++];
+            out << choice.text;
+            std::string failure = std::move(choice.failure);
+            if (choice.model) {
+                try {
+                    FitGaussiansResult fit =
+                        integrate_gaussian_model(std::move(*choice.model), window.x, peak_of(i), settings.fit);
+                    Curve curve = fit.curve;
+                    processed.insert_or_assign(label, peak_record(std::move(fit)));
+                    filled.emplace_back(label, std::move(curve));
+                    continue;
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
             }
+            out << "[Warning] Failed to fit " << label << " in " << key << ": " << failure << '\n';
+            processed.insert_or_assign(label, MissingPeak{});
         }
     }
 

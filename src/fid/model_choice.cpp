@@ -152,9 +152,9 @@ std::pair<double, std::vector<double>> peak_area_distribution(
     return {best, std::move(ensemble)};
 }
 
-FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                                 std::span<const std::size_t> neighbours, const FitSettings& settings,
-                                 std::string_view mode, std::ostream& out) {
+FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const double> y, std::size_t peak,
+                                   std::span<const std::size_t> neighbours, const FitSettings& settings,
+                                   std::string_view mode, std::ostream& out) {
     if (mode != "single" && mode != "multi" && mode != "both") {
         throw ValueError("mode must be 'single', 'multi', or 'both'");
     }
@@ -165,14 +165,26 @@ FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const doub
     const auto chosen = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.error < b.error;
     });
+    return std::move(*chosen);
+}
+
+FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const double> x, std::size_t peak,
+                                            const FitSettings& settings) {
     FitGaussiansResult result;
-    result.model = std::move(*chosen);
-    const FitCandidate& model = result.model;
-    result.curve = model.multi_flag ? multi_component_curve(model, x[peak], settings) : single_curve(model);
+    result.model = std::move(model);
+    const FitCandidate& chosen = result.model;
+    result.curve = chosen.multi_flag ? multi_component_curve(chosen, x[peak], settings) : single_curve(chosen);
     std::tie(result.best_fit_area, result.ensemble) =
-        peak_area_distribution(model.params, model.pcov, model.idx_interest, result.curve.x, x, peak,
-                               model.multi_flag, settings);
+        peak_area_distribution(chosen.params, chosen.pcov, chosen.idx_interest, result.curve.x, x, peak,
+                               chosen.multi_flag, settings);
     return result;
+}
+
+FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const double> y, std::size_t peak,
+                                 std::span<const std::size_t> neighbours, const FitSettings& settings,
+                                 std::string_view mode, std::ostream& out) {
+    return integrate_gaussian_model(choose_gaussian_model(x, y, peak, neighbours, settings, mode, out), x, peak,
+                                    settings);
 }
 
 }  // namespace elutra::fid

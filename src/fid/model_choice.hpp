@@ -36,6 +36,15 @@ FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const doub
                                  std::span<const std::size_t> neighbours, const FitSettings& settings,
                                  std::string_view mode = "both", std::ostream& out = std::cout);
 
+// The two halves of fit_gaussians. The choice is deterministic; the integration draws the ensemble
+// from the shared random generator, so a run that chooses models side by side integrates them in
+// a fixed order to keep its areas reproducible.
+FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const double> y, std::size_t peak,
+                                   std::span<const std::size_t> neighbours, const FitSettings& settings,
+                                   std::string_view mode = "both", std::ostream& out = std::cout);
+FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const double> x, std::size_t peak,
+                                            const FitSettings& settings);
+
 // Best-fit area and n_samples ensemble areas of one fitted model. Multi: the component at
 // component_index, on the grid of reference_times widened by 1 minute each side. Otherwise
 // (amp, cen, wid[, alpha]) on cen ∓ 6 |wid| around each drawn centre; alpha is not drawn.

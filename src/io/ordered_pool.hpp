@@ -23,12 +23,12 @@ namespace elutra::io {
 // does not mask it.
 template <class Result, class Task>
 std::vector<Result> run_in_order(std::size_t count, std::size_t max_threads, Task task) {
-    struct Slot {
+    struct Outcome {
         std::optional<Result> value;
         std::exception_ptr error;
         bool done = false;
     };
-    std::vector<Slot> slots(count);
+    std::vector<Outcome> outcomes(count);  // not "slots": Qt defines that word
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
@@ -53,9 +53,9 @@ std::vector<Result> run_in_order(std::size_t count, std::size_t max_threads, Tas
             }
             {
                 const std::lock_guard lock(mutex);
-                slots[index].value = std::move(value);
-                slots[index].error = error;
-                slots[index].done = true;
+                outcomes[index].value = std::move(value);
+                outcomes[index].error = error;
+                outcomes[index].done = true;
                 // Every earlier task has started already (tasks start in index order),
                 // and no later one can change the outcome: start nothing more.
                 stopping = stopping || error != nullptr;
@@ -92,16 +92,16 @@ std::vector<Result> run_in_order(std::size_t count, std::size_t max_threads, Tas
     results.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return slots[index].done; });
-        if (slots[index].error) {
-            const std::exception_ptr error = slots[index].error;
+        finished.wait(lock, [&] { return outcomes[index].done; });
+        if (outcomes[index].error) {
+            const std::exception_ptr error = outcomes[index].error;
             lock.unlock();
             // join_on_exit cancels the pending tasks and waits for the running ones
             // before the error leaves this function.
             std::rethrow_exception(error);
         }
-        results.push_back(std::move(*slots[index].value));
-        slots[index].value.reset();
+        results.push_back(std::move(*outcomes[index].value));
+        outcomes[index].value.reset();
     }
     return results;
 }

@@ -190,6 +190,35 @@ TEST_F(FidAutoRun, FailedLabelsAreReportedAndRecordedAsMissing) {
     EXPECT_TRUE(fs::exists(folder_ / "S1.png"));
 }
 
+// Models are chosen side by side, but the ensembles are drawn in label order: the same seed gives
+// the same areas, and the messages keep label order.
+TEST_F(FidAutoRun, TheSameSeedGivesTheSameAreasAndMessagesInLabelOrder) {
+    const testing::Chromatogram c = testing::alkane_series(2);
+    std::vector<ProcessedData> runs;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        numeric::seed_random_generator(7);
+        RunData run = alkane_run(c);
+        std::ostringstream out;
+        run_peak_integrator(run, "S1", settings_, out);
+        runs.push_back(*run.samples.at("S1").processed_data);
+    }
+    for (const auto& [label, entry] : runs[0]) {
+        const auto& first = std::get<PeakResult>(entry);
+        const auto& second = std::get<PeakResult>(*runs[1].find(label));
+        EXPECT_EQ(first.mean_area, second.mean_area) << label;
+        EXPECT_EQ(first.standard_deviation, second.standard_deviation) << label;
+    }
+
+    RunData failing = alkane_run(c);
+    settings_.gaussian_fit_mode = "triple";
+    std::ostringstream out;
+    run_peak_integrator(failing, "S1", settings_, out);
+    std::string expected;
+    for (const auto& label : failing.integration_metadata->labels)
+        expected += "[Warning] Failed to fit " + label + " in S1: mode must be 'single', 'multi', or 'both'\n";
+    EXPECT_EQ(out.str(), expected);
+}
+
 TEST_F(FidAutoRun, TheWindowKeepsSamplesOnItsMarginsOnly) {
     // One label at 1.0 min: the window is 0.5 .. 1.5 min, both ends included.
     RunData run;
