@@ -166,6 +166,26 @@ TEST_F(MasslynxTest, EightByteWordsOfEveryFieldWidthDecodeAsTheirFields) {
     }
 }
 
+// Large functions are filled by several workers, each over its own run of scans.
+TEST_F(MasslynxTest, ALargeFunctionSumsEveryPairIntoItsOwnScan) {
+    const std::vector<std::uint32_t> counts{80000, 3, 0, 50000, 1, 7000, 9};  // two runs or more, uneven
+    RowMatrix<std::int64_t> expected = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()), 50);
+    Bytes data;
+    std::size_t i = 0;
+    for (std::size_t scan = 0; scan < counts.size(); ++scan) {
+        for (std::uint32_t p = 0; p < counts[scan]; ++p, ++i) {
+            const auto column = static_cast<Eigen::Index>((i * 7 + scan) % 50);
+            const auto value = static_cast<std::int64_t>(1 + i % 3);
+            data.append_le<std::uint64_t>(fixtures::pair8(100.0 + static_cast<double>(column), static_cast<double>(value)));
+            expected(static_cast<Eigen::Index>(scan), column) += value;
+        }
+    }
+    function("001", 8, counts, data);
+    const auto file = parse_function(folder / "_FUNC001.DAT", 0);
+    EXPECT_EQ(std::get<std::vector<double>>(file.ylabels).size(), 50u);
+    EXPECT_EQ(matrix_of<std::int64_t>(file), expected);
+}
+
 TEST_F(MasslynxTest, DirectoryWithPolarityCalibrationAnalogAndMetadata) {
     Bytes eight;
     eight.append_le<std::uint64_t>(fixtures::pair8(500.0, 10.0));

@@ -1,11 +1,14 @@
 // MassLynx function data: the scan index and the four pair widths of the data file.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "corvane/byte_reader.hpp"
 #include "corvane/label_index.hpp"
 #include "corvane/waters/masslynx.hpp"
 #include "io/error.hpp"
+#include "io/ordered_pool.hpp"
 
 namespace elutra::corvane::masslynx {
 namespace fs = std::filesystem;
@@ -87,6 +90,22 @@ FunctionData fixed_channels(const fs::path& path, const std::vector<std::uint32_
     return {labels, std::move(data)};
 }
 
+// Boundaries of runs of consecutive scans holding about equal numbers of pairs, one run per core
+// (fewer for small files): run k is scans [result[k], result[k + 1]).
+std::vector<std::size_t> balanced_scan_runs(const std::vector<std::uint32_t>& counts, std::size_t total) {
+    constexpr std::size_t pairs_worth_a_thread = 1 << 16;
+    const std::size_t runs = std::clamp<std::size_t>(total / pairs_worth_a_thread, 1,
+                                                     std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::size_t> first_scans{0};
+    std::size_t seen = 0;
+    for (std::size_t scan = 0; scan < counts.size() && first_scans.size() < runs; ++scan) {
+        seen += counts[scan];
+        if (seen * runs >= total * first_scans.size()) first_scans.push_back(scan + 1);
+    }
+    first_scans.push_back(counts.size());
+    return first_scans;
+}
+
 // Spectra: keys rounded to labels, values summed into their scan's row. `Key` is the
 // label width: 64-bit, or 32-bit once calibrated.
 template <typename Key, typename DecodeKey, typename AddValue>
@@ -104,15 +123,23 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
         },
         path.string());
     const auto& labels = table.labels();
-    RowMatrix<std::int64_t> data = RowMatrix<std::int64_t>::Zero(static_cast<Eigen::Index>(counts.size()),
-                                                                 static_cast<Eigen::Index>(labels.size()));
-    const unsigned char* pair = pairs;
-    for (std::size_t scan = 0; scan < counts.size(); ++scan) {
-        std::int64_t* row = data.data() + scan * labels.size();
-        for (std::uint32_t p = 0; p < counts[scan]; ++p, pair += width) {
-            add_value(row[table.column(decode_key(pair))], pair);
+    // Rows are independent: the scans are shared out in runs of about equal pair counts, and each
+    // worker zeroes and fills its own rows.
+    RowMatrix<std::int64_t> data(static_cast<Eigen::Index>(counts.size()), static_cast<Eigen::Index>(labels.size()));
+    const std::vector<std::size_t> first_scans = balanced_scan_runs(counts, total);
+    (void)io::run_in_order<bool>(first_scans.size() - 1, first_scans.size() - 1, [&](std::size_t run) {
+        std::size_t first_pair = 0;
+        for (std::size_t scan = 0; scan < first_scans[run]; ++scan) first_pair += counts[scan];
+        const unsigned char* pair = pairs + width * first_pair;
+        for (std::size_t scan = first_scans[run]; scan < first_scans[run + 1]; ++scan) {
+            std::int64_t* row = data.data() + scan * labels.size();
+            std::fill(row, row + labels.size(), 0);
+            for (std::uint32_t p = 0; p < counts[scan]; ++p, pair += width) {
+                add_value(row[table.column(decode_key(pair))], pair);
+            }
         }
-    }
+        return true;
+    });
     return {labels, std::move(data)};
 }
 
