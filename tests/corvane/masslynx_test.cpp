@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "corvane/waters/waters.hpp"
@@ -164,6 +165,17 @@ TEST_F(MasslynxTest, EightByteWordsOfEveryFieldWidthDecodeAsTheirFields) {
         EXPECT_EQ(cells(static_cast<Eigen::Index>(scan), column),
                   static_cast<std::int64_t>(reference_value8(words[scan]))) << scan;
     }
+}
+
+// Found by fuzzing: two values near 2^63 in one cell overflowed the 64-bit cell (undefined).
+TEST_F(MasslynxTest, EightByteSumsBeyondTheCellRangeStayAtTheLargestValue) {
+    const std::uint64_t key = (std::uint64_t{16} << 31) | (std::uint64_t{1} << 30);  // 2^30 * 2^-15: m/z 32768
+    const std::uint64_t huge = (std::uint64_t{63} << 22) | 0x1FFFFF;                    // (2^21 - 1) * 2^42
+    Bytes data;
+    for (int i = 0; i < 2; ++i) data.append_le<std::uint64_t>((key << 28) | huge);
+    function("001", 8, {2}, data);
+    const auto file = parse_function(folder / "_FUNC001.DAT", 0);
+    EXPECT_EQ(matrix_of<std::int64_t>(file)(0, 0), std::numeric_limits<std::int64_t>::max());
 }
 
 // Large functions are filled by several workers, each over its own run of scans.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "corvane/byte_reader.hpp"
@@ -171,9 +172,11 @@ double value8(const unsigned char* pair) {
     return static_cast<double>(value_bits & 0x1FFFFF) * power_of_two(integer_bits - 21);
 }
 
-// The cell keeps only the integer part of cell + value.
+// The cell keeps only the integer part of cell + value. Sums beyond the 64-bit range can only
+// come from a damaged file; they stay at the largest cell value instead of wrapping around.
 void add8(std::int64_t& cell, const unsigned char* pair) {
-    cell = static_cast<std::int64_t>(static_cast<double>(cell) + value8(pair));
+    const double sum = static_cast<double>(cell) + value8(pair);
+    cell = sum < 0x1p63 ? static_cast<std::int64_t>(sum) : std::numeric_limits<std::int64_t>::max();
 }
 
 template <typename DecodeKey, typename AddValue>
