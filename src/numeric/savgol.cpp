@@ -37,27 +37,65 @@ Eigen::MatrixXd window_projector(std::size_t window_length, std::size_t polyorde
 
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-// Blocks small enough to stay in the first-level cache, one pass over the block per pair of weights,
+// One term of the window sum: weight · (y[near + k] + y[far + k]) for output k of a block.
+struct Term {
+    double weight;
+    std::size_t near;
+    std::size_t far;
+};
+
+// Adds Count terms to a block (or writes them, on the first pass), in term order, so the sum is
+// the same as term by term while the block is loaded and stored once per Count terms.
+template <std::size_t Count>
+void add_terms(double* target, std::size_t count, const double* window, const Term* terms, bool first) {
+    double weight[Count];
+    const double* near[Count];
+    const double* far[Count];
+    for (std::size_t t = 0; t < Count; ++t) {
+        weight[t] = terms[t].weight;
+        near[t] = window + terms[t].near;
+        far[t] = window + terms[t].far;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        double sum = first ? 0.0 : target[k];
+        for (std::size_t t = 0; t < Count; ++t) sum += weight[t] * (near[t][k] + far[t][k]);
+        target[k] = sum;
+    }
+}
+
+// Adds as many of the remaining terms as one pass takes (at most Count); returns how many.
+template <std::size_t Count>
+std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count, const double* window,
+                           const Term* terms, bool first) {
+    if constexpr (Count > 1) {
+        if (remaining < Count) return add_some_terms<Count - 1>(remaining, target, count, window, terms, first);
+    }
+    add_terms<Count>(target, count, window, terms, first);
+    return Count;
+}
+
+constexpr std::size_t max_terms_per_pass = 8;
+
+// Blocks small enough to stay in the first-level cache, one pass over the block per eight terms,
 // which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
-// the window centre are symmetric, so samples at equal distance share one multiplication.
+// the window centre are symmetric, so samples at equal distance share one multiplication, and the
+// middle sample counts as a pair of itself at half the weight (exactly the same product). Built for
+// AVX2 as well, chosen at run time; no fused multiply-add, so every processor gives the same result.
+[[gnu::target_clones("avx2", "default")]]
 void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
                      std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
+    std::vector<Term> terms;
+    for (std::size_t j = 0; j < window_length / 2; ++j)
+        terms.push_back({0.5 * (weights[j] + weights[window_length - 1 - j]), j, window_length - 1 - j});
+    if (window_length % 2 == 1)
+        terms.push_back({0.5 * weights[window_length / 2], window_length / 2, window_length / 2});
     constexpr std::size_t block = 512;
     for (std::size_t begin = first; begin < end; begin += block) {
         const std::size_t count = std::min(block, end - begin);
-        double* target = out.data() + begin;
         const double* window = y.data() + (begin - before);
-        for (std::size_t j = 0; j < window_length / 2; ++j) {
-            const double w = 0.5 * (weights[j] + weights[window_length - 1 - j]);
-            const double* near = window + j;
-            const double* far = window + (window_length - 1 - j);
-            for (std::size_t k = 0; k < count; ++k) target[k] += w * (near[k] + far[k]);
-        }
-        if (window_length % 2 == 1) {
-            const double w = weights[window_length / 2];
-            const double* middle = window + window_length / 2;
-            for (std::size_t k = 0; k < count; ++k) target[k] += w * middle[k];
-        }
+        for (std::size_t t = 0; t < terms.size();)
+            t += add_some_terms<max_terms_per_pass>(terms.size() - t, out.data() + begin, count, window,
+                                                    terms.data() + t, t == 0);
     }
 }
 
