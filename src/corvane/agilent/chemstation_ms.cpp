@@ -63,10 +63,10 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
         }
     }
     const LabelTable<double> table(
-        prec,
-        [&](const auto& visit) {
-            for (const auto raw : raw_values) {
-                visit(raw / mz_units);
+        prec, raw_values.size(),
+        [&](std::size_t first, std::size_t last, const auto& visit) {
+            for (std::size_t i = first; i < last; ++i) {
+                visit(raw_values[i] / mz_units);
             }
         },
         f.path().string());

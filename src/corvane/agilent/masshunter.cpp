@@ -233,9 +233,9 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
         }
     };
     const LabelTable<double> table(
-        prec,
-        [&](const auto& visit) {
-            for (std::size_t i = 0; i < scans.size(); ++i) {
+        prec, scans.size(),
+        [&](std::size_t first, std::size_t last, const auto& visit) {
+            for (std::size_t i = first; i < last; ++i) {
                 for_each_mz(i, visit);
             }
         },

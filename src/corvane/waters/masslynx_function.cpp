@@ -116,9 +116,9 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
     const std::size_t total = total_pairs(counts);
     const unsigned char* pairs = f.data();
     const LabelTable<Key> table(
-        prec,
-        [&](const auto& visit) {
-            for (std::size_t i = 0; i < total; ++i) {
+        prec, total,
+        [&](std::size_t first, std::size_t last, const auto& visit) {
+            for (std::size_t i = first; i < last; ++i) {
                 visit(decode_key(pairs + width * i));
             }
         },
