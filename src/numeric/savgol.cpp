@@ -74,9 +74,10 @@ std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t co
     return Count;
 }
 
-constexpr std::size_t max_terms_per_pass = 8;
+// More terms per pass means more input streams than the vectoriser handles well.
+constexpr std::size_t max_terms_per_pass = 4;
 
-// Blocks small enough to stay in the first-level cache, one pass over the block per eight terms,
+// Blocks small enough to stay in the first-level cache, one pass over the block per four terms,
 // which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
 // the window centre are symmetric, so samples at equal distance share one multiplication, and the
 // middle sample counts as a pair of itself at half the weight (exactly the same product). Built for
