@@ -167,8 +167,9 @@ TEST_F(MasslynxTest, EightByteWordsOfEveryFieldWidthDecodeAsTheirFields) {
     }
 }
 
-// Found by fuzzing: two values near 2^63 in one cell overflowed the 64-bit cell (undefined).
-TEST_F(MasslynxTest, EightByteSumsBeyondTheCellRangeStayAtTheLargestValue) {
+// Found by fuzzing: two values near 2^63 in one cell overflowed the 64-bit cell (undefined). The
+// 6-byte sums had the same fault with many more pairs.
+TEST_F(MasslynxTest, SpectraSumsBeyondTheCellRangeStayAtTheRangeEnd) {
     const std::uint64_t key = (std::uint64_t{16} << 31) | (std::uint64_t{1} << 30);  // 2^30 * 2^-15: m/z 32768
     const std::uint64_t huge = (std::uint64_t{63} << 22) | 0x1FFFFF;                    // (2^21 - 1) * 2^42
     Bytes data;
@@ -176,6 +177,14 @@ TEST_F(MasslynxTest, EightByteSumsBeyondTheCellRangeStayAtTheLargestValue) {
     function("001", 8, {2}, data);
     const auto file = parse_function(folder / "_FUNC001.DAT", 0);
     EXPECT_EQ(matrix_of<std::int64_t>(file)(0, 0), std::numeric_limits<std::int64_t>::max());
+
+    // 6-byte pairs: 32767 * 2^30 each; 262,200 of them pass 2^63 (signed overflow, undefined).
+    Bytes six;
+    const std::uint32_t pairs = 262200;
+    for (std::uint32_t i = 0; i < pairs; ++i) six.append(fixtures::pair6(32767, 15, 3, 23));
+    function("002", 6, {pairs}, six);
+    const auto sums = parse_function(folder / "_FUNC002.DAT", 0);
+    EXPECT_EQ(matrix_of<std::int64_t>(sums)(0, 0), std::numeric_limits<std::int64_t>::max());
 }
 
 // Large functions are filled by several workers, each over its own run of scans.

@@ -149,10 +149,15 @@ double key6(const unsigned char* pair) {
     return static_cast<double>(r >> 9) * power_of_two(static_cast<int>((r & 0x1F0) >> 4) - 23);
 }
 
+// Sums beyond the 64-bit range need a quarter of a million extreme values in one cell, which only
+// a damaged file holds; they stay at the range's end instead of overflowing.
 void add6(std::int64_t& cell, const unsigned char* pair) {
     const auto v = load_le<std::int16_t>(pair);
     const auto r = load_le<std::uint32_t>(pair + 2);
-    cell += static_cast<std::int64_t>(v) * (std::int64_t{1} << (2 * (r & 0xF)));
+    const std::int64_t term = static_cast<std::int64_t>(v) * (std::int64_t{1} << (2 * (r & 0xF)));
+    if (__builtin_add_overflow(cell, term, &cell)) {
+        cell = term > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
 }
 
 // The 36-bit key holds a 5-bit count of integer bits and 31 bits of fixed point: the integer
