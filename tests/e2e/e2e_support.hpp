@@ -6,14 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -34,11 +30,14 @@
 #include "io/csv_reader.hpp"
 #include "io/data_paths.hpp"
 #include "io/json.hpp"
+#include "analysis_window_user.hpp"
 #include "temp_folder.hpp"
 
 namespace elutra::e2e {
 
 namespace fs = std::filesystem;
+using testing::AnalysisWindow;
+using testing::ScriptedUser;
 
 // ---- example data --------------------------------------------------------------------
 
@@ -141,113 +140,6 @@ inline void expect_areas_near_truth(const io::CsvTable& table, const std::string
         }
     }
 }
-
-// ---- a scripted user -----------------------------------------------------------------
-
-// One open analysis window: its subplots by trace id (the y label), as the user sees them.
-class AnalysisWindow {
-public:
-    AnalysisWindow(QWidget* window, QCustomPlot* plot) : _window(window), _plot(plot) {
-        for (QCPAxisRect* rect : plot->axisRects()) {
-            _subplots.push_back(rect);
-        }
-        std::sort(_subplots.begin(), _subplots.end(),
-                  [](QCPAxisRect* a, QCPAxisRect* b) { return a->rect().top() < b->rect().top(); });
-    }
-
-    [[nodiscard]] std::string trace(std::size_t subplot) const {
-        return _subplots.at(subplot)->axis(QCPAxis::atLeft)->label().toStdString();
-    }
-
-    // A left click at `time` in the subplot of `trace_id`, a third of the way up.
-    void click(const std::string& trace_id, double time) const {
-        QCPAxisRect* rect = subplot_of(trace_id);
-        ASSERT_NE(rect, nullptr) << "no subplot for trace " << trace_id;
-        const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
-        const QPoint pixel(static_cast<int>(std::lround(rect->axis(QCPAxis::atBottom)->coordToPixel(time))),
-                           static_cast<int>(std::lround(rect->axis(QCPAxis::atLeft)->coordToPixel(y.lower + 0.3 * y.size()))));
-        QTest::mouseClick(_plot, Qt::LeftButton, Qt::NoModifier, pixel);
-    }
-    void finish() const { QTest::keyClick(_plot, Qt::Key_Return); }
-    void close() const { _window->close(); }
-
-private:
-    [[nodiscard]] QCPAxisRect* subplot_of(const std::string& trace_id) const {
-        for (QCPAxisRect* rect : _subplots) {
-            if (rect->axis(QCPAxis::atLeft)->label().toStdString() == trace_id) {
-                return rect;
-            }
-        }
-        return nullptr;
-    }
-
-    QWidget* _window;
-    QCustomPlot* _plot;
-    std::vector<QCPAxisRect*> _subplots;
-};
-
-// Works every analysis window ("Sample: {name}") with the script registered for its
-// sample and first trace. A window without a script, a message box, or a run still
-// waiting after the time limit fails the test; the window or box is then closed, which
-// cancels the run instead of leaving it waiting.
-class ScriptedUser {
-public:
-    using Script = std::function<void(const AnalysisWindow&)>;
-
-    void on(const std::string& sample, const std::string& first_trace, Script script) {
-        _scripts[sample + "|" + first_trace] = std::move(script);
-    }
-    // "{sample}|{first trace}" of every analysis window served, in opening order.
-    [[nodiscard]] const std::vector<std::string>& opened() const { return _opened; }
-
-    void serve_during(const std::function<void()>& body, int limit_ms = 120000) {
-        QTimer poll;
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(&poll, &QTimer::timeout, [&] { serve(clock.elapsed() > limit_ms); });
-        poll.start(50);
-        body();
-    }
-
-private:
-    void serve(bool out_of_time) {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ADD_FAILURE() << "Message box \"" << box->windowTitle().toStdString() << "\": " << box->text().toStdString();
-            box->reject();
-            return;
-        }
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            const QString title = window->windowTitle();
-            if (!window->isVisible() || !title.startsWith("Sample: ")) {
-                continue;
-            }
-            if (out_of_time) {
-                ADD_FAILURE() << "The window " << title.toStdString() << " was still open at the time limit.";
-                window->close();
-                continue;
-            }
-            if (std::find(_served.begin(), _served.end(), window) != _served.end() ||
-                !QTest::qWaitForWindowExposed(window, 5000)) {
-                continue;
-            }
-            _served.emplace_back(window);
-            const AnalysisWindow open(window, window->findChild<QCustomPlot*>());
-            const std::string key = title.mid(8).toStdString() + "|" + open.trace(0);
-            _opened.push_back(key);
-            const auto script = _scripts.find(key);
-            if (script == _scripts.end()) {
-                ADD_FAILURE() << "No script for the window " << key;
-                open.close();
-                continue;
-            }
-            script->second(open);
-        }
-    }
-
-    std::map<std::string, Script> _scripts;
-    std::vector<QPointer<QWidget>> _served;
-    std::vector<std::string> _opened;
-};
 
 // Fails the test and closes every open window and dialog when still alive after the
 // time limit, so a run waiting in a window cancels instead of hanging.

@@ -4,24 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <qcustomplot.h>
 
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <sstream>
 
+#include "analysis_window_user.hpp"
 #include "driver_fixture.hpp"
 #include "integration/hplc_integration.hpp"
 #include "integration/integration_commands.hpp"
@@ -33,131 +27,29 @@ namespace elutra::integration {
 namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using elutra::testing::AnalysisWindow;
+using elutra::testing::ScriptedUser;
 using testing::TempFolder;
 
-// One open analysis window, as the user sees it.
-class OpenWindow {
-public:
-    OpenWindow(QWidget* window, QCustomPlot* plot) : _window(window), _plot(plot) {
-        for (QCPAxisRect* rect : plot->axisRects()) {
-            _subplots.push_back(rect);
-        }
-        std::sort(_subplots.begin(), _subplots.end(),
-                  [](QCPAxisRect* a, QCPAxisRect* b) { return a->rect().top() < b->rect().top(); });
-    }
-
-    [[nodiscard]] std::string first_trace() const {
-        return _subplots.front()->axis(QCPAxis::atLeft)->label().toStdString();
-    }
-    [[nodiscard]] std::pair<double, double> xlim() const {
-        const QCPRange range = _subplots.front()->axis(QCPAxis::atBottom)->range();
-        return {range.lower, range.upper};
-    }
-
-    void click(std::size_t subplot, double time) const {
-        QCPAxisRect* rect = _subplots.at(subplot);
-        const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
-        const QPoint pixel(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(time)),
-                           static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(y.lower + 0.3 * y.size())));
-        QTest::mouseClick(_plot, Qt::LeftButton, Qt::NoModifier, pixel);
-    }
-    void press(Qt::Key key) const { QTest::keyClick(_plot, key); }
-    void finish() const { press(Qt::Key_Return); }
-    void close() const { _window->close(); }
-
-    // Shows the window boxes with "w" and submits a new display window through them.
-    void move_window(double start, double end) const {
-        press(Qt::Key_W);
-        auto boxes = _window->findChildren<QLineEdit*>();
-        ASSERT_EQ(boxes.size(), 2);
-        std::sort(boxes.begin(), boxes.end(), [](QLineEdit* a, QLineEdit* b) { return a->x() < b->x(); });
-        boxes[0]->setText(QString::number(start));
-        boxes[1]->setText(QString::number(end));
-        QTest::keyClick(boxes[1], Qt::Key_Return);
-    }
-
-private:
-    QWidget* _window;
-    QCustomPlot* _plot;
-    std::vector<QCPAxisRect*> _subplots;
-};
-
-// Works each analysis window that opens with the script for its sample and first
-// trace. A window without a script, or a run that takes too long, fails the test and
-// is closed, so nothing hangs.
-class WindowScripts {
-public:
-    using Script = std::function<void(const OpenWindow&)>;
-
-    void on(const std::string& sample, const std::string& first_trace, Script script) {
-        _scripts[sample + "|" + first_trace] = std::move(script);
-    }
-    [[nodiscard]] const std::vector<std::string>& opened() const { return _opened; }
-
-    // Runs body (which opens the windows) while the scripts serve them.
-    void serve_during(const std::function<void()>& body) {
-        QTimer poll;
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(&poll, &QTimer::timeout, [&] { serve(clock.elapsed() > 60000); });
-        poll.start(50);
-        body();
-    }
-
-    void run(const std::string& folder, HplcIntegrationOptions options) {
-        std::istringstream in;
-        std::ostringstream out;
-        serve_during([&] {
+// Runs the driver while the user's scripts work the windows it opens.
+void run(ScriptedUser& user, const std::string& folder, HplcIntegrationOptions options) {
+    std::istringstream in;
+    std::ostringstream out;
+    user.serve_during(
+        [&] {
             hplc_integration(folder, std::move(options),
                              {.analyze_group = {}, .edit_metadata = {}, .in = &in, .out = &out});
-        });
-    }
-
-private:
-    void serve(bool out_of_time) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            const QString title = window->windowTitle();
-            if (!window->isVisible() || !title.startsWith("Sample: ")) {
-                continue;
-            }
-            if (out_of_time) {  // a script that did not finish its window: cancel the run
-                ADD_FAILURE() << "The window " << title.toStdString() << " was still open after 60 s.";
-                window->close();
-                continue;
-            }
-            if (std::find(_served.begin(), _served.end(), window) != _served.end()) {
-                continue;
-            }
-            if (!QTest::qWaitForWindowExposed(window, 5000)) {
-                continue;
-            }
-            _served.emplace_back(window);
-            auto* plot = window->findChild<QCustomPlot*>();
-            const OpenWindow open(window, plot);
-            const std::string key = title.mid(8).toStdString() + "|" + open.first_trace();
-            _opened.push_back(key);
-            const auto script = _scripts.find(key);
-            if (script == _scripts.end()) {
-                ADD_FAILURE() << "No script for the window " << key;
-                open.close();
-                continue;
-            }
-            script->second(open);
-        }
-    }
-
-    std::map<std::string, Script> _scripts;
-    std::vector<QPointer<QWidget>> _served;
-    std::vector<std::string> _opened;
-};
+        },
+        60000);
+}
 
 // S1 by hand: the standard, GDGT-0 and both peaks of trace 1300.
-void pick_by_hand(WindowScripts& scripts, const std::string& sample) {
-    scripts.on(sample, "744", [](const OpenWindow& w) {
+void pick_by_hand(ScriptedUser& scripts, const std::string& sample) {
+    scripts.on(sample, "744", [](const AnalysisWindow& w) {
         w.click(0, 15.0);
         w.finish();
     });
-    scripts.on(sample, "1302", [](const OpenWindow& w) {
+    scripts.on(sample, "1302", [](const AnalysisWindow& w) {
         w.click(0, 25.0);
         w.click(1, 27.0);
         w.click(1, 28.0);
@@ -191,31 +83,31 @@ protected:
 
     TempFolder folder;
     GdgtMetaSet set = testing::two_group_set();
-    WindowScripts scripts;
+    ScriptedUser scripts;
 };
 
 TEST_F(DriverWindowTest, ReferenceByClicksLaterSamplesAutomaticallyAndTheMovedWindowCarriesOver) {
     folder.write("S1.csv", testing::default_sample_csv());
     folder.write("S2.csv", testing::default_sample_csv(0.06));
-    scripts.on("S1", "744", [](const OpenWindow& w) {
+    scripts.on("S1", "744", [](const AnalysisWindow& w) {
         w.click(0, 15.0);
         w.move_window(12.0, 19.0);
         w.finish();
     });
-    scripts.on("S1", "1302", [](const OpenWindow& w) {
+    scripts.on("S1", "1302", [](const AnalysisWindow& w) {
         w.click(0, 25.0);
         w.click(1, 27.0);
         w.click(1, 28.0);
         w.finish();
     });
     std::pair<double, double> s2_window;
-    scripts.on("S2", "744", [&](const OpenWindow& w) {
+    scripts.on("S2", "744", [&](const AnalysisWindow& w) {
         s2_window = w.xlim();
         w.finish();  // the peaks are already chosen at the reference times
     });
-    scripts.on("S2", "1302", [](const OpenWindow& w) { w.finish(); });
+    scripts.on("S2", "1302", [](const AnalysisWindow& w) { w.finish(); });
 
-    scripts.run(folder.path().string(), options());
+    run(scripts, folder.path().string(), options());
 
     EXPECT_THAT(scripts.opened(), ElementsAre("S1|744", "S1|1302", "S2|744", "S2|1302"));
     EXPECT_EQ(s2_window, std::make_pair(12.0, 19.0));
@@ -256,27 +148,27 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
     folder.write("001.csv", testing::default_sample_csv());
     folder.write("002.csv", testing::default_sample_csv(0.06));
     pick_by_hand(scripts, "001");
-    scripts.on("002", "744", [](const OpenWindow& w) { w.finish(); });
-    scripts.on("002", "1302", [](const OpenWindow& w) { w.close(); });
-    EXPECT_THROW(scripts.run(folder.path().string(), options()), Cancelled);
+    scripts.on("002", "744", [](const AnalysisWindow& w) { w.finish(); });
+    scripts.on("002", "1302", [](const AnalysisWindow& w) { w.close(); });
+    EXPECT_THROW(run(scripts, folder.path().string(), options()), Cancelled);
     EXPECT_TRUE(fs::exists(output() / "Figures_Elutra" / "002_Reference.png"));
     EXPECT_FALSE(fs::exists(output() / "Figures_Elutra" / "002_isoGDGTs.png"));
     EXPECT_FALSE(fs::exists(output() / "Individual Samples" / "002.json"));
     EXPECT_THAT(results().find("Sample Name")->texts, ElementsAre("001"));
 
     // The rerun skips "001" and picks 002 by hand, as the reference peaks are gone.
-    WindowScripts rerun;
+    ScriptedUser rerun;
     pick_by_hand(rerun, "002");
-    rerun.run(folder.path().string(), options());
+    run(rerun, folder.path().string(), options());
     EXPECT_THAT(rerun.opened(), ElementsAre("002|744", "002|1302"));
     EXPECT_THAT(results().find("Sample Name")->texts, ElementsAre("001", "002"));
 
     // A new sample with a new group: its compound becomes a new column at the right.
     folder.write("003.csv", testing::default_sample_csv());
     set.append_group("Extra", {{"1302", std::string("GDGT-0 extra")}}, {20.0, 30.0});
-    WindowScripts third;
+    ScriptedUser third;
     pick_by_hand(third, "003");
-    third.on("003", "1302", [](const OpenWindow& w) {  // both groups start with trace 1302
+    third.on("003", "1302", [](const AnalysisWindow& w) {  // both groups start with trace 1302
         if (w.xlim().second == 35.0) {
             w.click(0, 25.0);
             w.click(1, 27.0);
@@ -286,7 +178,7 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
         }
         w.finish();
     });
-    third.run(folder.path().string(), options());
+    run(third, folder.path().string(), options());
     EXPECT_THAT(third.opened(), ElementsAre("003|744", "003|1302", "003|1302"));
     const io::CsvTable table = results();
     EXPECT_THAT(table.names(), ElementsAre("Sample Name", "Standard", "GDGT-0", "GDGT-1", "GDGT-1b", "GDGT-0 extra"));
@@ -298,7 +190,7 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
 TEST_F(DriverWindowTest, CommandLineRunsGeneralModeWithItsCompoundsAndWindow) {
     folder.write("S1.csv", testing::sample_csv({{"Signal", {{5.0, 100.0}, {6.0, 50.0}}}}));
     std::pair<double, double> opened_window;
-    scripts.on("S1", "Signal", [&](const OpenWindow& w) {
+    scripts.on("S1", "Signal", [&](const AnalysisWindow& w) {
         opened_window = w.xlim();
         w.click(0, 5.0);
         w.click(0, 6.0);
