@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include "analysis/boundaries.hpp"
 #include "analysis/bounded_fit.hpp"
@@ -84,9 +83,8 @@ public:
         inputs.push_back(single_input());
         // The models do not depend on each other's outcome, so they are fitted side by side; the
         // best one is then chosen in the order a one-by-one run would meet them.
-        const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
         const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
-            inputs.size(), threads, [&](std::size_t k) { return fit(inputs[k]); });
+            inputs.size(), io::core_count(), [&](std::size_t k) { return fit(inputs[k]); });
         for (std::size_t k = 0; k < fits.size(); ++k) {
             if (fits[k]) {
                 keep_if_better(inputs[k], *fits[k]);

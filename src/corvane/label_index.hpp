@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/error.hpp"
@@ -109,7 +108,7 @@ private:
     static std::vector<std::size_t> item_runs(std::size_t items) {
         constexpr std::size_t items_worth_a_thread = 1 << 14;
         const std::size_t runs =
-            std::clamp<std::size_t>(items / items_worth_a_thread, 1, std::max(1U, std::thread::hardware_concurrency()));
+            std::clamp<std::size_t>(items / items_worth_a_thread, 1, io::core_count());
         std::vector<std::size_t> bounds;
         for (std::size_t run = 0; run <= runs; ++run) bounds.push_back(items * run / runs);
         return bounds;

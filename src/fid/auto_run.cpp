@@ -7,7 +7,6 @@
 #include <numeric>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <variant>
 
 #include "fid/model_choice.hpp"
@@ -223,7 +222,7 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
         // so the ensemble draws from the shared random generator do not depend on timing.
         const auto peak_of = [&](std::size_t label) { return peaks.positions[*matches[label]]; };
         std::vector<LabelChoice> choices = io::run_in_order<LabelChoice>(
-            matched.size(), std::max(1U, std::thread::hardware_concurrency()), [&](std::size_t k) {
+            matched.size(), io::core_count(), [&](std::size_t k) {
                 const std::size_t peak = peak_of(matched[k]);
                 LabelChoice choice;
                 std::ostringstream text;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 #include "numeric/vector_state.hpp"
 #include "io/error.hpp"
@@ -255,7 +254,7 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
     const numeric::CurveModel model = numeric::gaussian_model();
     // Each peak's extent is fitted on its own, so the peaks are spread over the cores.
     return io::run_in_order<std::pair<double, double>>(
-        peaks.size(), std::max(1U, std::thread::hardware_concurrency()), [&](std::size_t i) {
+        peaks.size(), io::core_count(), [&](std::size_t i) {
             const std::size_t p = peaks.positions[i];
             const GaussianEstimate e =
                 estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
@@ -344,7 +343,7 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
 
     // The sets are fitted side by side; the best is chosen in set order, the first of equal errors.
     const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
-        models.size(), std::max(1U, std::thread::hardware_concurrency()),
+        models.size(), io::core_count(),
         [&](std::size_t k) -> std::optional<numeric::FitResult> {
             const SetModel& m = models[k];
             try {

@@ -14,6 +14,11 @@
 
 namespace elutra::io {
 
+// Threads worth starting for work that keeps a core busy: one per core, at least one.
+inline std::size_t core_count() {
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
 // Calls task(0) ... task(count - 1) on at most max_threads worker threads, starting
 // the tasks in index order, and returns their results in index order.
 //

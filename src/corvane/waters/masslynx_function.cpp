@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "corvane/byte_reader.hpp"
 #include "corvane/label_index.hpp"
@@ -96,7 +95,7 @@ FunctionData fixed_channels(const fs::path& path, const std::vector<std::uint32_
 std::vector<std::size_t> balanced_scan_runs(const std::vector<std::uint32_t>& counts, std::size_t total) {
     constexpr std::size_t pairs_worth_a_thread = 1 << 16;
     const std::size_t runs = std::clamp<std::size_t>(total / pairs_worth_a_thread, 1,
-                                                     std::max(1U, std::thread::hardware_concurrency()));
+                                                     io::core_count());
     std::vector<std::size_t> first_scans{0};
     std::size_t seen = 0;
     for (std::size_t scan = 0; scan < counts.size() && first_scans.size() < runs; ++scan) {
