@@ -8,18 +8,25 @@
 namespace elutra::numeric {
 namespace {
 
+// Beyond about 38.6 widths from the centre exp() of the exponent is exactly 0, but the library
+// reaches that on a slow path, and the derivatives are then exactly 0 too. Far tails of narrow
+// components fill most of a wide window, so they are recognised by one multiplication instead
+// of a division and skip the rest. The limit (-exponent > 745.5) lies inside the range where exp()
+// already gives 0, so rounding in the test changes no value. A zero width keeps the full
+// computation, whose Jacobian is not finite there.
+constexpr double tail_limit = 2.0 * 745.5;
+
 // Adds one Gaussian component at x to value, writing its three derivatives to jacobian_row[0..2]
 // when jacobian_row is not null.
-// Below this exponent exp() is exactly 0, but the library reaches that result on a slow path;
-// far tails of narrow components are common in wide windows, so they skip the call.
-constexpr double exp_underflow_exponent = -746.0;
-
 void add_gaussian(double x, const double* p, double& value, double* jacobian_row) {
     const double amp = p[0];
     const double offset = x - p[1];
     const double wid = p[2];
-    const double exponent = -offset * offset / (2.0 * wid * wid);
-    const double shape = exponent < exp_underflow_exponent ? 0.0 : std::exp(exponent);
+    if (offset * offset > tail_limit * wid * wid && wid != 0.0) {
+        if (jacobian_row != nullptr) jacobian_row[0] = jacobian_row[1] = jacobian_row[2] = 0.0;
+        return;
+    }
+    const double shape = std::exp(-offset * offset / (2.0 * wid * wid));
     value += amp * shape;
     if (jacobian_row != nullptr) {
         jacobian_row[0] = shape;
