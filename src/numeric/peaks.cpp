@@ -84,7 +84,7 @@ std::vector<std::size_t> local_maxima(std::span<const double> y) {
         // only when it is one, and the loop stops only where a flat stretch begins.
         for (; i < last && y[i] != y[i + 1]; ++i) {
             maxima[count] = i;
-            count += static_cast<std::size_t>(y[i - 1] < y[i] && y[i] > y[i + 1]);
+            count += static_cast<std::size_t>(y[i - 1] < y[i]) & static_cast<std::size_t>(y[i] > y[i + 1]);
         }
         if (i >= last) break;
         // y[i] == y[i + 1]: a flat stretch, a peak only if it rises into it and falls out of it.
