@@ -24,6 +24,12 @@ void savgol_9_3(benchmark::State& state) {
 }
 BENCHMARK(savgol_9_3)->Unit(benchmark::kMicrosecond);
 
+// The FID smoother's usual window.
+void savgol_35_3(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(savgol_filter(trace(), 35, 3));
+}
+BENCHMARK(savgol_35_3)->Unit(benchmark::kMicrosecond);
+
 void find_peaks_prominence(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(find_peaks(trace(), {.min_prominence = 2.0}));
 }

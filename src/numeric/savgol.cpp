@@ -74,10 +74,11 @@ std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t co
     return Count;
 }
 
-// More terms per pass means more input streams than the vectoriser handles well.
-constexpr std::size_t max_terms_per_pass = 4;
+// More terms per pass means more input streams than the vectoriser handles well (six made a
+// 35-sample window 70 % slower); five covers a whole 9-sample window in one pass.
+constexpr std::size_t max_terms_per_pass = 5;
 
-// Blocks small enough to stay in the first-level cache, one pass over the block per four terms,
+// Blocks small enough to stay in the first-level cache, one pass over the block per five terms,
 // which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
 // the window centre are symmetric, so samples at equal distance share one multiplication, and the
 // middle sample counts as a pair of itself at half the weight (exactly the same product). Built for
