@@ -1,6 +1,7 @@
 #include "figure/axes.hpp"
 
 #include "figure/canvas.hpp"
+#include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ void widen(std::optional<QCPRange>& range, const QCPAxisRect* rect, RangeOf rang
 QCPGraph* add_graph(detail::Canvas* canvas, QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
                     double z_order) {
     detail::check_same_length(x, y);
-    QCPGraph* graph = canvas->addGraph(x_axis(rect), y_axis(rect));
+    // Owned by the plot, which registers every graph made on its axes.
+    QCPGraph* graph = new detail::SegmentGraph(x_axis(rect), y_axis(rect));
     graph->setLayer(canvas->layer_for(z_order));
     graph->setAdaptiveSampling(true);
     graph->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()),

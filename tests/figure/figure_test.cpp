@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace elutra::figure {
@@ -303,6 +304,23 @@ TEST(FigureDrawing, DrawingOrderFollowsZOrder) {
     EXPECT_EQ(colour_at(figure, 0, 3, 5), QColor(Qt::black));
     EXPECT_EQ(colour_at(figure, 0, 7, 5), QColor(Qt::green));
     EXPECT_EQ(colour_at(figure, 0, 3, 8), QColor(Qt::green));
+}
+
+// Opaque solid lines are drawn segment by segment; both kinds of line must look as one stroke.
+TEST(FigureDrawing, LinesBreakAtMissingValuesAndTranslucentJoinsAreNotDarkened) {
+    Figure figure(4, 3);
+    Axes& axes = square_axes(figure);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    axes.plot(std::vector<double>{1, 3, 5, 7, 9}, std::vector<double>{8, 8, nan, 8, 8}, {.color = Qt::black, .width = 6});
+    axes.plot(std::vector<double>{1, 5, 9}, std::vector<double>{2, 5, 2}, {.color = Qt::red, .alpha = 0.5, .width = 6});
+    EXPECT_EQ(colour_at(figure, 0, 2, 8), QColor(Qt::black));
+    EXPECT_EQ(colour_at(figure, 0, 8, 8), QColor(Qt::black));
+    EXPECT_EQ(colour_at(figure, 0, 5, 8), QColor(Qt::white));  // no line from 3 to 7
+    for (const double x : {3.0, 5.0}) {  // along a segment and at the join
+        const QColor translucent = colour_at(figure, 0, x, 2.0 + 0.75 * (x - 1.0));
+        EXPECT_EQ(translucent.red(), 255) << x;
+        EXPECT_NEAR(translucent.green(), 127, 2) << x;  // half-transparent red over white, once
+    }
 }
 
 TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
