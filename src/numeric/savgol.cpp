@@ -45,9 +45,10 @@ struct Term {
 };
 
 // Adds Count terms to a block (or writes them, on the first pass), in term order, so the sum is
-// the same as term by term while the block is loaded and stored once per Count terms.
+// the same as term by term while the block is loaded and stored once per Count terms. Inlined,
+// so that it is compiled for the instruction set of each clone of its caller.
 template <std::size_t Count>
-void add_terms(double* target, std::size_t count, const double* window, const Term* terms, bool first) {
+[[gnu::always_inline]] inline void add_terms(double* __restrict target, std::size_t count, const double* window, const Term* terms, bool first) {
     double weight[Count];
     const double* near[Count];
     const double* far[Count];
@@ -56,16 +57,21 @@ void add_terms(double* target, std::size_t count, const double* window, const Te
         near[t] = window + terms[t].near;
         far[t] = window + terms[t].far;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        double sum = first ? 0.0 : target[k];
+    const auto add = [&](double sum, std::size_t k) {
         for (std::size_t t = 0; t < Count; ++t) sum += weight[t] * (near[t][k] + far[t][k]);
-        target[k] = sum;
+        return sum;
+    };
+    // Two loops: a conditional load of the target keeps the vectoriser out.
+    if (first) {
+        for (std::size_t k = 0; k < count; ++k) target[k] = add(0.0, k);
+    } else {
+        for (std::size_t k = 0; k < count; ++k) target[k] = add(target[k], k);
     }
 }
 
 // Adds as many of the remaining terms as one pass takes (at most Count); returns how many.
 template <std::size_t Count>
-std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count, const double* window,
+[[gnu::always_inline]] inline std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count, const double* window,
                            const Term* terms, bool first) {
     if constexpr (Count > 1) {
         if (remaining < Count) return add_some_terms<Count - 1>(remaining, target, count, window, terms, first);
@@ -82,10 +88,13 @@ constexpr std::size_t max_terms_per_pass = 5;
 // which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
 // the window centre are symmetric, so samples at equal distance share one multiplication, and the
 // middle sample counts as a pair of itself at half the weight (exactly the same product). Built for
-// AVX2 as well, chosen at run time; no fused multiply-add, so every processor gives the same result.
-[[gnu::target_clones("avx2", "default")]]
+// AVX-512 and AVX2 as well, chosen at run time; no fused multiply-add (the file is compiled without
+// contraction), so every processor gives the same result. Blocks are appended to `out` and written
+// while still in the cache, rather than zeroing the whole output first.
+[[gnu::target_clones("avx512f", "avx2", "default")]]
 void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
                      std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
+    // out holds the `first` samples before the interior.
     std::vector<Term> terms;
     for (std::size_t j = 0; j < window_length / 2; ++j)
         terms.push_back({0.5 * (weights[j] + weights[window_length - 1 - j]), j, window_length - 1 - j});
@@ -95,6 +104,7 @@ void smooth_interior(std::span<const double> y, const double* weights, std::size
     for (std::size_t begin = first; begin < end; begin += block) {
         const std::size_t count = std::min(block, end - begin);
         const double* window = y.data() + (begin - before);
+        out.resize(begin + count);
         for (std::size_t t = 0; t < terms.size();)
             t += add_some_terms<max_terms_per_pass>(terms.size() - t, out.data() + begin, count, window,
                                                     terms.data() + t, t == 0);
@@ -128,17 +138,16 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
     const RowMajorMatrix weights = window_projector(window_length, polyorder, positions);
     const auto row = [&](std::size_t r) { return weights.data() + static_cast<Eigen::Index>(r) * weights.cols(); };
 
-    std::vector<double> out(n);
+    std::vector<double> out;
+    out.reserve(n);
     const auto dot = [&](const double* w, std::size_t window_start) {
         double sum = 0.0;
         for (std::size_t j = 0; j < window_length; ++j) sum += w[j] * y[window_start + j];
         return sum;
     };
-    for (std::size_t k = 0; k < half; ++k) {
-        out[k] = dot(row(k), 0);
-        out[n - half + k] = dot(row(half + k), n - window_length);
-    }
+    for (std::size_t k = 0; k < half; ++k) out.push_back(dot(row(k), 0));
     smooth_interior(y, row(2 * half), window_length, half, n - half, before, out);
+    for (std::size_t k = 0; k < half; ++k) out.push_back(dot(row(half + k), n - window_length));
     return out;
 }
 
