@@ -48,7 +48,8 @@ struct Term {
 // the same as term by term while the block is loaded and stored once per Count terms. Inlined,
 // so that it is compiled for the instruction set of each clone of its caller.
 template <std::size_t Count>
-[[gnu::always_inline]] inline void add_terms(double* __restrict target, std::size_t count, const double* window, const Term* terms, bool first) {
+[[gnu::always_inline]] inline void add_terms(double* target, std::size_t count, const double* window, const Term* terms,
+                                             bool first) {
     double weight[Count];
     const double* near[Count];
     const double* far[Count];
@@ -71,8 +72,8 @@ template <std::size_t Count>
 
 // Adds as many of the remaining terms as one pass takes (at most Count); returns how many.
 template <std::size_t Count>
-[[gnu::always_inline]] inline std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count, const double* window,
-                           const Term* terms, bool first) {
+[[gnu::always_inline]] inline std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count,
+                                                         const double* window, const Term* terms, bool first) {
     if constexpr (Count > 1) {
         if (remaining < Count) return add_some_terms<Count - 1>(remaining, target, count, window, terms, first);
     }
@@ -81,7 +82,7 @@ template <std::size_t Count>
 }
 
 // More terms per pass means more input streams than the vectoriser handles well (six made a
-// 35-sample window 70 % slower); five covers a whole 9-sample window in one pass.
+// 35-sample window 2.5 times slower); five covers a whole 9-sample window in one pass.
 constexpr std::size_t max_terms_per_pass = 5;
 
 // Blocks small enough to stay in the first-level cache, one pass over the block per five terms,

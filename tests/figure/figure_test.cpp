@@ -311,7 +311,8 @@ TEST(FigureDrawing, LinesBreakAtMissingValuesAndTranslucentJoinsAreNotDarkened) 
     Figure figure(4, 3);
     Axes& axes = square_axes(figure);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    axes.plot(std::vector<double>{1, 3, 5, 7, 9}, std::vector<double>{8, 8, nan, 8, 8}, {.color = Qt::black, .width = 6});
+    axes.plot(std::vector<double>{1, 3, 5, 7, 9}, std::vector<double>{8, 8, nan, 8, 8},
+              {.color = Qt::black, .width = 6});
     axes.plot(std::vector<double>{1, 5, 9}, std::vector<double>{2, 5, 2}, {.color = Qt::red, .alpha = 0.5, .width = 6});
     EXPECT_EQ(colour_at(figure, 0, 2, 8), QColor(Qt::black));
     EXPECT_EQ(colour_at(figure, 0, 8, 8), QColor(Qt::black));
