@@ -1,16 +1,13 @@
 #include "corvane/text_util.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 
 #include "io/error.hpp"
+#include "io/text.hpp"
 
 namespace elutra::corvane {
-
-namespace fs = std::filesystem;
 
 std::vector<std::string> split_lines(std::string_view text) {
     const auto lines = io::split_lines(text);
@@ -43,7 +40,7 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::optional<double> parse_double(std::string_view text) {
-    const std::string owned(trim(text));
+    const std::string owned(io::trim(text));
     if (owned.empty()) {
         return std::nullopt;
     }
@@ -56,7 +53,7 @@ std::optional<double> parse_double(std::string_view text) {
 }
 
 std::optional<long long> parse_integer(std::string_view text) {
-    text = trim(text);
+    text = io::trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }

@@ -1,14 +1,10 @@
 #pragma once
 // Small text helpers for the vendors' side files and header strings.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "io/folder_listing.hpp"
-#include "io/text.hpp"
 
 namespace elutra::corvane {
 
@@ -17,15 +13,11 @@ namespace elutra::corvane {
 // Lines split at "\n", "\r\n" and "\r", without their line ends, as owned texts (the
 // text is often a temporary file content).
 [[nodiscard]] std::vector<std::string> split_lines(std::string_view text);
-using io::split_whitespace;
 // Pieces between every occurrence of separator (an empty text gives one empty piece).
 [[nodiscard]] std::vector<std::string> split_text(std::string_view text, std::string_view separator);
-using io::trim;
 [[nodiscard]] bool starts_with(std::string_view text, std::string_view prefix);
 // The whole text as a number; nullopt when it is not one.
 [[nodiscard]] std::optional<double> parse_double(std::string_view text);
 [[nodiscard]] std::optional<long long> parse_integer(std::string_view text);
-
-using io::sorted_entries;
 
 }  // namespace elutra::corvane

@@ -5,6 +5,7 @@
 
 #include "io/error.hpp"
 #include "corvane/text_util.hpp"
+#include "io/text.hpp"
 
 namespace elutra::corvane {
 
@@ -13,7 +14,7 @@ XmlDocument XmlDocument::parse_file(const std::filesystem::path& path) {
     xmlDoc* document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (document == nullptr) {
         const xmlError* error = xmlGetLastError();
-        const std::string reason = error && error->message ? std::string(trim(error->message)) : "unreadable";
+        const std::string reason = error && error->message ? std::string(io::trim(error->message)) : "unreadable";
         const std::string line = error ? ", line " + std::to_string(error->line) : "";
         throw ParseError(path.string() + ": not a well-formed XML file (" + reason + line + ").");
     }

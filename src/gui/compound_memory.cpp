@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "io/error.hpp"
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 #include "io/data_paths.hpp"
 #include "io/json.hpp"
 
@@ -17,7 +17,7 @@ constexpr int kFileIndent = 2;
 CompoundList cleaned(const CompoundList& compounds) {
     CompoundList result;
     for (const auto& name : compounds) {
-        if (const auto name_trimmed = integration::trim(name); !name_trimmed.empty()) {
+        if (const auto name_trimmed = io::trim(name); !name_trimmed.empty()) {
             result.emplace_back(name_trimmed);
         }
     }

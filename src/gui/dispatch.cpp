@@ -3,7 +3,7 @@
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
 #include "fid/fid_integration.hpp"
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 #include "io/error.hpp"
 
 namespace elutra::gui {
@@ -38,7 +38,7 @@ std::pair<double, double> as_pair(const integration::Window& window) {
 CompoundList cleaned_names(const std::vector<std::string>& names) {
     CompoundList cleaned;
     for (const auto& name : names) {
-        if (const auto trimmed = integration::trim(name); !trimmed.empty()) {
+        if (const auto trimmed = io::trim(name); !trimmed.empty()) {
             cleaned.emplace_back(trimmed);
         }
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 
 namespace elutra::integration {
 namespace {
@@ -19,7 +19,7 @@ std::string_view without_plus(std::string_view text) {
 
 template <typename T, typename... Format>
 std::optional<T> parse_whole(std::string_view text, Format... format) {
-    text = without_plus(trim(text));
+    text = without_plus(io::trim(text));
     T value{};
     const auto* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value, format...);

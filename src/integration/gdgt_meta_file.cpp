@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kFileIndent = 2;
 
-std::string trimmed(std::string_view text) { return std::string(trim(text)); }
+std::string trimmed(std::string_view text) { return std::string(io::trim(text)); }
 
 // Adds or, for a key seen before, replaces in place (the later value wins, the first position stays).
 void put_group(GdgtMetaContent& content, GroupRecord record) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 
 namespace elutra::integration {
 namespace {
@@ -102,7 +102,7 @@ GdgtMetaSet get_gdgt(const std::string& selection) {
     GdgtMetaSet set;
     append_preset(set, reference_preset());
     for (const auto& raw_part : selection_parts(selection)) {
-        const auto part = trim(raw_part);
+        const auto part = io::trim(raw_part);
         if (part == "1") {
             append_preset(set, iso_gdgt_preset());
         } else if (part == "2") {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "integration/console_answers.hpp"
-#include "integration/text_trim.hpp"
+#include "io/text.hpp"
 #include "io/error.hpp"
 #include "io/number.hpp"
 
@@ -29,7 +29,7 @@ QLineEdit* bound_edit(const QString& text) {
     return edit;
 }
 
-std::string trimmed_text(const QLineEdit* edit) { return std::string(trim(edit->text().toStdString())); }
+std::string trimmed_text(const QLineEdit* edit) { return std::string(io::trim(edit->text().toStdString())); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "corvane/agilent/masshunter.hpp"
 #include "corvane/text_util.hpp"
+#include "io/folder_listing.hpp"
 
 namespace elutra::corvane::agilent {
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ DirectoryMetadata read_metadata(const fs::path& path) {
         return {all_files(directory), directory.metadata};
     }
     std::vector<std::string> names;
-    for (const auto& entry : sorted_entries(path)) {
+    for (const auto& entry : io::sorted_entries(path)) {
         const std::string name = entry.filename().string();
         const std::string ending = lower_case(name.size() >= 3 ? name.substr(name.size() - 3) : name);
         if (ending == ".uv" || ending == ".ch" || ending == ".ms") {

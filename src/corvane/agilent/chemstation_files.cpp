@@ -7,6 +7,8 @@
 #include "corvane/data_directory.hpp"
 #include "corvane/text_util.hpp"
 #include "io/error.hpp"
+#include "io/folder_listing.hpp"
+#include "io/text.hpp"
 
 namespace elutra::corvane::chemstation {
 namespace fs = std::filesystem;
@@ -72,7 +74,7 @@ std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
     if (!is_valid_utf8(text)) {
         return {};
     }
-    return std::string(trim(text));
+    return std::string(io::trim(text));
 }
 
 Metadata read_header(const ByteReader& f, const HeaderOffsets& offsets, int gap) {
@@ -163,7 +165,7 @@ std::optional<DataFile> parse_file(const fs::path& path, int prec) {
 std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const RequestedFiles& requested_files) {
     std::vector<DataFile> files;
     const bool restricted = requested_files && !requested_files->empty();
-    for (const auto& entry : sorted_entries(path)) {
+    for (const auto& entry : io::sorted_entries(path)) {
         if (restricted && std::find(requested_files->begin(), requested_files->end(),
                                     lower_case(entry.filename().string())) == requested_files->end()) {
             continue;

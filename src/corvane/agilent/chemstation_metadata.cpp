@@ -9,6 +9,7 @@
 #include "corvane/xml_document.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
+#include "io/text.hpp"
 
 namespace elutra::corvane::chemstation {
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ std::optional<std::string> sample_info_position(const fs::path& path) {
         if (text.empty()) {
             throw ParseError(path.string() + ": a Sample Position field has no value.");
         }
-        if (split_whitespace(text).size() == 1) {
+        if (io::split_whitespace(text).size() == 1) {
             return text;
         }
     }
@@ -32,11 +33,11 @@ std::optional<std::string> sample_info_position(const fs::path& path) {
 
 std::optional<std::string> runstart_position(const fs::path& path) {
     for (const auto& line : split_lines(io::read_text_file(path))) {
-        const std::string_view trimmed = trim(line);
+        const std::string_view trimmed = io::trim(line);
         if (trimmed.find("Alsbottle") == std::string_view::npos) {
             continue;
         }
-        const auto tokens = split_whitespace(trimmed);
+        const auto tokens = io::split_whitespace(trimmed);
         const auto number = parse_integer(tokens.back());
         if (!number) {
             throw ParseError(path.string() + ": the bottle number in \"" + std::string(trimmed) +
@@ -63,9 +64,9 @@ std::optional<std::string> run_log_position(const fs::path& path) {
     for (const auto& line : split_lines(ascii_text(io::read_text_file(path)))) {
         std::optional<std::string> token;
         if (line.find("Method started") != std::string::npos) {
-            token = first_next_token(split_whitespace(line), {"vial#", "location"});
+            token = first_next_token(io::split_whitespace(line), {"vial#", "location"});
         } else if (line.find("Instrument running sample") != std::string::npos) {
-            token = first_next_token(split_whitespace(line), {"Vial", "location", "sample"});
+            token = first_next_token(io::split_whitespace(line), {"Vial", "location", "sample"});
         }
         if (token) {
             std::erase(*token, '\'');

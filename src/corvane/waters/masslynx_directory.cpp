@@ -10,6 +10,8 @@
 #include "corvane/waters/masslynx.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
+#include "io/folder_listing.hpp"
+#include "io/text.hpp"
 
 namespace elutra::corvane::masslynx {
 namespace fs = std::filesystem;
@@ -123,7 +125,7 @@ std::string analog_file_name(std::size_t channel) {
 
 std::vector<fs::path> function_files(const fs::path& path) {
     std::vector<fs::path> files;
-    for (const auto& entry : sorted_entries(path)) {
+    for (const auto& entry : io::sorted_entries(path)) {
         if (is_function_file(entry.filename().string())) {
             files.push_back(entry);
         }
@@ -174,7 +176,7 @@ std::vector<ChannelEntry> parse_chroinf(const fs::path& path) {
             record.erase(found, 4);
         }
         record = std::regex_replace(record, numbered_group, "");
-        const auto fields = split_text(trim(record), ",");
+        const auto fields = split_text(io::trim(record), ",");
         ChannelEntry entry{fields.front(), std::nullopt};
         if (fields.size() == chroinf_unit_fields) {
             entry.unit = fields.back();
