@@ -1,13 +1,79 @@
 #include "figure/segment_graph.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace elutra::figure::detail {
 namespace {
 
+using DataIterator = QCPGraphDataContainer::const_iterator;
+
 bool finite(const QPointF& point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
 
+// The samples of one pixel column that decide which of its pixels a line through them all touches.
+class ColumnExtremes {
+public:
+    void start(DataIterator sample, double column) {
+        _first = _lowest = _highest = _last = sample;
+        _column = column;
+        _open = true;
+    }
+
+    [[nodiscard]] bool holds(double column) const { return _open && column == _column; }
+
+    void add(DataIterator sample) {
+        if (sample->value < _lowest->value) _lowest = sample;
+        if (sample->value > _highest->value) _highest = sample;
+        _last = sample;
+    }
+
+    // Appends the column's samples in their original order, each once, and closes the column.
+    void flush_into(QVector<QCPGraphData>& out) {
+        if (!_open) return;
+        std::array<DataIterator, 4> samples{_first, _lowest, _highest, _last};
+        std::sort(samples.begin(), samples.end());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (i == 0 || samples[i] != samples[i - 1]) out.append(*samples[i]);
+        }
+        _open = false;
+    }
+
+private:
+    DataIterator _first, _lowest, _highest, _last;
+    double _column = 0.0;
+    bool _open = false;
+};
+
 }  // namespace
+
+void SegmentGraph::getOptimizedLineData(QVector<QCPGraphData>* line_data, const DataIterator& begin,
+                                        const DataIterator& end) const {
+    const QCPAxis* key_axis = keyAxis();
+    if (line_data == nullptr || key_axis == nullptr || begin == end) return;
+    // Thinning only pays with at least two samples per pixel column, as in QCustomPlot.
+    const double pixel_span = std::abs(key_axis->coordToPixel(begin->key) - key_axis->coordToPixel((end - 1)->key));
+    if (!adaptiveSampling() || static_cast<double>(end - begin) < 2.0 * pixel_span + 2.0) {
+        QCPGraph::getOptimizedLineData(line_data, begin, end);
+        return;
+    }
+    ColumnExtremes column;
+    for (DataIterator sample = begin; sample != end; ++sample) {
+        if (!std::isfinite(sample->value)) {  // a gap in the line stays a gap
+            column.flush_into(*line_data);
+            line_data->append(*sample);
+            continue;
+        }
+        const double pixel_column = std::floor(key_axis->coordToPixel(sample->key));
+        if (column.holds(pixel_column)) {
+            column.add(sample);
+        } else {
+            column.flush_into(*line_data);
+            column.start(sample, pixel_column);
+        }
+    }
+    column.flush_into(*line_data);
+}
 
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
     QPen pen = painter->pen();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "figure/figure.hpp"
+#include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
 #include <QImage>
@@ -322,6 +323,37 @@ TEST(FigureDrawing, LinesBreakAtMissingValuesAndTranslucentJoinsAreNotDarkened) 
         EXPECT_EQ(translucent.red(), 255) << x;
         EXPECT_NEAR(translucent.green(), 127, 2) << x;  // half-transparent red over white, once
     }
+}
+
+// Dense data is thinned per pixel column before drawing; the thinned line must touch the same pixels
+// as the whole data. A narrow peak on a noisy base catches thinning that reorders a column's samples.
+TEST(FigureDrawing, ThinnedDenseLinesCoverTheSamePixelsAsTheWholeData) {
+    QCustomPlot plot;
+    auto* graph = new detail::SegmentGraph(plot.xAxis, plot.yAxis);  // owned by the plot
+    QVector<double> x;
+    QVector<double> y;
+    for (int i = 0; i < 20000; ++i) {  // about fifty samples per pixel column
+        const double t = 0.0005 * i;
+        x.append(t);
+        y.append(8.0 * std::exp(-(t - 5.0) * (t - 5.0) / (2.0 * 0.02 * 0.02)) + 0.3 * std::sin(1.7 * i));
+    }
+    graph->setData(x, y, true);
+    graph->setAntialiased(false);
+    plot.xAxis->setRange(0, 10);
+    plot.yAxis->setRange(-1, 9);
+    const auto render = [&](bool thinned) {
+        graph->setAdaptiveSampling(thinned);
+        return plot.toPixmap(400, 300).toImage();
+    };
+    const QImage thinned = render(true);
+    const QImage whole = render(false);
+    int differing = 0;
+    for (int row = 0; row < whole.height(); ++row) {
+        for (int column = 0; column < whole.width(); ++column) {
+            differing += thinned.pixel(column, row) != whole.pixel(column, row) ? 1 : 0;
+        }
+    }
+    EXPECT_LE(differing, 20);
 }
 
 TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
