@@ -202,6 +202,8 @@ private:
 };
 
 // A small selected position that is not itself a detected peak is read as a place in the peak list.
+// A click on a detected peak always means that peak: read as a list place, a click at sample 250
+// among 300 detected peaks would fit some other peak.
 std::size_t resolve_peak_of_interest(std::size_t v, const numeric::Peaks& peaks, std::size_t n,
                                      const Diagnostics& diagnostics) {
     const auto& positions = peaks.positions;

@@ -38,8 +38,6 @@ struct IntegratedPeak {
     std::optional<FitParams> params;             // absent for a marker
     std::optional<FitParams> params_unc;         // absent when the model has no uncertainties
     std::optional<std::pair<std::vector<double>, std::vector<double>>> fit;  // drawn curve x, y
-
-    [[nodiscard]] bool is_marker() const { return !model_type.has_value(); }
 };
 
 // The entry for a quantified peak at time rt.

@@ -1,3 +1,3 @@
 #include "gui/application.hpp"
 
-int main() { return elutra::gui::main(); }
+int main(int argc, char** argv) { return elutra::gui::main(argc, argv); }

@@ -193,14 +193,19 @@ std::string DataFile::to_csvstr(const std::optional<LabelList>& labels, std::str
             },
             ylabels);
     }
-    out += '\n';
     const std::size_t width = labels ? columns.size() : matrix_cols(data);
+    // Each line is the time, the delimiter and the joined values: with no labels at all the
+    // delimiter still follows the time.
+    const std::string_view lone_delim = width == 0 ? delim : std::string_view();
+    out += lone_delim;
+    out += '\n';
     out.reserve(out.size() + times * (24 + width * (delim.size() + 6)));
     std::visit(
         [&](const auto& m) {
             for (std::size_t row = 0; row < times; ++row) {
                 append_time(out, xlabels, row);
                 append_row_values(out, m, static_cast<Eigen::Index>(row), labels ? &columns : nullptr, delim);
+                out += lone_delim;
                 out += '\n';
             }
         },

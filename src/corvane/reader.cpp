@@ -36,7 +36,8 @@ std::string path_extension(const std::string& path) {
 
 DataDirectory read(const std::string& path, int prec, bool hrms,
                    std::optional<std::vector<std::string>> requested_files) {
-    if (path.empty() || !fs::is_directory(path)) {
+    std::error_code unreadable;  // a name too long or a folder we may not enter: not a directory either
+    if (path.empty() || !fs::is_directory(path, unreadable)) {
         throw FileNotFound(path + " is not a directory.");
     }
     if (prec < 0) {

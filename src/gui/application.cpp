@@ -8,21 +8,13 @@
 #include "gui/main_window.hpp"
 
 namespace elutra::gui {
-namespace {
 
-// Process arguments for an application object created here; Qt keeps references to both.
-int g_argc = 1;
-char g_program_name[] = "elutra";
-char* g_argv[] = {g_program_name, nullptr};
-
-}  // namespace
-
-int main() {
+int main(int& argc, char** argv) {
     // Figures are QCustomPlot windows of this application, so nothing needs binding
     // before the first widget exists.
     std::unique_ptr<QApplication> owned_app;
     if (QApplication::instance() == nullptr) {
-        owned_app = std::make_unique<QApplication>(g_argc, g_argv);
+        owned_app = std::make_unique<QApplication>(argc, argv);
     }
     auto* app = qobject_cast<QApplication*>(QApplication::instance());
     QApplication::setApplicationName(QStringLiteral("Elutra"));

@@ -208,6 +208,8 @@ TEST(ReaderTest, EntryChecksAndDispatch) {
               "Corvane cannot read " + (folder / "OTHER.txt").string() + ".");
     EXPECT_EQ(message([&] { (void)read((folder / "none.D").string()); }),
               (folder / "none.D").string() + " is not a directory.");
+    const std::string too_long = (folder / (std::string(300, 'a') + ".D")).string();  // the system refuses the name
+    EXPECT_EQ(message([&] { (void)read(too_long); }), too_long + " is not a directory.");
     EXPECT_EQ(message([&] { (void)read((folder / "RUN01.d").string(), -1); }), "Invalid precision: -1.");
     EXPECT_EQ(message([&] { (void)read_metadata("x.txt"); }), "Corvane cannot read x.txt.");
 

@@ -48,6 +48,12 @@ TEST(DataFileTest, CsvTextKeepsElementTypes) {
     const DataFile waters("_FUNC001.DAT", "MS", std::vector<float>{1.5F}, std::vector<float>{500.1F},
                           matrix<std::int64_t>({{-80}}), {});
     EXPECT_EQ(waters.to_csvstr(), "RT (min),500.1\n1.5,-80\n");
+
+    // No labels: the delimiter still follows the header word and every time.
+    const DataFile empty("MSD1.MS", "MS", std::vector<double>{0.5, 1.0}, std::vector<double>{},
+                         RowMatrix<std::uint32_t>(2, 0), {});
+    EXPECT_EQ(empty.to_csvstr(), "RT (min),\n0.5,\n1.0,\n");
+    EXPECT_EQ(ms_file().to_csvstr(LabelList{}, ";"), "RT (min);\n0.0033333333333333335;\n0.5;\n");
 }
 
 TEST(DataFileTest, RequestedLabelsPrintAsGivenAndPickTheirColumns) {

@@ -113,7 +113,10 @@ TEST_F(MasslynxTest, EightByteSpectraRoundAndCalibrate) {
 
     const auto calibrated = parse_function(folder / "_FUNC001.DAT", 1, '-', std::vector<double>{0.1, 1.0});
     EXPECT_EQ(std::get<std::vector<float>>(calibrated.ylabels), (std::vector<float>{120.6F, 499.8F, 500.4F}));
-    EXPECT_EQ(calibrate(500.0F, {0.1, 1.0}), 500.1F);
+    EXPECT_EQ(calibrate(500.0, {0.1, 1.0}), 500.1F);
+    // The squared key is the 32-bit rounding of (32-bit key) times the 64-bit key, not of the
+    // 32-bit key squared (233848.78125).
+    EXPECT_EQ(calibrate(483.5791244506836, {0.0, 0.0, 1.0}), 233848.765625F);
     EXPECT_EQ(calc_frac(1, 2), 0.25);
 
     // The index announces more pairs than the data file holds.

@@ -89,9 +89,11 @@ TEST(FidManualIntegration, ClickNearFitsClickFarIsMissingUndoAndFinishEarly) {
     EXPECT_NEAR(c20.retention_time, 2.0 + 8.0 / 60, 0.01) << "the clicked time, not the apex";
     EXPECT_FALSE(c20.best_fit_area);
     EXPECT_EQ(c20.ensemble_members, 100);
-    // The area runs between the curve's points of greatest curvature, a little less than the whole peak.
+    // The area is the whole fitted peak; the fit of this coarse (four samples per width), smoothed and
+    // baseline-corrected window comes out some 6 % low (amplitude 38.6 of 40). Bounds at the points
+    // of greatest curvature would lose another 8 %.
     const double true_area = 40.0 * 0.02 * std::sqrt(2 * 3.141592653589793);
-    EXPECT_NEAR(c20.median_area, true_area, 0.15 * true_area);
+    EXPECT_NEAR(c20.median_area, true_area, 0.08 * true_area);
     EXPECT_NEAR(c20.model.params[1], 2.0, 0.01);
     const auto& c22 = std::get<PeakResult>(f.processed().at("C22"));
     EXPECT_NEAR(c22.median_area / c20.median_area, 1.5, 0.05);

@@ -104,7 +104,10 @@ TEST(Application, ReusesAnExistingApplicationWithoutBlocking) {
     ASSERT_NE(QApplication::instance(), nullptr);
     QApplication::setApplicationName("host");
     qApp->setStyleSheet("");
-    EXPECT_EQ(elutra::gui::main(), 0);
+    int argc = 1;
+    char program[] = "elutra";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(elutra::gui::main(argc, argv), 0);
     EXPECT_EQ(QApplication::applicationName(), "Elutra");
     EXPECT_EQ(qApp->styleSheet(), APP_STYLE);
     int windows = 0;

@@ -252,7 +252,7 @@ void GDGTAnalyzer::_refresh_peak_annotations_for_axis(std::size_t position) {
         const bool visible = inside(entry.rt, start, end);
         drawn->text.set_visible(visible);
         if (visible) {
-            drawn->text.set_position(entry.rt + 0.2, _annotation_y(position, entry.is_marker() ? 0.12 : 0.55));
+            drawn->text.set_position(entry.rt + 0.2, _annotation_y(position, entry.area == 0.0 ? 0.12 : 0.55));
         }
     }
 }

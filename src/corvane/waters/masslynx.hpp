@@ -45,7 +45,7 @@ struct FunctionData {
 [[nodiscard]] FunctionData parse_funcdat8(const std::filesystem::path& path, const std::vector<std::uint32_t>& counts,
                                           int prec, const std::optional<std::vector<double>>& calib);
 // c0 + c1 k + c2 k^2 + ..., in 32-bit floating point.
-[[nodiscard]] float calibrate(float key, const std::vector<double>& calib_nums);
+[[nodiscard]] float calibrate(double key, const std::vector<double>& calib_nums);
 [[nodiscard]] std::vector<float> calibrate(const std::vector<double>& mzs, const std::vector<double>& calib_nums);
 // keyfrac_bits / 2^num_bits.
 [[nodiscard]] double calc_frac(std::uint64_t keyfrac_bits, unsigned num_bits);

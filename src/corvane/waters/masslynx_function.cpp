@@ -189,7 +189,7 @@ FunctionData spectra_calibrated(const fs::path& path, const std::vector<std::uin
                                 AddValue add_value) {
     if (calib && !calib->empty()) {
         const auto calibrated = [&](const unsigned char* pair) {
-            return calibrate(static_cast<float>(decode_key(pair)), *calib);
+            return calibrate(decode_key(pair), *calib);
         };
         return spectra<float>(path, counts, width, prec, calibrated, add_value);
     }
@@ -202,12 +202,13 @@ double calc_frac(std::uint64_t keyfrac_bits, unsigned num_bits) {
     return static_cast<double>(keyfrac_bits) * power_of_two(-static_cast<int>(num_bits));
 }
 
-float calibrate(float key, const std::vector<double>& calib_nums) {
+// The key keeps its full width in each product; only the product is rounded to 32 bits.
+float calibrate(double key, const std::vector<double>& calib_nums) {
     float sum = 0.0F;
     float power = 1.0F;
     for (const double coefficient : calib_nums) {
         sum += static_cast<float>(coefficient) * power;
-        power *= key;
+        power = static_cast<float>(static_cast<double>(power) * key);
     }
     return sum;
 }
@@ -215,7 +216,7 @@ float calibrate(float key, const std::vector<double>& calib_nums) {
 std::vector<float> calibrate(const std::vector<double>& mzs, const std::vector<double>& calib_nums) {
     std::vector<float> keys(mzs.size());
     for (std::size_t i = 0; i < mzs.size(); ++i) {
-        keys[i] = calibrate(static_cast<float>(mzs[i]), calib_nums);
+        keys[i] = calibrate(mzs[i], calib_nums);
     }
     return keys;
 }

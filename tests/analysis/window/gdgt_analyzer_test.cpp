@@ -79,7 +79,7 @@ TEST_F(AnalyzerWindow, ClickNearAPeakSelectsAndShadesItAndAFarClickPlacesAMarker
         click(a, 0, 12.0);  // nothing within 0.1 min
         const IntegratedPeak* marker = a.integrated_peaks().find({0, std::string("nopeak-1")});
         ASSERT_NE(marker, nullptr);
-        EXPECT_TRUE(marker->is_marker());
+        EXPECT_FALSE(marker->model_type.has_value());
         EXPECT_EQ(marker->area, 0.0);
         EXPECT_NEAR(marker->rt, 12.0, 0.03);
         EXPECT_EQ(action_kinds(a), (std::vector{ActionKind::select_peak, ActionKind::add_nopeak}));
