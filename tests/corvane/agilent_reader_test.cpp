@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "corvane/agilent/agilent.hpp"
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::Bytes;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 using namespace std::string_literals;
 
 // A .D directory with a UV, an MS and a pressure file, and optionally side files.
@@ -183,6 +186,21 @@ TEST_F(AgilentTest, MassHunterSchemaAndCorruptRecords) {
         } catch (const ParseError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.what.empty() ? "5000000 scan records" : c.what));
         }
+    }
+
+    // A point count in a floating-point field: so large that four bytes per point wrap around, negative,
+    // or not a number.
+    for (const float points : {0x1p62F, -1.0F, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(points);
+        fixtures::write_masshunter(acq, {{0.25, 10.0, 0.5, {1, 2, 3}, 2.0, 10.0}});
+        std::string schema = io::read_text_file(acq / "MSScan.xsd");
+        const std::string count_field = R"("PointCount" type="xs:int")";
+        schema.replace(schema.find(count_field), count_field.size(), R"("PointCount" type="xs:float")");
+        fixtures::write_text(acq / "MSScan.xsd", schema);
+        fixtures::write_file(acq / "MSScan.bin",
+                             Bytes().raw(0, index).le<std::uint32_t>(100 + 12, std::bit_cast<std::uint32_t>(points)));
+        EXPECT_THAT([&] { (void)masshunter::parse_msdata(acq); },
+                    ThrowsMessage<ParseError>(HasSubstr("cannot be right")));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <lzf.h>
 
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -57,8 +58,13 @@ double read_simple(const unsigned char* at, Simple type) {
     return 0.0;
 }
 
+// A count stored as a floating-point number that no count can be (negative, not finite, beyond 64
+// bits) becomes the largest count, which the size checks then refuse.
 std::uint64_t read_count(const unsigned char* at, Simple type) {
-    return type == Simple::u64 ? load_le<std::uint64_t>(at) : static_cast<std::uint64_t>(read_simple(at, type));
+    if (type == Simple::u64) return load_le<std::uint64_t>(at);
+    const double value = read_simple(at, type);
+    return value >= 0.0 && value < 0x1p64 ? static_cast<std::uint64_t>(value)
+                                          : std::numeric_limits<std::uint64_t>::max();
 }
 
 // The record type flattened: every simple field under its dotted path, with its offset.
@@ -155,8 +161,9 @@ const std::vector<unsigned char>& decompress(const ByteReader& profile, const Sc
                                              std::vector<unsigned char>& buffer) {
     const std::string what = "the compressed spectrum of scan " + std::to_string(number + 1);
     const unsigned char* block = profile.require(scan.offset, scan.compressed, what);
+    // Divided rather than multiplied: a corrupt point count must not wrap around.
     if (scan.uncompressed > scan.compressed * lzf_expansion_limit + spectrum_header ||
-        scan.uncompressed < spectrum_header + 4 * scan.points) {
+        scan.uncompressed < spectrum_header || (scan.uncompressed - spectrum_header) / 4 < scan.points) {
         throw ParseError(profile.describe("scan " + std::to_string(number + 1) + " states " +
                                           std::to_string(scan.uncompressed) + " decompressed bytes for " +
                                           std::to_string(scan.points) + " points, which cannot be right."));
