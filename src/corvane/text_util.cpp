@@ -1,10 +1,10 @@
 #include "corvane/text_util.hpp"
 
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 
 #include "io/error.hpp"
+#include "io/number_text.hpp"
 #include "io/text.hpp"
 
 namespace elutra::corvane {
@@ -45,7 +45,7 @@ std::optional<double> parse_double(std::string_view text) {
         return std::nullopt;
     }
     char* end = nullptr;
-    const double value = std::strtod(owned.c_str(), &end);
+    const double value = io::strtod_c(owned.c_str(), &end);
     if (end != owned.c_str() + owned.size()) {
         return std::nullopt;
     }

@@ -1,4 +1,5 @@
 #include "io/csv_reader.hpp"
+#include "io/number_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -265,7 +266,7 @@ std::optional<double> parse_number_cell(std::string_view cell) {
     }
     if (error == std::errc::result_out_of_range) {
         // Overflow or underflow: keep the sign and magnitude class like strtod does.
-        return std::strtod(std::string(cell).c_str(), nullptr);
+        return strtod_c(std::string(cell).c_str(), nullptr);
     }
     if (error != std::errc{}) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 namespace elutra::io {
 namespace {
@@ -99,6 +100,11 @@ std::string format_number(const Number& number) {
         return std::to_string(static_cast<long long>(number.value));
     }
     return format_double(number.value);
+}
+
+double strtod_c(const char* text, char** end) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtod_l(text, end, c_locale);
 }
 
 }  // namespace elutra::io

@@ -16,4 +16,8 @@ std::string format_float(float value);
 void append_double(std::string& out, double value);
 void append_float(std::string& out, float value);
 
+// std::strtod in the "C" locale, whatever locale the process runs in: a Qt application takes the
+// user's locale, and in one with a decimal comma strtod stops "0.5" at its point.
+double strtod_c(const char* text, char** end);
+
 }  // namespace elutra::io

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 
+#include "io/csv_reader.hpp"
 #include "io/number.hpp"
 #include "io/number_text.hpp"
 
@@ -13,6 +17,21 @@ struct DoubleCase {
     double value;
     const char* text;
 };
+
+// The desktop runs in the user's locale (Qt sets it); numbers in files keep their decimal point there.
+TEST(NumberText, PointDecimalsReadTheSameInACommaLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here; scripts/install-deps creates it";
+    }
+    EXPECT_EQ(std::strtod("0.5", nullptr), 0.0);  // the locale really reads a decimal comma
+    const std::string text = "0.5";
+    char* end = nullptr;
+    EXPECT_EQ(strtod_c(text.c_str(), &end), 0.5);
+    EXPECT_EQ(end, text.c_str() + text.size());
+    EXPECT_EQ(parse_number_cell("-2.5e999"), -std::numeric_limits<double>::infinity());  // beyond double range
+    std::setlocale(LC_NUMERIC, previous.c_str());
+}
 
 TEST(NumberText, DoublesFollowPositionalAndScientificRules) {
     const DoubleCase cases[] = {
