@@ -50,9 +50,11 @@ void append_preset(GdgtMetaSet& set, PresetGroup preset) {
                      {io::Number::integral(preset.window_start), io::Number::integral(preset.window_end)});
 }
 
-std::vector<std::string> selection_parts(std::string selection) {
-    if (selection == "4") {
-        selection = "1,2,3";
+// Every "4" in the text stands for all three codes, so " 4" and "1,4" select them as well.
+std::vector<std::string> selection_parts(const std::string& typed) {
+    std::string selection;
+    for (const char c : typed) {
+        selection += c == '4' ? std::string("1,2,3") : std::string(1, c);
     }
     std::vector<std::string> parts;
     if (selection.size() <= 1) {

@@ -32,6 +32,8 @@ TEST(GetGdgt, SelectionCodesPickPresetGroups) {
         {"5", {"Reference"}},
         {"", {"Reference"}},
         {"12", {"Reference"}},  // one part, not a code
+        {" 4", {"Reference", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},  // every "4" stands for "1,2,3"
+        {"2,4", {"Reference", "brGDGTs", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},
     };
     for (const auto& [selection, expected] : cases) {
         EXPECT_EQ(group_names(get_gdgt(selection)), expected) << "selection \"" << selection << "\"";
