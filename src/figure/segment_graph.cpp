@@ -14,13 +14,14 @@ bool finite(const QPointF& point) { return std::isfinite(point.x()) && std::isfi
 // The samples of one pixel column that decide which of its pixels a line through them all touches.
 class ColumnExtremes {
 public:
-    void start(DataIterator sample, double column) {
+    // Opens a column that holds the keys below end_key.
+    void start(DataIterator sample, double end_key) {
         _first = _lowest = _highest = _last = sample;
-        _column = column;
+        _end_key = end_key;
         _open = true;
     }
 
-    [[nodiscard]] bool holds(double column) const { return _open && column == _column; }
+    [[nodiscard]] bool holds(double key) const { return _open && key < _end_key; }
 
     void add(DataIterator sample) {
         if (sample->value < _lowest->value) _lowest = sample;
@@ -41,7 +42,7 @@ public:
 
 private:
     DataIterator _first, _lowest, _highest, _last;
-    double _column = 0.0;
+    double _end_key = 0.0;
     bool _open = false;
 };
 
@@ -64,13 +65,15 @@ void SegmentGraph::getOptimizedLineData(QVector<QCPGraphData>* line_data, const 
             line_data->append(*sample);
             continue;
         }
-        const double pixel_column = std::floor(key_axis->coordToPixel(sample->key));
-        if (column.holds(pixel_column)) {
+        if (column.holds(sample->key)) {
             column.add(sample);
-        } else {
-            column.flush_into(*line_data);
-            column.start(sample, pixel_column);
+            continue;
         }
+        column.flush_into(*line_data);
+        // Keys ascend; a column ends at the key of whichever pixel edge is later (the axis may be
+        // reversed). Mapping only the columns' edges keeps the per-sample work to one comparison.
+        const double pixel = std::floor(key_axis->coordToPixel(sample->key));
+        column.start(sample, std::max(key_axis->pixelToCoord(pixel), key_axis->pixelToCoord(pixel + 1.0)));
     }
     column.flush_into(*line_data);
 }
