@@ -172,7 +172,8 @@ std::vector<ChannelEntry> parse_chroinf(const fs::path& path) {
     for (std::size_t at = chroinf_start; at < bytes.size(); at += chroinf_record) {
         std::string record = bytes.substr(at, chroinf_record);
         std::erase_if(record, [](char c) { return static_cast<unsigned char>(c) <= 4; });
-        for (auto found = record.find("$CC$"); found != std::string::npos; found = record.find("$CC$")) {
+        // One pass: a "$CC$" that only forms once another is removed stays.
+        for (auto found = record.find("$CC$"); found != std::string::npos; found = record.find("$CC$", found)) {
             record.erase(found, 4);
         }
         record = std::regex_replace(record, numbered_group, "");
