@@ -241,8 +241,8 @@ TEST_F(MasslynxTest, DirectoryWithPolarityCalibrationAnalogAndMetadata) {
     EXPECT_EQ(elsd.to_csvstr(), "RT (min),\n0.10000000149011612,1.5\n0.20000000298023224,2.5\n");
     ASSERT_EQ(directory.analog.size(), 1U);
     EXPECT_EQ(directory.analog[0]->metadata, (Metadata{{"signal", "Pressure (psi)"}, {"unit", "psi"}}));
-    write("_CHROMS.INF", fixtures::chroms_inf({"Flow$C$CC$C$"}));  // one removal pass: "$CC$" forms anew
-    EXPECT_EQ(waters::parse_chroinf(folder / "_CHROMS.INF").at(0).name, "Flow$CC$");
+    write("FLOW.INF", fixtures::chroms_inf({"Flow$C$CC$C$"}));  // one removal pass: "$CC$" forms anew
+    EXPECT_EQ(masslynx::parse_chroinf(folder / "FLOW.INF").at(0).name, "Flow$CC$");
 
     const auto only = waters::read(folder.path(), 0, std::vector<std::string>{"_func002.dat"});
     ASSERT_EQ(only.datafiles.size(), 1U);
