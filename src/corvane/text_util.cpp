@@ -39,18 +39,7 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::optional<double> parse_double(std::string_view text) {
-    const std::string owned(io::trim(text));
-    if (owned.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = io::strtod_c(owned.c_str(), &end);
-    if (end != owned.c_str() + owned.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
+std::optional<double> parse_double(std::string_view text) { return io::parse_decimal(io::trim(text)); }
 
 std::optional<long long> parse_integer(std::string_view text) {
     text = io::trim(text);

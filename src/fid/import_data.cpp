@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 
 #include "io/console.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
+#include "io/number_text.hpp"
+#include "io/text.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::fid {
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view whitespace = " \t\n\r\v\f";
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(whitespace);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(whitespace);
-    return text.substr(first, last - first + 1);
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -115,14 +108,7 @@ std::vector<std::string> text_lines(std::string_view text) {
 }
 
 double parse_cell(std::string_view cell) {
-    cell = trim(cell);
-    if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (error != std::errc() || end != cell.data() + cell.size() || cell.empty()) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return value;
+    return io::parse_decimal(io::trim(cell)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -161,9 +147,9 @@ std::optional<std::size_t> find_marker(const std::vector<std::string>& lines) {
 // Throws ParseError with the reason when a row has more fields than the header has names.
 TextTable split_table(const std::vector<std::string>& lines, std::size_t header_line) {
     TextTable table;
-    for (const auto name : split(trim(lines[header_line]), '\t')) table.header.emplace_back(name);
+    for (const auto name : split(io::trim(lines[header_line]), '\t')) table.header.emplace_back(name);
     for (std::size_t i = header_line + 1; i < lines.size(); ++i) {
-        const std::string_view row = trim(lines[i]);
+        const std::string_view row = io::trim(lines[i]);
         if (row.empty()) continue;
         auto fields = split(row, '\t');
         if (fields.size() > table.header.size()) {
@@ -212,7 +198,7 @@ std::vector<fs::path> txt_entries(const fs::path& folder) {
 fs::path ask_folder(std::optional<fs::path> folder, std::ostream& out, std::istream& in) {
     std::string text = folder ? folder->string()
                               : io::prompt_line("Provide folder containing .txt files: ", in, out);
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = io::trim(text);
     const auto first = trimmed.find_first_not_of("'\"");
     if (first == std::string_view::npos) return {};
     const auto last = trimmed.find_last_not_of("'\"");
@@ -244,11 +230,11 @@ bool is_table_marker(std::string_view line) {
 Metadata parse_metadata_block(std::string_view text, std::ostream& out) {
     Metadata metadata;
     std::optional<std::string> section;  // the current section's name
-    for (const auto& line : text_lines(trim(text))) {
-        if (trim(line).empty()) continue;
+    for (const auto& line : text_lines(io::trim(text))) {
+        if (io::trim(line).empty()) continue;
         std::vector<std::string> parts;
         for (const auto part : split(line, '\t')) {
-            if (!trim(part).empty()) parts.emplace_back(trim(part));
+            if (!io::trim(part).empty()) parts.emplace_back(io::trim(part));
         }
         if (parts.size() == 1) {
             std::string name = parts.front();

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -15,6 +14,7 @@
 
 #include "fid/rounding.hpp"
 #include "io/number_text.hpp"
+#include "io/text.hpp"
 
 namespace elutra::fid {
 
@@ -28,13 +28,6 @@ constexpr figure::Rect limit_rects[] = {
     {0.15, 0.02, 0.1, 0.04}, {0.3, 0.02, 0.1, 0.04}, {0.45, 0.02, 0.1, 0.04}, {0.6, 0.02, 0.1, 0.04}};
 constexpr figure::Rect finish_rect{0.85, 0.02, 0.1, 0.04};
 
-std::optional<double> parse_number(const std::string& text) {
-    const QByteArray trimmed = QByteArray::fromStdString(text).trimmed();
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (trimmed.isEmpty() || error != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
-    return value;
-}
 
 std::string one_decimal(double value) { return io::format_double(round_decimals(value, 1)); }
 
@@ -164,7 +157,7 @@ void FID_Peak_ID::on_key(const figure::KeyEvent& event) {
 
 void FID_Peak_ID::update_limits() {
     std::optional<double> values[4];
-    for (std::size_t i = 0; i < 4; ++i) values[i] = parse_number(_limit_boxes[i].text());
+    for (std::size_t i = 0; i < 4; ++i) values[i] = io::parse_decimal(io::trim(_limit_boxes[i].text()));
     if (values[0] && values[1] && values[2] && values[3]) {
         figure::Axes& axes = _fig.axes(0);
         axes.set_xlim(*values[0], *values[1]);

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <exception>
 
 #include "figure/application.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
+#include "io/number_text.hpp"
 
 namespace elutra::fid {
 
@@ -50,12 +50,9 @@ std::vector<std::string> split_trimmed(const QString& text) {
 }
 
 double parse_limit(const std::string& text) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw ValueError("'" + text + "' is not a number.");
-    }
-    return value;
+    const std::optional<double> value = io::parse_decimal(text);
+    if (!value) throw ValueError("'" + text + "' is not a number.");
+    return *value;
 }
 
 QString joined(const std::vector<std::string>& parts) {

@@ -256,22 +256,7 @@ std::optional<double> parse_number_cell(std::string_view cell) {
     if (cell.empty() || is_na_token(cell)) {
         return kNaN;
     }
-    if (cell.front() == '+') {
-        cell.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (end != cell.data() + cell.size()) {
-        return std::nullopt;
-    }
-    if (error == std::errc::result_out_of_range) {
-        // Overflow or underflow: keep the sign and magnitude class like strtod does.
-        return strtod_c(std::string(cell).c_str(), nullptr);
-    }
-    if (error != std::errc{}) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_decimal(cell);
 }
 
 CsvTable parse_csv(std::string_view text, const CsvReadOptions& options, std::string_view source) {

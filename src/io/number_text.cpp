@@ -102,9 +102,21 @@ std::string format_number(const Number& number) {
     return format_double(number.value);
 }
 
-double strtod_c(const char* text, char** end) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return strtod_l(text, end, c_locale);
+std::optional<double> parse_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // strtod gives the infinity or zero of the right sign; the "C" locale keeps the point a point.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+        return strtod_l(std::string(text).c_str(), nullptr, c_locale);
+    }
+    if (error != std::errc{}) return std::nullopt;
+    return value;
 }
 
 }  // namespace elutra::io

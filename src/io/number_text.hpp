@@ -5,7 +5,9 @@
 // values (12.0, 0.0); scientific otherwise, with a signed exponent of at least
 // two digits (1e-05, 1e+16); nan, inf and -inf for non-finite values.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace elutra::io {
 
@@ -16,8 +18,10 @@ std::string format_float(float value);
 void append_double(std::string& out, double value);
 void append_float(std::string& out, float value);
 
-// std::strtod in the "C" locale, whatever locale the process runs in: a Qt application takes the
-// user's locale, and in one with a decimal comma strtod stops "0.5" at its point.
-double strtod_c(const char* text, char** end);
+// A decimal number and nothing else (trim blanks first): an optional sign, "+" included, digits
+// with an optional point and exponent, or inf, infinity and nan in any case. Values beyond the
+// double range become ±inf or ±0. Read with a decimal point whatever the process locale (a Qt
+// application runs in the user's). Absent for any other text.
+std::optional<double> parse_decimal(std::string_view text);
 
 }  // namespace elutra::io

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "io/csv_reader.hpp"
 #include "io/number.hpp"
@@ -18,6 +20,21 @@ struct DoubleCase {
     const char* text;
 };
 
+TEST(NumberText, DecimalsAreReadWholeOrNotAtAll) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"0.5", 0.5},     {"+3", 3.0},           {"-2.5e3", -2500.0}, {".5", 0.5},
+        {"5.", 5.0},      {"1E-3", 0.001},       {"inf", inf},        {"-Infinity", -inf},
+        {"1e999", inf},   {"-1e999", -inf},      {"1e-999", 0.0},     {"", std::nullopt},
+        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"+-1", std::nullopt}, {"++1", std::nullopt},
+        {"1,5", std::nullopt}, {"0x10", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parse_decimal(text), expected) << '"' << text << '"';
+    }
+    EXPECT_TRUE(std::isnan(parse_decimal("nan").value_or(0.0)));
+}
+
 // The desktop runs in the user's locale (Qt sets it); numbers in files keep their decimal point there.
 TEST(NumberText, PointDecimalsReadTheSameInACommaLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -25,11 +42,9 @@ TEST(NumberText, PointDecimalsReadTheSameInACommaLocale) {
         GTEST_SKIP() << "no de_DE.UTF-8 locale here; scripts/install-deps creates it";
     }
     EXPECT_EQ(std::strtod("0.5", nullptr), 0.0);  // the locale really reads a decimal comma
-    const std::string text = "0.5";
-    char* end = nullptr;
-    EXPECT_EQ(strtod_c(text.c_str(), &end), 0.5);
-    EXPECT_EQ(end, text.c_str() + text.size());
-    EXPECT_EQ(parse_number_cell("-2.5e999"), -std::numeric_limits<double>::infinity());  // beyond double range
+    EXPECT_EQ(parse_decimal("0.5"), 0.5);
+    EXPECT_EQ(parse_decimal("-2.5e999"), -std::numeric_limits<double>::infinity());  // beyond double range
+    EXPECT_EQ(parse_number_cell(" 1.5e999\t"), std::numeric_limits<double>::infinity());
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
