@@ -213,7 +213,7 @@ std::string sample_name(std::string_view file_name) {
     while (true) {
         const auto hit = file_name.find(".txt", start);
         name.append(file_name.substr(start, hit == std::string_view::npos ? hit : hit - start));
-        if (hit == std::string_view::npos) return name;
+        if (hit == std::string_view::npos) return io::to_valid_utf8(name);  // the name is saved as JSON
         start = hit + 4;
     }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
@@ -14,6 +16,7 @@
 
 #include "io/error.hpp"
 #include "io/number_text.hpp"
+#include "io/text.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::io {
@@ -50,6 +53,22 @@ std::string number_token(double value) {
     return format_double(value);
 }
 
+// Text that is not UTF-8 (a file name from an older system) would stop the writer halfway through
+// the file and leave it unreadable; its stray bytes are written as the Latin-1 characters they
+// most likely are.
+template <typename Writer>
+void write_string(Writer& writer, std::string_view text, bool as_key) {
+    std::string repaired;
+    if (!is_valid_utf8(text)) {
+        repaired = to_valid_utf8(text);
+        text = repaired;
+    }
+    const auto length = static_cast<rapidjson::SizeType>(text.size());
+    if (!(as_key ? writer.Key(text.data(), length) : writer.String(text.data(), length))) {
+        throw Error("The text \"" + std::string(text) + "\" could not be written as JSON.");
+    }
+}
+
 // Walks the tree so doubles get our number text; everything else is RapidJSON's.
 template <typename Writer>
 void write_value(Writer& writer, const JsonValue& value) {
@@ -62,7 +81,7 @@ void write_value(Writer& writer, const JsonValue& value) {
             writer.Bool(value.GetBool());
             break;
         case rapidjson::kStringType:
-            writer.String(value.GetString(), value.GetStringLength());
+            write_string(writer, {value.GetString(), value.GetStringLength()}, false);
             break;
         case rapidjson::kNumberType:
             if (value.IsDouble()) {
@@ -84,7 +103,7 @@ void write_value(Writer& writer, const JsonValue& value) {
         case rapidjson::kObjectType:
             writer.StartObject();
             for (const auto& member : value.GetObject()) {
-                writer.Key(member.name.GetString(), member.name.GetStringLength());
+                write_string(writer, {member.name.GetString(), member.name.GetStringLength()}, true);
                 write_value(writer, member.value);
             }
             writer.EndObject();

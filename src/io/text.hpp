@@ -13,5 +13,10 @@ std::string_view trim(std::string_view text);
 std::vector<std::string_view> split_lines(std::string_view text);
 // Tokens separated by runs of white space.
 std::vector<std::string> split_whitespace(std::string_view text);
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+// The text as UTF-8: well-formed sequences are kept, and every other byte is read as the Latin-1
+// character of that value (a file named on an older system, "Probe_\xe9", becomes "Probe_é").
+std::string to_valid_utf8(std::string_view text);
 
 }  // namespace elutra::io

@@ -39,9 +39,13 @@ private:
     int _fd;
 };
 
+// Named after the target, so that a left-over file is recognisable, but cut short enough for the
+// 255-byte name limit of file systems whatever the target's length.
 std::string temporary_name(const fs::path& target) {
+    constexpr std::size_t kept_name = 200;
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    return "." + target.filename().string() + "." + std::to_string(generator() % 1000000000ULL) + ".tmp";
+    return "." + target.filename().string().substr(0, kept_name) + "." +
+           std::to_string(generator() % 1000000000ULL) + ".tmp";
 }
 
 void write_all(int fd, std::string_view content, const fs::path& path) {

@@ -78,6 +78,7 @@ TEST(FidSampleName, RemovesEveryLowerCaseExtension) {
     EXPECT_EQ(sample_name("A1.txt"), "A1");
     EXPECT_EQ(sample_name("A1.TXT"), "A1.TXT");
     EXPECT_EQ(sample_name("a.txt.txt"), "a");
+    EXPECT_EQ(sample_name("Probe_\xE9.txt"), "Probe_\xC3\xA9");  // a Latin-1 file name, saved as UTF-8
     EXPECT_EQ(sample_name("b.txt_c.txt"), "b_c");
 }
 

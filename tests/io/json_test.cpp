@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "io/error.hpp"
 #include "io/json.hpp"
+#include "io/text.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::io {
@@ -54,6 +57,33 @@ TEST(Json, WrittenTextParsesBackToTheSameValues) {
     const JsonDocument emoji = parse_json("[\"\xF0\x9F\x98\x80\"]");
     EXPECT_EQ(to_json_text(emoji, 0), "[\"\\uD83D\\uDE00\"]");
     EXPECT_EQ(parse_json(to_json_text(emoji, 0))[0].GetString(), std::string("\xF0\x9F\x98\x80"));
+}
+
+// A file name from an older system carries Latin-1 bytes; written as they are, they would cut the
+// file off in the middle of a string.
+TEST(Json, TextThatIsNotUtf8IsWrittenAsLatin1Characters) {
+    JsonDocument document(rapidjson::kObjectType);
+    add_member(document, "Probe_\xE9", json_string("a\xFF\xC3\xA9", document.GetAllocator()), document.GetAllocator());
+    const std::string text = to_json_text(document, 0);
+    EXPECT_EQ(text, R"({"Probe_\u00E9":"a\u00FF\u00E9"})");
+    EXPECT_EQ(parse_json(text)["Probe_\xC3\xA9"].GetString(), std::string("a\xC3\xBF\xC3\xA9"));
+}
+
+TEST(Text, Utf8IsCheckedSequenceBySequence) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain", true},          {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+        {"\xC0\x80", false},      // overlong NUL
+        {"\xED\xA0\x80", false},  // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xE2\x82", false},      // cut short
+        {"\xE9t\xE9", false},     // Latin-1
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(is_valid_utf8(text), valid) << text;
+        EXPECT_TRUE(is_valid_utf8(to_valid_utf8(text))) << text;
+        if (valid) EXPECT_EQ(to_valid_utf8(text), text);
+    }
+    EXPECT_EQ(to_valid_utf8("\xE9t\xE9 \xC3\xA9"), "\xC3\xA9t\xC3\xA9 \xC3\xA9");
 }
 
 TEST(Json, NumbersReadBackExactly) {

@@ -31,6 +31,11 @@ TEST_F(TempFolder, AtomicWriteReplacesTheWholeFile) {
     write_file_atomically(path, "a long first version\n");
     write_file_atomically(path, "short\n");
     EXPECT_EQ(read_text_file(path), "short\n");
+    // A name near the file system's limit of 255 bytes: the temporary file must fit under it too.
+    const auto long_name = folder / (std::string(250, 's') + ".json");
+    write_file_atomically(long_name, "{}");
+    EXPECT_EQ(read_text_file(long_name), "{}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // nothing left over
 }
 
 TEST_F(TempFolder, FailedWriteKeepsThePreviousFileAndNamesThePath) {
