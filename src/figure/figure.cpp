@@ -17,6 +17,13 @@
 namespace elutra::figure {
 namespace {
 
+// Controls inside a figure are a few text lines tall; the application's style pads fields and
+// buttons for dialogs, which would leave only a strip of their text visible here. These rules
+// keep its colours and borders and drop the padding; captions sit on the plot without a band.
+const QString figure_field_style = QStringLiteral("QLineEdit { padding: 0px 3px; border-radius: 4px; }");
+const QString figure_button_style = QStringLiteral("QPushButton { padding: 0px 6px; border-radius: 4px; }");
+const QString figure_caption_style = QStringLiteral("QLabel { background: transparent; }");
+
 // Nesting depth of callbacks being run; a figure destroyed inside one must not
 // delete its window while Qt is still delivering that window's event.
 thread_local int dispatch_depth = 0;
@@ -188,8 +195,10 @@ Text Figure::text(double x, double y, std::string_view text, TextOptions options
 TextBox Figure::add_text_box(const Rect& rect, std::string_view label, std::string_view initial) {
     auto* window = _impl->window;
     auto* edit = new QLineEdit(detail::to_qstring(initial), window);
+    edit->setStyleSheet(figure_field_style);
     QLabel* caption = label.empty() ? nullptr : new QLabel(detail::to_qstring(label), window);
     if (caption != nullptr) {
+        caption->setStyleSheet(figure_caption_style);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->show();
     }
@@ -204,6 +213,7 @@ TextBox Figure::add_text_box(const Rect& rect, std::string_view label, std::stri
 
 Button Figure::add_button(const Rect& rect, std::string_view label) {
     auto* button = new QPushButton(detail::to_qstring(label), _impl->window);
+    button->setStyleSheet(figure_button_style);
     button->setFocusPolicy(Qt::NoFocus);
     _impl->window->place(button, nullptr, rect);
     button->show();
