@@ -51,6 +51,12 @@ ConversionResult hplc_to_csv(const std::optional<std::string>& base_path,
         base_path ? *base_path : io::prompt_line("Enter parent folder pathway to raw HPLC data: ", in, out);
     out << '\n';
     const fs::path parent(base);
+    // A mistyped folder is reported before anything is created; otherwise the output folder would
+    // bring it into existence, empty.
+    std::error_code unreadable;
+    if (!fs::is_directory(parent, unreadable)) {
+        throw FileNotFound("The raw data folder " + base + " does not exist.");
+    }
     const fs::path output = output_base_path ? fs::path(*output_base_path) : parent / "elutra - raw hplc csv";
     fs::create_directories(output);
 

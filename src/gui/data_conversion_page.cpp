@@ -30,13 +30,16 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     : ModulePage(QStringLiteral("Data Conversion"),
                  QStringLiteral("Convert raw instrument directories into Elutra-ready CSV files."), std::move(on_back),
                  parent) {
-    choose_folder = [](QWidget* owner, const QString& title) { return QFileDialog::getExistingDirectory(owner, title); };
+    choose_folder = [](QWidget* owner, const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(owner, title, start);
+    };
 
     data_type_combo = new QComboBox(this);
     data_type_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("IC MS")});
+    // Created in the order Tab should visit them: each folder edit, then its Browse button.
     input_edit = new QLineEdit(this);
-    output_edit = new QLineEdit(this);
     auto* browse_input = new QPushButton(QStringLiteral("Browse"), this);
+    output_edit = new QLineEdit(this);
     auto* browse_output = new QPushButton(QStringLiteral("Browse"), this);
 
     auto* form = new QFormLayout();
@@ -58,13 +61,16 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
 }
 
 void DataConversionPage::_browse_input() {
-    if (const QString folder = choose_folder(this, QStringLiteral("Select Raw HPLC Folder")); !folder.isEmpty()) {
+    if (const QString folder =
+            choose_folder(this, QStringLiteral("Select Raw HPLC Folder"), input_edit->text().trimmed());
+        !folder.isEmpty()) {
         input_edit->setText(folder);
     }
 }
 
 void DataConversionPage::_browse_output() {
-    if (const QString folder = choose_folder(this, QStringLiteral("Select Conversion Output Folder"));
+    if (const QString folder =
+            choose_folder(this, QStringLiteral("Select Conversion Output Folder"), output_edit->text().trimmed());
         !folder.isEmpty()) {
         output_edit->setText(folder);
     }

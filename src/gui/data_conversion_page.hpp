@@ -17,8 +17,9 @@ class DataConversionPage : public ModulePage {
 public:
     explicit DataConversionPage(std::function<void()> on_back, QWidget* parent = nullptr);
 
-    // The folder chooser; returns an empty text when dismissed. Replaceable in tests.
-    std::function<QString(QWidget* parent, const QString& title)> choose_folder;
+    // The folder chooser, opened at `start` (the folder already typed); returns an empty text when
+    // dismissed. Replaceable in tests.
+    std::function<QString(QWidget* parent, const QString& title, const QString& start)> choose_folder;
 
     QComboBox* data_type_combo;
     QLineEdit* input_edit;

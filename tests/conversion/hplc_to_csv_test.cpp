@@ -107,6 +107,18 @@ TEST_F(HplcFolder, AsksForTheFolderWhenNoneIsGiven) {
     EXPECT_THROW(hplc_to_csv(std::nullopt, std::nullopt, closed, out), EndOfInput);
 }
 
+TEST_F(HplcFolder, AMissingFolderIsReportedAndNothingIsCreated) {
+    const std::string missing = (parent / "typo").string();
+    std::istringstream in;
+    try {
+        (void)hplc_to_csv(missing, std::nullopt, in, progress);
+        ADD_FAILURE() << "no error";
+    } catch (const FileNotFound& error) {
+        EXPECT_EQ(std::string(error.what()), "The raw data folder " + missing + " does not exist.");
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST(HplcNames, EveryDotDIsReplaced) {
     EXPECT_EQ(csv_name_for("S01.D"), "S01.csv");
     EXPECT_EQ(csv_name_for("A.Day.D"), "A.csvay.csv");

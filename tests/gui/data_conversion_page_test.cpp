@@ -65,17 +65,26 @@ TEST_F(ConversionPage, LayoutAndChoices) {
     EXPECT_EQ(page.data_type_combo->itemText(1), "IC MS");
     EXPECT_NE(button_with_text(page, "Run Data Conversion"), nullptr);
     EXPECT_TRUE(page.log->isReadOnly());
+    for (QWidget* edit : {static_cast<QWidget*>(page.input_edit), static_cast<QWidget*>(page.output_edit)}) {
+        const auto* next = qobject_cast<QPushButton*>(edit->nextInFocusChain());  // Tab goes to its Browse
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->text(), "Browse");
+    }
 
     QStringList titles;
-    page.choose_folder = [&](QWidget*, const QString& title) {
+    QStringList starts;
+    page.choose_folder = [&](QWidget*, const QString& title, const QString& start) {
         titles << title;
+        starts << start;
         return titles.size() == 1 ? QString("/data/raw") : QString();
     };
+    page.output_edit->setText(" /data/out ");
     page._browse_input();
     page._browse_output();  // dismissed: nothing changes
     EXPECT_EQ(titles, (QStringList{"Select Raw HPLC Folder", "Select Conversion Output Folder"}));
+    EXPECT_EQ(starts, (QStringList{"", "/data/out"}));  // each opens at the folder already typed
     EXPECT_EQ(page.input_edit->text(), "/data/raw");
-    EXPECT_TRUE(page.output_edit->text().isEmpty());
+    EXPECT_EQ(page.output_edit->text(), " /data/out ");
 }
 
 TEST_F(ConversionPage, IcMsConversionLogsExportedAndSkipped) {
