@@ -1,4 +1,5 @@
 #include "figure/canvas.hpp"
+#include "figure/axis_ticker.hpp"
 
 #include "io/error.hpp"
 
@@ -40,6 +41,7 @@ void style_axis(QCPAxis* axis, bool decorated) {
     axis->setTickLabelFont(font_of_size(10));
     axis->setLabelFont(font_of_size(10));
     axis->grid()->setVisible(false);
+    axis->setTicker(QSharedPointer<detail::AxisTicker>::create());
 }
 
 Qt::Alignment alignment_of(HAlign ha, VAlign va) {

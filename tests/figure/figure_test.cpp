@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "figure/figure.hpp"
+#include "figure/axis_ticker.hpp"
 #include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
@@ -354,6 +355,23 @@ TEST(FigureDrawing, ThinnedDenseLinesCoverTheSamePixelsAsTheWholeData) {
         }
     }
     EXPECT_LE(differing, 20);
+}
+
+// Detector counts reach millions: every label of such an axis uses the same power of ten.
+TEST(FigureDrawing, LargeTickLabelsShareOnePowerOfTen) {
+    QCustomPlot plot;
+    plot.resize(400, 300);
+    QCPAxis* axis = plot.yAxis;
+    axis->setTicker(QSharedPointer<detail::AxisTicker>::create());
+    const auto labels_for = [&](double low, double high) {
+        axis->setRange(low, high);
+        plot.replot();
+        return axis->tickVectorLabels();
+    };
+    EXPECT_EQ(labels_for(0, 2.6e6),
+              (QVector<QString>{"0", "0.5e+06", "1.0e+06", "1.5e+06", "2.0e+06", "2.5e+06"}));
+    EXPECT_EQ(labels_for(-2e5, 2e5), (QVector<QString>{"-2e+05", "-1e+05", "0", "1e+05", "2e+05"}));
+    EXPECT_EQ(labels_for(0, 10), (QVector<QString>{"0", "2", "4", "6", "8", "10"}));  // small values as they were
 }
 
 TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
