@@ -66,6 +66,7 @@ IntegrationMetadata labels_from_window(const RunData& data, const std::string& f
         peaks = detect_peaks(y, settings.minimum_peak_amplitude, settings.peak_prominence).positions;
     }
     FID_Peak_ID window(x, y, sm, std::move(peaks), interaction.peak_id_prompts, out);
+    window.fig().set_window_title("Peak Identification: " + first);
     if (interaction.on_peak_id_window) interaction.on_peak_id_window(window);
     window.wait();
     if (!window.result()) {

@@ -243,6 +243,7 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
     ManualPeakIntegrator window(std::move(x), std::move(corrected), std::move(peaks), std::move(valleys),
                                 plan.labels, settings.fit, settings.gaussian_fit_mode,
                                 settings.max_peaks_for_neighborhood, out);
+    window.fig().set_window_title("Manual Integration: " + key);
     if (on_window) on_window(window);
     window.wait();
     if (window.force_exit()) {

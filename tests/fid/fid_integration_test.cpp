@@ -36,6 +36,7 @@ struct DriverFixture {
         };
         interaction.on_peak_id_window = [this](FID_Peak_ID& window) {
             ++windows_opened;
+            window_title = window.fig().window()->windowTitle().toStdString();
             labelled_sample_first_time = window.fig().axes(0).xlim().first;
             for (const double t : clicks) {
                 window.on_click(figure::MouseEvent{.axes = 0, .x = t, .y = 10.0});
@@ -64,6 +65,7 @@ struct DriverFixture {
     std::size_t asked = 0;
     int windows_opened = 0;
     double labelled_sample_first_time = 0.0;
+    std::string window_title;
     std::ostringstream out;
     FidInteraction interaction;
     FidIntegrationOptions options;
@@ -73,6 +75,7 @@ TEST(FidIntegrationDriver, IntegratesEveryExportAndWritesFilesAfterEachSample) {
     DriverFixture f;
     f.run();
     EXPECT_EQ(f.windows_opened, 1);
+    EXPECT_THAT(f.window_title, ::testing::StartsWith("Peak Identification: run"));  // the first new sample
     EXPECT_THAT(f.out.str(), HasSubstr("Click the location of peaks and enter the chain length of interest (e.g., C22).\n"
                                        "Use 'shift+delete' to remove the last peak.\n"
                                        "'Select 'Finished' once satisfied.\n"));

@@ -66,6 +66,7 @@ TEST(FidManualIntegration, ClickNearFitsClickFarIsMissingUndoAndFinishEarly) {
     ManualFixture f;
     f.integrate([](ManualPeakIntegrator& window) {
         EXPECT_EQ(window.prompt(), "Click peak for: C20");
+        EXPECT_EQ(window.fig().window()->windowTitle(), "Manual Integration: S1");
         EXPECT_GE(window.peaks().size(), 3u);  // the high-degree baseline leaves some ripples
         EXPECT_EQ(window.valleys().size(), window.peaks().size() - 1);
         click(window, 2.0 + 8.0 / 60);  // 8 s from the peak: fitted
