@@ -43,6 +43,7 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     auto* browse_output = new QPushButton(QStringLiteral("Browse"), this);
 
     auto* form = new QFormLayout();
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->addRow(QStringLiteral("Data type"), data_type_combo);
     form->addRow(QStringLiteral("Raw data folder"), folder_row(input_edit, browse_input));
     form->addRow(QStringLiteral("Output folder"), folder_row(output_edit, browse_output));

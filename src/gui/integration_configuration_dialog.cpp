@@ -141,6 +141,7 @@ QWidget* IntegrationConfigurationDialog::_build_general_section() {
     headers->addWidget(general_time_header_combo, 0, 1);
     headers->addWidget(new QLabel(QStringLiteral("Signal Column Header"), section), 1, 0);
     headers->addWidget(general_signal_header_combo, 1, 1);
+    headers->setColumnStretch(1, 1);  // the boxes take the width, next to their labels
     layout->addLayout(headers);
 
     auto* history_row = new QHBoxLayout();
@@ -166,6 +167,7 @@ QWidget* IntegrationConfigurationDialog::_build_general_section() {
     general_window_end_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, end);
     window_row->addWidget(new QLabel(QStringLiteral("Window Start"), section));
     window_row->addWidget(general_window_start_spin);
+    window_row->addSpacing(12);  // as wide a gap as the settings grid below
     window_row->addWidget(new QLabel(QStringLiteral("Window End"), section));
     window_row->addWidget(general_window_end_spin);
     layout->addLayout(window_row);
@@ -203,6 +205,7 @@ QWidget* IntegrationConfigurationDialog::_build_hplc_section() {
 QWidget* IntegrationConfigurationDialog::_build_shared_settings() {
     auto* widget = new QWidget(this);
     auto* grid = new QGridLayout(widget);
+    grid->setHorizontalSpacing(18);  // keeps the right-hand labels clear of the left-hand fields
     const auto place = [&](int row, int column, const char* label, QWidget* control) {
         grid->addWidget(new QLabel(QString::fromUtf8(label), widget), row, column);
         grid->addWidget(control, row, column + 1);
