@@ -33,6 +33,7 @@ ElutraMainWindow::ElutraMainWindow() {
 
     dashboard = new QWidget(central);
     auto* cards = new QHBoxLayout(dashboard);
+    cards->setContentsMargins(0, 0, 0, 0);  // the cards line up with the title above them
     cards->setSpacing(18);
     cards->addWidget(_build_module_card(QStringLiteral("Data Conversion"),
                                         QStringLiteral("Convert raw instrument directories into Elutra-ready CSV files."),

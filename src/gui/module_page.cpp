@@ -10,6 +10,7 @@ namespace elutra::gui {
 ModulePage::ModulePage(const QString& title, const QString& description, std::function<void()> on_back,
                        QWidget* parent)
     : QWidget(parent), _root_layout(new QVBoxLayout(this)) {
+    _root_layout->setContentsMargins(0, 0, 0, 0);  // the page lines up with the window's title
     auto* header = new QHBoxLayout();
     auto* back_button = new QPushButton(QStringLiteral("Back to Dashboard"), this);
     connect(back_button, &QPushButton::clicked, this, [on_back = std::move(on_back)] {
