@@ -12,53 +12,6 @@ namespace {
 
 constexpr std::string_view kMarker = "Chromatogram Data:";
 
-// Length of a valid UTF-8 sequence starting at text[i], or 0 when it is invalid.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned min_code = 0;
-    unsigned code = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, min_code = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, min_code = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, min_code = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return (code < min_code || code > 0x10FFFF || surrogate) ? 0 : length;
-}
-
-// The text with every byte that is not part of valid UTF-8 dropped.
-std::string valid_utf8(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8_sequence_length(text, i);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        result.append(text.substr(i, length));
-        i += length;
-    }
-    return result;
-}
-
 Row split_at(std::string_view line, char separator) {
     Row fields;
     std::size_t start = 0;
@@ -139,7 +92,7 @@ bool is_number(std::string_view field) {
 }
 
 ChromatogramTable extract_chromatogram_table_from_text(std::string_view raw_text) {
-    const std::string text = valid_utf8(raw_text);
+    const std::string text = io::drop_invalid_utf8(raw_text);
     const auto lines = io::split_lines(text);
     const auto marker = std::find_if(lines.begin(), lines.end(),
                                      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; });

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "io/error.hpp"
-#include "io/number_text.hpp"
 #include "io/text.hpp"
 
 namespace elutra::corvane {
@@ -39,7 +38,6 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::optional<double> parse_double(std::string_view text) { return io::parse_decimal(io::trim(text)); }
 
 std::optional<long long> parse_integer(std::string_view text) {
     text = io::trim(text);

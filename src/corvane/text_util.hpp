@@ -16,8 +16,6 @@ namespace elutra::corvane {
 // Pieces between every occurrence of separator (an empty text gives one empty piece).
 [[nodiscard]] std::vector<std::string> split_text(std::string_view text, std::string_view separator);
 [[nodiscard]] bool starts_with(std::string_view text, std::string_view prefix);
-// The whole text as a number; nullopt when it is not one.
-[[nodiscard]] std::optional<double> parse_double(std::string_view text);
 [[nodiscard]] std::optional<long long> parse_integer(std::string_view text);
 
 }  // namespace elutra::corvane

@@ -42,50 +42,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-// Exports are UTF-8; stray bytes of other encodings are dropped rather than failing the file.
-std::string drop_invalid_utf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_sequence_length(bytes, i);
-        if (length == 0) {
-            ++i;
-        } else {
-            text.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return text;
-}
-
 // Lines ended by LF, CR LF or CR; a final line end does not start another line.
 std::vector<std::string> text_lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -338,7 +294,7 @@ ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out,
     RunData imported;
     for (const fs::path& file : files) {
         const std::string filename = file.filename().string();
-        const std::vector<std::string> lines = text_lines(drop_invalid_utf8(io::read_text_file(file)));
+        const std::vector<std::string> lines = text_lines(io::drop_invalid_utf8(io::read_text_file(file)));
         const std::optional<std::size_t> marker = find_marker(lines);
         if (!marker || *marker + 2 >= lines.size()) {
             out << "Could not find table start in " << filename << '\n';

@@ -28,7 +28,6 @@ constexpr figure::Rect limit_rects[] = {
     {0.15, 0.02, 0.1, 0.04}, {0.3, 0.02, 0.1, 0.04}, {0.45, 0.02, 0.1, 0.04}, {0.6, 0.02, 0.1, 0.04}};
 constexpr figure::Rect finish_rect{0.85, 0.02, 0.1, 0.04};
 
-
 std::string one_decimal(double value) { return io::format_double(round_decimals(value, 1)); }
 
 }  // namespace

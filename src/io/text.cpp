@@ -35,6 +35,24 @@ std::size_t utf8_sequence_length(std::string_view text) {
     return length;
 }
 
+// The well-formed sequences of text, with on_stray_byte(out, byte) called for every other byte.
+template <typename OnStrayByte>
+std::string repaired_utf8(std::string_view text, OnStrayByte on_stray_byte) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence_length(text);
+        if (length > 0) {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+            continue;
+        }
+        on_stray_byte(out, static_cast<unsigned char>(text.front()));
+        text.remove_prefix(1);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -94,21 +112,14 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string to_valid_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = utf8_sequence_length(text);
-        if (length > 0) {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
-        }
-        const auto latin1 = static_cast<unsigned char>(text.front());  // always 0x80 or above here
-        out += static_cast<char>(0xC0 | (latin1 >> 6));
+    return repaired_utf8(text, [](std::string& out, unsigned char latin1) {
+        out += static_cast<char>(0xC0 | (latin1 >> 6));  // always 0x80 or above here
         out += static_cast<char>(0x80 | (latin1 & 0x3F));
-        text.remove_prefix(1);
-    }
-    return out;
+    });
+}
+
+std::string drop_invalid_utf8(std::string_view text) {
+    return repaired_utf8(text, [](std::string&, unsigned char) {});
 }
 
 }  // namespace elutra::io

@@ -18,5 +18,7 @@ bool is_valid_utf8(std::string_view text);
 // The text as UTF-8: well-formed sequences are kept, and every other byte is read as the Latin-1
 // character of that value (a file named on an older system, "Probe_\xe9", becomes "Probe_é").
 std::string to_valid_utf8(std::string_view text);
+// The text with every byte that is not part of well-formed UTF-8 dropped.
+std::string drop_invalid_utf8(std::string_view text);
 
 }  // namespace elutra::io

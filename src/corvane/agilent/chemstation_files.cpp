@@ -19,47 +19,6 @@ constexpr std::uint8_t delta_block_marker = 16;
 constexpr std::int16_t delta_escape = -32768;
 constexpr std::int16_t double_delta_escape = 32767;
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
-                              (length == 4 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
@@ -71,7 +30,7 @@ std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
     for (std::size_t i = 0; i < length; ++i) {
         text += static_cast<char>(bytes[i * step]);
     }
-    if (!is_valid_utf8(text)) {
+    if (!io::is_valid_utf8(text)) {
         return {};
     }
     return std::string(io::trim(text));

@@ -11,6 +11,7 @@
 #include "io/error.hpp"
 #include "io/text_file.hpp"
 #include "io/folder_listing.hpp"
+#include "io/number_text.hpp"
 #include "io/text.hpp"
 
 namespace elutra::corvane::masslynx {
@@ -92,7 +93,7 @@ std::vector<std::vector<double>> read_calibrations(const fs::path& path) {
         pieces.pop_back();
         auto& coefficients = calibrations.emplace_back();
         for (const auto& piece : pieces) {
-            const auto value = parse_double(piece);
+            const auto value = io::parse_decimal(io::trim(piece));
             if (!value) {
                 throw ParseError(path.string() + ": the calibration coefficient \"" + piece + "\" is not a number.");
             }
