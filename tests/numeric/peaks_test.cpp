@@ -72,9 +72,10 @@ TEST(FindPeaks, BasesTieToTheSampleNearestThePeak) {
 TEST(FindPeaks, SinglePassBasesAgreeWithTheWalkOnRandomSignals) {
     std::mt19937 generator(7);
     std::uniform_int_distribution<int> level(0, 6);  // few levels: many ties and plateaus
-    for (int round = 0; round < 400; ++round) {
+    std::uniform_real_distribution<double> noise(0.0, 1.0);  // no equal neighbours: the fast valley path
+    for (int round = 0; round < 800; ++round) {
         std::vector<double> y(60);
-        for (double& v : y) v = level(generator);
+        for (double& v : y) v = round < 400 ? level(generator) : noise(generator);
         if (round % 2 == 1) {  // NaNs end walks like higher samples
             y[generator() % y.size()] = std::nan("");
             y[generator() % y.size()] = std::nan("");
