@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include <ceres/ceres.h>
@@ -72,10 +73,12 @@ public:
         }
     }
 
-    // Evaluates at p unless p is a cached point; returns false when a value (or the Jacobian, when
-    // asked for) is not finite, or when p is a new point and the cap is used up (the solver then
-    // sees a failed step, and the cap callback ends the solve). Afterwards values() and jacobian()
-    // belong to p. Evaluations outside the solver (capped = false) are neither limited nor counted.
+    // Evaluates at p unless p is a cached point; returns false when a value, or the Jacobian once
+    // computed, is not finite, or when p is a new point and the cap is used up (the solver then
+    // sees a failed step, and the cap callback ends the solve). A point with a finite cost but no
+    // finite Jacobian (a Gaussian width on a bound of 0) is thus a rejected step, not an accepted
+    // point the solver cannot go on from. Afterwards values() and jacobian() belong to p.
+    // Evaluations outside the solver (capped = false) are neither limited nor counted.
     bool evaluate(std::span<const double> p, bool with_jacobian, bool capped = true) {
         Slot* slot = find(p);
         if (slot == nullptr && capped && _evaluations >= _cap) {
@@ -98,7 +101,7 @@ public:
             slot->jacobian_finite = all_finite(slot->jacobian);
         }
         _current = slot;
-        return slot->values_finite && (!with_jacobian || slot->jacobian_finite);
+        return slot->values_finite && (!slot->jacobian_ready || slot->jacobian_finite);
     }
 
     [[nodiscard]] const std::vector<double>& values() const noexcept { return _current->values; }
@@ -206,7 +209,7 @@ void check_input(const CurveModel& model, std::span<const double> x, std::span<c
     check_bounds(options, start, n);
 }
 
-ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap) {
+ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap, std::span<const double> start) {
     ceres::Solver::Options solver;
     solver.minimizer_type = ceres::TRUST_REGION;
     solver.trust_region_strategy_type =
@@ -226,6 +229,15 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
     solver.logging_type = ceres::SILENT;
     solver.minimizer_progress_to_stdout = false;
     solver.num_threads = 1;
+    if (options.method == FitMethod::dogbox) {
+        // With Ceres' default region (radius 1e4) the first dogleg step is the whole Gauss-Newton
+        // step. From the rough starts of a several-Gaussian fit that step throws widths onto their
+        // lower bound, where a component vanishes and never returns: a false minimum. The dogbox
+        // method starts from a region as large as the start vector, in unscaled parameters.
+        solver.jacobi_scaling = false;
+        const double start_norm = std::sqrt(std::inner_product(start.begin(), start.end(), start.begin(), 0.0));
+        solver.initial_trust_region_radius = start_norm > 0.0 ? start_norm : 1.0;
+    }
     return solver;
 }
 
@@ -310,7 +322,7 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     // parameters is stable.
     std::vector<bool> held(n, false);
     for (std::size_t round = 0; round < max_active_set_rounds; ++round) {
-        solve_round(problem, block, parameters, held, solver_options(options, cap));
+        solve_round(problem, block, parameters, held, solver_options(options, cap, start));
         const std::vector<bool> pushing = pushing_outwards(problem, cached, parameters);
         if (pushing == held || std::ranges::count(pushing, true) == static_cast<std::ptrdiff_t>(n)) break;
         held = pushing;

@@ -28,7 +28,8 @@ struct CurveModel {
 
 enum class FitMethod {
     trf,     // bounded trust region (Ceres Levenberg–Marquardt strategy with projected bounds)
-    dogbox,  // bounded dogleg (Ceres traditional dogleg strategy with projected bounds)
+    dogbox,  // bounded dogleg (Ceres traditional dogleg strategy with projected bounds; unscaled
+             // parameters, first trust region as large as the start vector)
     lm,      // unbounded Levenberg–Marquardt; bounds are rejected
 };
 

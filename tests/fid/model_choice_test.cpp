@@ -74,6 +74,42 @@ TEST(FidModelChoice, MultiFitGivesTheComponentCurveAndItsArea) {
     for (const double area : r.ensemble) EXPECT_TRUE(std::isfinite(area));
 }
 
+// Clean pairs of Gaussians on which the several-Gaussian fit once went wrong: its first step threw a
+// width onto the lower bound of 0, where the component vanished (a false minimum, or a point without a
+// Jacobian that failed the whole peak). Both labels must come out exact.
+TEST(FidModelChoice, CleanOverlappingPairsAreDeconvolvedExactly) {
+    struct Case {
+        double step, width, separation, second_amp;
+        long smoothing_window;
+        double sensitivity;
+    };
+    const Case cases[] = {
+        {0.005, 0.02, 0.08, 60.0, 35, 0.01},   // false minimum: first area 1.61 × true
+        {0.005, 0.02, 0.08, 100.0, 5, 0.001},  // false minimum: 2.18 ×
+        {0.002, 0.02, 0.12, 60.0, 35, 0.01},   // failed: no Jacobian where the step landed
+        {0.005, 0.01, 0.04, 60.0, 5, 0.001},   // failed
+        {0.001, 0.04, 0.12, 60.0, 9, 0.01},
+    };
+    numeric::seed_random_generator(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "step " << c.step << ", width " << c.width << ", separation " << c.separation);
+        const auto x = axis(9.0, c.step, static_cast<std::size_t>(std::lround(2.5 / c.step)) + 1);
+        std::vector<double> y = individual_gaussian(x, 100.0, 10.0, c.width);
+        const auto second = individual_gaussian(x, c.second_amp, 10.0 + c.separation, c.width);
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] += second[i];
+        const auto peaks = numeric::find_peaks(y, {.min_height = 1.0, .max_height = std::nullopt, .min_prominence = 1.0});
+        ASSERT_EQ(peaks.size(), 2u);
+        const FitSettings pair_settings{{c.smoothing_window, 3}, c.sensitivity, 4000};
+        const double amps[] = {100.0, c.second_amp};
+        for (std::size_t k = 0; k < 2; ++k) {
+            const FitGaussiansResult r = fit_gaussians(x, y, peaks.positions[k],
+                                                       std::vector<std::size_t>{peaks.positions[1 - k]}, pair_settings, "both");
+            EXPECT_EQ(r.model.name, "multi");
+            EXPECT_NEAR(r.best_fit_area, gaussian_area(amps[k], c.width), 1e-3 * gaussian_area(amps[k], c.width));
+        }
+    }
+}
+
 TEST(FidAreas, ZeroCovarianceGivesAHundredEqualAreas) {
     const Eigen::MatrixXd zero = Eigen::MatrixXd::Zero(4, 4);
     const std::vector<double> window = axis(0.0, 0.002, 1001);
