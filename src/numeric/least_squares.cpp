@@ -10,6 +10,7 @@
 #include <string>
 
 #include <ceres/ceres.h>
+#include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
 #include "io/error.hpp"
@@ -58,6 +59,44 @@ void evaluate_model(const Problem& problem, std::span<const double> p, std::span
     }
 }
 
+// |f(x; p) - y|² for model values f(x; p).
+double sum_of_squares(const Problem& problem, std::span<const double> values) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double r = values[i] - problem.y[i];
+        sum += r * r;
+    }
+    return sum;
+}
+
+// The Jacobian of the folded residuals (see ResidualBlock), (n + 1) × n and row-major; empty when
+// it cannot be formed.
+std::vector<double> folded_jacobian(const Problem& problem, std::span<const double> values,
+                                    const std::vector<double>& model_jacobian) {
+    const auto m = static_cast<Eigen::Index>(values.size());
+    const auto n = static_cast<Eigen::Index>(problem.model.parameter_count);
+    const Eigen::Map<const RowMajorMatrix> full(model_jacobian.data(), m, n);
+    Eigen::VectorXd r(m);
+    for (Eigen::Index i = 0; i < m; ++i) r[i] = values[static_cast<std::size_t>(i)] - problem.y[static_cast<std::size_t>(i)];
+    const double norm = r.norm();
+    std::vector<double> out(static_cast<std::size_t>((n + 1) * n), 0.0);
+    Eigen::Map<RowMajorMatrix> folded(out.data(), n + 1, n);
+    Eigen::MatrixXd rest = Eigen::MatrixXd::Zero(n, n);  // JᵀJ - ggᵀ/|r|², lower triangle
+    rest.selfadjointView<Eigen::Lower>().rankUpdate(full.transpose());
+    if (norm > 0.0) {
+        const Eigen::VectorXd gradient = full.transpose() * r;
+        folded.row(n) = gradient.transpose() / norm;
+        rest.selfadjointView<Eigen::Lower>().rankUpdate(gradient, -1.0 / (norm * norm));
+    }
+    // rest = Jᵀ(I - rrᵀ/|r|²)J is positive semi-definite; rounding can leave tiny negative eigenvalues.
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(rest);
+    if (eigen.info() != Eigen::Success) return {};
+    for (Eigen::Index k = 0; k < n; ++k)
+        folded.row(k) = std::sqrt(std::max(eigen.eigenvalues()[k], 0.0)) * eigen.eigenvectors().col(k).transpose();
+    if (!folded.allFinite()) return {};
+    return out;
+}
+
 // The model at the last two parameter points evaluated, with their Jacobians. Ceres evaluates a
 // trial point without the Jacobian and, once the step is accepted, the same point again with it; it
 // also re-evaluates the point it returns, which is the last accepted one when the last trial failed.
@@ -90,6 +129,7 @@ public:
             slot = &_slots[_older];
             _older = 1 - _older;
             slot->point.assign(p.begin(), p.end());
+            slot->folded_ready = false;
             const bool jacobian_now = with_jacobian || _problem.model.has_jacobian;
             evaluate_model(_problem, p, slot->values, jacobian_now ? slot->jacobian.data() : nullptr);
             slot->values_finite = all_finite(slot->values);
@@ -97,6 +137,7 @@ public:
             slot->jacobian_finite = jacobian_now && all_finite(slot->jacobian);
         } else if (with_jacobian && !slot->jacobian_ready) {
             evaluate_model(_problem, p, slot->values, slot->jacobian.data());
+            slot->folded_ready = false;
             slot->jacobian_ready = true;
             slot->jacobian_finite = all_finite(slot->jacobian);
         }
@@ -106,6 +147,14 @@ public:
 
     [[nodiscard]] const std::vector<double>& values() const noexcept { return _current->values; }
     [[nodiscard]] const std::vector<double>& jacobian() const noexcept { return _current->jacobian; }  // row-major
+    // The folded Jacobian at the current point, which must have its Jacobian; formed once per point.
+    const std::vector<double>& folded_jacobian() {
+        if (!_current->folded_ready) {
+            _current->folded_jacobian = numeric::folded_jacobian(_problem, _current->values, _current->jacobian);
+            _current->folded_ready = true;
+        }
+        return _current->folded_jacobian;
+    }
     [[nodiscard]] std::size_t evaluations() const noexcept { return _evaluations; }
     // True once a new point was refused because the cap was used up.
     [[nodiscard]] bool cap_reached() const noexcept { return _cap_reached; }
@@ -118,6 +167,8 @@ private:
         bool values_finite = false;
         bool jacobian_ready = false;
         bool jacobian_finite = false;
+        std::vector<double> folded_jacobian;  // empty when it could not be formed
+        bool folded_ready = false;
     };
 
     Slot* find(std::span<const double> p) {
@@ -136,11 +187,20 @@ private:
 };
 
 // Residuals f(x; p) - y as one Ceres residual block over one parameter block.
+//
+// With many more samples than parameters the block is folded: Ceres sees the n + 1 residuals
+// r̃ = (0, …, 0, |r|) with a Jacobian J̃ whose last row is gᵀ/|r| (g = Jᵀr) and whose first n rows F
+// satisfy FᵀF = JᵀJ - ggᵀ/|r|². Then |r̃|² = |r|², J̃ᵀr̃ = g and J̃ᵀJ̃ = JᵀJ: the cost, gradient,
+// normal matrix and column scaling the trust-region methods use are the same, and nothing is
+// divided by small eigenvalues. Ceres no longer copies, checks and scales an m × n Jacobian on
+// every evaluation, which dominated tall fits.
 class ResidualBlock final : public ceres::CostFunction {
 public:
-    ResidualBlock(const Problem& problem, CachedModel& model) : _problem(problem), _model(model) {
-        set_num_residuals(static_cast<int>(problem.x.size()));
-        mutable_parameter_block_sizes()->push_back(static_cast<int>(problem.model.parameter_count));
+    ResidualBlock(const Problem& problem, CachedModel& model)
+        : _problem(problem), _model(model), _folded(problem.x.size() > 2 * (problem.model.parameter_count + 1)) {
+        const std::size_t n = problem.model.parameter_count;
+        set_num_residuals(static_cast<int>(_folded ? n + 1 : problem.x.size()));
+        mutable_parameter_block_sizes()->push_back(static_cast<int>(n));
     }
 
     bool Evaluate(double const* const* parameters, double* residuals, double** jacobians) const override {
@@ -150,9 +210,19 @@ public:
         // A non-finite model makes Ceres reject the step and shrink the trust region.
         if (!_model.evaluate(p, jacobian != nullptr)) return false;
         const std::vector<double>& values = _model.values();
-        for (std::size_t i = 0; i < values.size(); ++i) residuals[i] = values[i] - _problem.y[i];
-        if (jacobian != nullptr) std::copy(_model.jacobian().begin(), _model.jacobian().end(), jacobian);
-        return true;
+        if (!_folded) {
+            for (std::size_t i = 0; i < values.size(); ++i) residuals[i] = values[i] - _problem.y[i];
+            if (jacobian != nullptr) std::copy(_model.jacobian().begin(), _model.jacobian().end(), jacobian);
+            return true;
+        }
+        const std::size_t n = _problem.model.parameter_count;
+        std::fill(residuals, residuals + n, 0.0);
+        residuals[n] = std::sqrt(sum_of_squares(_problem, values));
+        if (!std::isfinite(residuals[n])) return false;
+        if (jacobian == nullptr) return true;
+        const std::vector<double>& folded = _model.folded_jacobian();
+        std::copy(folded.begin(), folded.end(), jacobian);
+        return !folded.empty();
     }
 
     [[nodiscard]] bool cap_reached() const noexcept { return _model.cap_reached(); }
@@ -160,6 +230,7 @@ public:
 private:
     const Problem& _problem;
     CachedModel& _model;
+    bool _folded;
 };
 
 // Ends the solve once the model refused a new point because the evaluation cap was used up.
@@ -333,10 +404,7 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     result.evaluations = cached.evaluations();
     cached.evaluate(parameters, true, false);  // usually the point Ceres ended on: nothing is recomputed
     result.fitted = cached.values();
-    for (std::size_t i = 0; i < m; ++i) {
-        const double r = result.fitted[i] - y[i];
-        result.sum_of_squares += r * r;
-    }
+    result.sum_of_squares = sum_of_squares(problem, result.fitted);
     result.rms_error = std::sqrt(result.sum_of_squares / static_cast<double>(m));
     const Eigen::Map<const RowMajorMatrix> jacobian(cached.jacobian().data(), static_cast<Eigen::Index>(m),
                                                     static_cast<Eigen::Index>(n));
