@@ -22,9 +22,7 @@ const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
     if (position >= _traces.size()) {
         throw ValueError(fmt::format("There is no trace at position {}.", position));
     }
-    ConditionedTrace conditioned = analysis::condition_trace(x, signal, _settings);
-    _baseline_threshold = conditioned.threshold;
-    return _conditioned[position].emplace(std::move(conditioned));
+    return _conditioned[position].emplace(analysis::condition_trace(x, signal, _settings));
 }
 
 const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
@@ -75,9 +73,9 @@ PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) cons
     return fit_gaussians(t.x, t.y_bcorr, peak, neighborhood.overlaps, t.peaks(), _settings);
 }
 
-bool AnalyzerCore::below_threshold(const PeakFit& fit) const {
+bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {
     const double amp = fit.params[0];
-    return std::isnan(amp) || amp < _baseline_threshold;
+    return std::isnan(amp) || amp < baseline_threshold(position);
 }
 
 PeakResults AnalyzerCore::collect_peak_data(std::ostream& out) const {

@@ -34,8 +34,7 @@ public:
     [[nodiscard]] const TraceCompoundMap& GDGT_dict() const { return _gdgt_dict; }  // NOLINT
     [[nodiscard]] const Diagnostics& diagnostics() const { return _diagnostics; }
 
-    // Conditions the trace at `position` and stores it; the amplitude threshold in force becomes
-    // this trace's (the last conditioned trace wins, as for a reset subplot).
+    // Conditions the trace at `position` and stores it, with its own amplitude threshold.
     const ConditionedTrace& condition_trace(std::size_t position, std::span<const double> x,
                                             std::span<const double> signal);
     // The same with the time axis and signal column taken from a sample table: the time column in
@@ -46,8 +45,11 @@ public:
     [[nodiscard]] bool is_conditioned(std::size_t position) const;
     // ValueError when the trace at `position` has not been conditioned.
     [[nodiscard]] const ConditionedTrace& trace(std::size_t position) const;
-    // Minimum peak amplitude in force: selections whose amplitude falls below it become markers.
-    [[nodiscard]] double baseline_threshold() const { return _baseline_threshold; }
+    // Minimum peak amplitude of the trace at `position`: selections on it whose amplitude falls
+    // below it become markers. Each trace keeps the threshold its peaks were detected with; one
+    // value for the whole window would judge a trace by the noise of whichever trace was
+    // conditioned last. ValueError when the trace has not been conditioned.
+    [[nodiscard]] double baseline_threshold(std::size_t position) const { return trace(position).threshold; }
 
     // The detected peak nearest to `time` (the earliest on ties) when it lies strictly closer than
     // max_distance minutes.
@@ -59,8 +61,9 @@ public:
     // Throws on failure; the window reports it and records nothing.
     [[nodiscard]] PeakFit quantify_peak(std::size_t position, std::size_t peak) const;
 
-    // Whether a fit is too small to count as a peak (undefined amplitude or below the threshold).
-    [[nodiscard]] bool below_threshold(const PeakFit& fit) const;
+    // Whether a fit on the trace at `position` is too small to count as a peak (undefined
+    // amplitude or below that trace's threshold).
+    [[nodiscard]] bool below_threshold(std::size_t position, const PeakFit& fit) const;
 
     IntegratedPeaks integrated_peaks;
 
@@ -73,7 +76,6 @@ private:
     AnalyzerSettings _settings;
     Diagnostics _diagnostics;
     std::vector<std::optional<ConditionedTrace>> _conditioned;
-    double _baseline_threshold = 0.0;
 };
 
 }  // namespace elutra::analysis

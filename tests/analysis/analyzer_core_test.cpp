@@ -36,22 +36,25 @@ TEST(AnalyzerCore, TimeAxisIsTheCorrectedTimeExceptForSingleChannelData) {
     EXPECT_THROW((void)missing.trace(0), ValueError);
 }
 
-TEST(AnalyzerCore, ThresholdOfTheLastConditionedTraceIsInForce) {
+TEST(AnalyzerCore, EachTraceJudgesSelectionsByItsOwnThreshold) {
     const auto small = testing::make_chromatogram(2000, 0.0, 0.01, {{20.0, 10.0, 0.05}}, 5.0, 0.0, 0.1);
     const auto large = testing::make_chromatogram(2000, 0.0, 0.01, {{900.0, 10.0, 0.05}}, 50.0, 0.0, 2.0);
     AnalyzerCore core({"a", "b"}, {}, AnalyzerSettings{});
     const double first = core.condition_trace(0, small.x, small.y).threshold;
     const double second = core.condition_trace(1, large.x, large.y).threshold;
-    EXPECT_EQ(core.baseline_threshold(), second);
-    core.condition_trace(0, small.x, small.y);  // a subplot reset conditions its trace again
-    EXPECT_EQ(core.baseline_threshold(), first);
+    ASSERT_LT(first, second);
+    // The quiet trace's peak stays a peak after the noisy trace below it was conditioned.
     PeakFit fit;
-    fit.params = {first - 1e-9, 10.0, 0.05};
-    EXPECT_TRUE(core.below_threshold(fit));
-    fit.params[0] = first;
-    EXPECT_FALSE(core.below_threshold(fit));
+    fit.params = {first, 10.0, 0.05};
+    EXPECT_FALSE(core.below_threshold(0, fit));
+    EXPECT_TRUE(core.below_threshold(1, fit));
+    fit.params[0] = first - 1e-9;
+    EXPECT_TRUE(core.below_threshold(0, fit));
     fit.params[0] = NAN;
-    EXPECT_TRUE(core.below_threshold(fit));
+    EXPECT_TRUE(core.below_threshold(0, fit));
+    EXPECT_EQ(core.baseline_threshold(1), second);
+    AnalyzerCore unconditioned({"a"}, {}, AnalyzerSettings{});
+    EXPECT_THROW((void)unconditioned.baseline_threshold(0), ValueError);
 }
 
 TEST(AnalyzerCore, NearestPeakOnlyStrictlyWithinTheDistance) {

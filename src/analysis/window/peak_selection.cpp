@@ -72,7 +72,7 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
         const ConditionedTrace& trace = _core.trace(position);
         rt = trace.x.at(peak);
         const PeakFit fit = _core.quantify_peak(position, peak);
-        if (_core.below_threshold(fit)) {
+        if (_core.below_threshold(position, fit)) {
             _register_no_peak(position, *rt, grey());
             return;
         }
