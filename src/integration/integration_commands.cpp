@@ -105,8 +105,11 @@ void add_integration_commands(CLI::App& app) {
     sub->add_option("--prominence", command->prominence, "Minimum peak prominence")->capture_default_str();
     auto* normalize = sub->add_flag("--normalize", command->normalize,
                                     "Align retention times on the tallest peak of a reference trace");
-    sub->add_option("--reference-trace", command->reference_trace, "Trace used for the alignment, e.g. 744")
-        ->needs(normalize);
+    // Without a trace the alignment would silently leave every sample as it is.
+    auto* reference_trace =
+        sub->add_option("--reference-trace", command->reference_trace, "Trace used for the alignment, e.g. 744")
+            ->needs(normalize);
+    normalize->needs(reference_trace);
     sub->add_option("--reference-window", command->reference_window, "Window searched for the reference peak: A,B")
         ->delimiter(',')
         ->expected(2)

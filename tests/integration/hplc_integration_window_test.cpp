@@ -214,6 +214,7 @@ TEST(IntegrationCommand, RejectsInconsistentOptionsBeforeRunning) {
     const char* cases[] = {
         "hplc-integration /nowhere --windows maybe",
         "hplc-integration /nowhere --reference-trace 744",
+        "hplc-integration /nowhere --normalize",
         "hplc-integration /nowhere --compounds A,B",
         "hplc-integration /nowhere --single-channel --window 1",
     };
