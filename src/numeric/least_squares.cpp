@@ -247,6 +247,23 @@ private:
     const ResidualBlock& _block;
 };
 
+// Ends the solve after an accepted step that lowered the cost by less than the function tolerance,
+// relative to the cost before it: the reference solvers' rule. Ceres' own test runs on a tolerance
+// 1e-4 times smaller (see solver_options), so without this a fit drifting towards an optimum at
+// infinity (a Gaussian widening without end) never ended before the evaluation cap.
+class FunctionTolerance final : public ceres::IterationCallback {
+public:
+    explicit FunctionTolerance(double tolerance) : _tolerance(tolerance) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
+        const bool small = summary.iteration > 0 && summary.step_is_successful &&
+                           summary.cost_change < _tolerance * (summary.cost + summary.cost_change);
+        return small ? ceres::SOLVER_TERMINATE_SUCCESSFULLY : ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    double _tolerance;
+};
+
 void check_bounds(const FitOptions& options, std::span<const double> start, std::size_t n) {
     if (options.lower.empty() && options.upper.empty()) return;
     if (options.method == FitMethod::lm)
@@ -314,7 +331,7 @@ ceres::Solver::Options solver_options(const FitOptions& options, std::size_t cap
 
 // Solves once from `parameters` with the `held` ones fixed; throws on a cap or a solver failure.
 void solve_round(const Problem& problem, ResidualBlock& block, std::vector<double>& parameters,
-                 const std::vector<bool>& held, ceres::Solver::Options solver) {
+                 const std::vector<bool>& held, ceres::Solver::Options solver, double function_tolerance) {
     const std::size_t n = parameters.size();
     ceres::Problem::Options problem_options;
     problem_options.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -336,13 +353,16 @@ void solve_round(const Problem& problem, ResidualBlock& block, std::vector<doubl
         manifold = std::make_unique<ceres::SubsetManifold>(static_cast<int>(n), constant);
         solver_problem.SetManifold(parameters.data(), manifold.get());
     }
+    FunctionTolerance tolerance_callback(function_tolerance);
     EvaluationCap cap_callback(block);
+    solver.callbacks.push_back(&tolerance_callback);
     solver.callbacks.push_back(&cap_callback);
     ceres::Solver::Summary summary;
     ceres::Solve(solver, &solver_problem, &summary);
     if (block.cap_reached() || summary.termination_type == ceres::NO_CONVERGENCE)
         throw FitNotConverged("Optimal parameters not found: The maximum number of function evaluations is exceeded.");
-    if (summary.termination_type != ceres::CONVERGENCE) throw ValueError("The fit failed: " + summary.message);
+    if (summary.termination_type != ceres::CONVERGENCE && summary.termination_type != ceres::USER_SUCCESS)
+        throw ValueError("The fit failed: " + summary.message);
 }
 
 // Parameters sitting on a bound whose cost gradient points out of the box.
@@ -393,7 +413,7 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     // parameters is stable.
     std::vector<bool> held(n, false);
     for (std::size_t round = 0; round < max_active_set_rounds; ++round) {
-        solve_round(problem, block, parameters, held, solver_options(options, cap, start));
+        solve_round(problem, block, parameters, held, solver_options(options, cap, start), options.function_tolerance);
         const std::vector<bool> pushing = pushing_outwards(problem, cached, parameters);
         if (pushing == held || std::ranges::count(pushing, true) == static_cast<std::ptrdiff_t>(n)) break;
         held = pushing;

@@ -144,6 +144,21 @@ TEST(CurveFit, EvaluationCapRaisesNotConvergedAndIsCountedExactly) {
     EXPECT_GT(fit.evaluations, 3U);
 }
 
+// On this window one Gaussian, started from a peak with a wide width, drifts towards an optimum at
+// infinity: the cost keeps falling by ever smaller amounts. The fit must end by the function
+// tolerance, as the reference solvers do, instead of running into the evaluation cap twice, which
+// failed the neighbourhood search and so every label of the sample.
+TEST(CurveFit, AFitDriftingTowardsAnOptimumAtInfinityEndsByTheFunctionTolerance) {
+    const testing::ReferenceTable table("drifting_window.txt");
+    const std::vector<double> y = table["drift_y"];
+    std::vector<double> x(y.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 3.47 + static_cast<double>(i) * 16.0 / 1200.0;
+    const std::vector<double> start{95.792, 8.85917, 0.78633};
+    const FitResult fit = curve_fit(gaussian_model(), x, y, start, {.method = FitMethod::lm, .max_evaluations = 4000});
+    EXPECT_LT(fit.evaluations, 4000U);
+    EXPECT_GT(fit.parameters[2], 10.0);  // a nonsense Gaussian far wider than the window, as expected
+}
+
 TEST(CurveFit, NoMoreSamplesThanParametersGivesInfiniteCovariance) {
     const std::vector<double> x{9.9, 10.0, 10.1};
     const std::vector<double> y{0.6, 1.0, 0.6};
