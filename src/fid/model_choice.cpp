@@ -15,6 +15,8 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallest_width = 1e-06;
+// |alpha| below which a skewed fit counts as not skewed at all (it starts at 0).
+constexpr double unskewed_alpha = 1e-3;
 // The fewest samples a curve needs before its slopes can be smoothed and searched for boundaries:
 // the smoother's shortest window for the order, plus the sample the slopes lose. A shorter curve
 // (a very narrow drawn width) is integrated whole instead of failing the peak.
@@ -161,6 +163,14 @@ FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const do
     numeric::clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<FitCandidate> found = candidates(x, y, peak, neighbours, settings, mode, out);
     if (found.empty()) throw Error("No valid fit found for peak at index " + std::to_string(peak));
+    // A skewed fit that stayed at alpha ≈ 0 (its start) is a plain Gaussian whose alpha and centre
+    // directions coincide, so its covariance is huge and its drawn areas scatter far from the peak;
+    // by fitting the noise its error can still be the smallest. It wins only when nothing else fits.
+    if (found.size() > 1) {
+        std::erase_if(found, [](const FitCandidate& c) {
+            return c.name == "asymmetric" && std::abs(c.params[3]) < unskewed_alpha;
+        });
+    }
     // The first of equal errors wins: candidates come in the order multi, single, asymmetric.
     const auto chosen = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.error < b.error;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -107,6 +108,34 @@ TEST(FidModelChoice, CleanOverlappingPairsAreDeconvolvedExactly) {
             EXPECT_EQ(r.model.name, "multi");
             EXPECT_NEAR(r.best_fit_area, gaussian_area(amps[k], c.width), 1e-3 * gaussian_area(amps[k], c.width));
         }
+    }
+}
+
+// A skewed fit started at alpha = 0 on a symmetric peak can stay at alpha ≈ 0, where its alpha and
+// centre directions coincide and its covariance is huge. Chosen because it fitted the noise a hair
+// better, it scattered the ensemble far from the peak (median under 1 % of the best-fit area).
+TEST(FidModelChoice, SymmetricPeaksKeepTheirEnsembleAroundTheBestFit) {
+    std::mt19937 generator(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    const auto x = axis(4.5, 1.0 / 1200.0, 4801);
+    std::vector<double> y(x.size(), 0.0);
+    const double centres[] = {5.0, 6.0, 7.0, 8.0}, heights[] = {100.0, 80.0, 60.0, 90.0};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto peak = individual_gaussian(x, heights[k], centres[k], 0.02);
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] += peak[i];
+    }
+    for (double& v : y) v += noise(generator);
+    numeric::seed_random_generator(1);
+    const FitSettings symmetric_settings{{9, 3}, 0.01, 4000};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto apex = static_cast<std::size_t>(std::lround((centres[k] - 4.5) * 1200.0));
+        const FitGaussiansResult r =
+            fit_gaussians(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, "single");
+        std::vector<double> sorted = r.ensemble;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = 0.5 * (sorted[49] + sorted[50]);
+        EXPECT_NEAR(median / r.best_fit_area, 1.0, 0.01) << "peak at " << centres[k] << ", model " << r.model.name;
+        EXPECT_NEAR(r.best_fit_area, gaussian_area(heights[k], 0.02), 0.01 * gaussian_area(heights[k], 0.02));
     }
 }
 
