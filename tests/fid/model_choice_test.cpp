@@ -31,6 +31,11 @@ std::size_t apex_of(const std::vector<double>& y) {
 
 double gaussian_area(double amp, double wid) { return amp * wid * std::sqrt(2.0 * std::numbers::pi); }
 
+void add_gaussian(std::vector<double>& y, const std::vector<double>& x, double amp, double cen, double wid) {
+    const auto peak = individual_gaussian(x, amp, cen, wid);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] += peak[i];
+}
+
 TEST(FidModelChoice, RejectsAnUnknownMode) {
     const auto x = axis(0.0, 0.002, 501);
     const auto y = individual_gaussian(x, 1.0, 0.5, 0.02);
@@ -62,8 +67,7 @@ TEST(FidModelChoice, MultiFitGivesTheComponentCurveAndItsArea) {
     numeric::seed_random_generator(8);
     const auto x = axis(0.0, 0.002, 1501);
     std::vector<double> y = individual_gaussian(x, 10.0, 1.0, 0.02);
-    const auto second = individual_gaussian(x, 5.0, 1.07, 0.02);
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] += second[i];
+    add_gaussian(y, x, 5.0, 1.07, 0.02);
     const auto peaks = numeric::find_peaks(y, {.min_height = 0.5, .max_height = std::nullopt, .min_prominence = 0.1});
     ASSERT_EQ(peaks.size(), 2u);
     const FitGaussiansResult r =
@@ -96,8 +100,7 @@ TEST(FidModelChoice, CleanOverlappingPairsAreDeconvolvedExactly) {
         SCOPED_TRACE(::testing::Message() << "step " << c.step << ", width " << c.width << ", separation " << c.separation);
         const auto x = axis(9.0, c.step, static_cast<std::size_t>(std::lround(2.5 / c.step)) + 1);
         std::vector<double> y = individual_gaussian(x, 100.0, 10.0, c.width);
-        const auto second = individual_gaussian(x, c.second_amp, 10.0 + c.separation, c.width);
-        for (std::size_t i = 0; i < y.size(); ++i) y[i] += second[i];
+        add_gaussian(y, x, c.second_amp, 10.0 + c.separation, c.width);
         const auto peaks = numeric::find_peaks(y, {.min_height = 1.0, .max_height = std::nullopt, .min_prominence = 1.0});
         ASSERT_EQ(peaks.size(), 2u);
         const FitSettings pair_settings{{c.smoothing_window, 3}, c.sensitivity, 4000};
@@ -120,10 +123,7 @@ TEST(FidModelChoice, SymmetricPeaksKeepTheirEnsembleAroundTheBestFit) {
     const auto x = axis(4.5, 1.0 / 1200.0, 4801);
     std::vector<double> y(x.size(), 0.0);
     const double centres[] = {5.0, 6.0, 7.0, 8.0}, heights[] = {100.0, 80.0, 60.0, 90.0};
-    for (std::size_t k = 0; k < 4; ++k) {
-        const auto peak = individual_gaussian(x, heights[k], centres[k], 0.02);
-        for (std::size_t i = 0; i < y.size(); ++i) y[i] += peak[i];
-    }
+    for (std::size_t k = 0; k < 4; ++k) add_gaussian(y, x, heights[k], centres[k], 0.02);
     for (double& v : y) v += noise(generator);
     numeric::seed_random_generator(1);
     const FitSettings symmetric_settings{{9, 3}, 0.01, 4000};
