@@ -1,6 +1,9 @@
 #include "corvane/typed_array.hpp"
 
+#include <sys/mman.h>
+
 #include <charconv>
+#include <cstdint>
 
 #include "io/number_text.hpp"
 
@@ -37,6 +40,18 @@ std::string abbreviated(std::size_t count, std::string_view separator, AppendIte
 }
 
 }  // namespace
+
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge_page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 void append_element(std::string& out, std::uint32_t value) { append_integer(out, value); }
 void append_element(std::string& out, std::int64_t value) { append_integer(out, value); }

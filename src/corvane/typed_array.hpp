@@ -19,6 +19,28 @@ using Array = std::variant<std::vector<std::uint32_t>, std::vector<std::int64_t>
 template <typename T>
 using RowMatrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
+// Asks the kernel to back the whole 2 MiB pages inside [data, data + bytes) with huge pages. A
+// spectrum matrix is several times the size of its file; with 4 KiB pages, faulting in and
+// zeroing them page by page cost more than decoding the file. Only advice: nothing changes where
+// it is not supported.
+void advise_huge_pages(void* data, std::size_t bytes);
+
+// A rows × cols matrix for the parsers to fill, its memory advised as above before it is first
+// touched; uninitialised, for parsers that zero their rows on several threads.
+template <typename T>
+RowMatrix<T> advised_matrix(std::size_t rows, std::size_t cols) {
+    RowMatrix<T> matrix(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(cols));
+    advise_huge_pages(matrix.data(), rows * cols * sizeof(T));
+    return matrix;
+}
+
+template <typename T>
+RowMatrix<T> zero_matrix(std::size_t rows, std::size_t cols) {
+    RowMatrix<T> matrix = advised_matrix<T>(rows, cols);
+    matrix.setZero();
+    return matrix;
+}
+
 // Two-dimensional, row-major: one row per retention time, one column per label.
 using Matrix = std::variant<RowMatrix<std::uint32_t>, RowMatrix<std::int64_t>, RowMatrix<std::uint64_t>,
                             RowMatrix<float>, RowMatrix<double>>;

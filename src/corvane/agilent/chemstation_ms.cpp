@@ -77,8 +77,7 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
 
     std::vector<double> times(scans.size());
     const auto& labels = table.labels();
-    RowMatrix<std::uint32_t> data =
-        RowMatrix<std::uint32_t>::Zero(static_cast<Eigen::Index>(scans.size()), static_cast<Eigen::Index>(labels.size()));
+    auto data = zero_matrix<std::uint32_t>(scans.size(), labels.size());
     for (std::size_t s = 0; s < scans.size(); ++s) {
         times[s] = scans[s].minutes;
         std::uint32_t* row = data.data() + s * labels.size();

@@ -250,8 +250,7 @@ DataFile parse_msdata(const fs::path& acq_data, int prec) {
 
     std::vector<double> times(scans.size());
     const auto& labels = table.labels();
-    RowMatrix<std::uint64_t> data = RowMatrix<std::uint64_t>::Zero(static_cast<Eigen::Index>(scans.size()),
-                                                                   static_cast<Eigen::Index>(labels.size()));
+    auto data = zero_matrix<std::uint64_t>(scans.size(), labels.size());
     for (std::size_t i = 0; i < scans.size(); ++i) {
         times[i] = scans[i].time;
         const unsigned char* intensities = decompress(profile, scans[i], i, buffer).data() + spectrum_header;

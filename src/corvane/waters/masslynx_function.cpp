@@ -125,7 +125,7 @@ FunctionData spectra(const fs::path& path, const std::vector<std::uint32_t>& cou
     const auto& labels = table.labels();
     // Rows are independent: the scans are shared out in runs of about equal pair counts, and each
     // worker zeroes and fills its own rows.
-    RowMatrix<std::int64_t> data(static_cast<Eigen::Index>(counts.size()), static_cast<Eigen::Index>(labels.size()));
+    auto data = advised_matrix<std::int64_t>(counts.size(), labels.size());
     const std::vector<std::size_t> first_scans = balanced_scan_runs(counts, total);
     (void)io::run_in_order<bool>(first_scans.size() - 1, first_scans.size() - 1, [&](std::size_t run) {
         std::size_t first_pair = 0;
