@@ -10,6 +10,7 @@
 #include <string>
 
 #include <ceres/ceres.h>
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
@@ -88,11 +89,20 @@ std::vector<double> folded_jacobian(const Problem& problem, std::span<const doub
         folded.row(n) = gradient.transpose() / norm;
         rest.selfadjointView<Eigen::Lower>().rankUpdate(gradient, -1.0 / (norm * norm));
     }
-    // rest = Jᵀ(I - rrᵀ/|r|²)J is positive semi-definite; rounding can leave tiny negative eigenvalues.
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(rest);
-    if (eigen.info() != Eigen::Success) return {};
-    for (Eigen::Index k = 0; k < n; ++k)
-        folded.row(k) = std::sqrt(std::max(eigen.eigenvalues()[k], 0.0)) * eigen.eigenvectors().col(k).transpose();
+    // rest = Jᵀ(I - rrᵀ/|r|²)J is positive semi-definite: F = D^½ Lᵀ P from P rest Pᵀ = L D Lᵀ, or
+    // from the eigenvalues when a zero pivot stops that. Rounding can leave tiny negative pivots or
+    // eigenvalues, which count as 0.
+    const Eigen::LDLT<Eigen::MatrixXd, Eigen::Lower> factors(rest);
+    if (factors.info() == Eigen::Success) {
+        const Eigen::VectorXd root_pivots = factors.vectorD().cwiseMax(0.0).cwiseSqrt();
+        const Eigen::PermutationMatrix<Eigen::Dynamic> pivoting(factors.transpositionsP());
+        folded.topRows(n) = root_pivots.asDiagonal() * Eigen::MatrixXd(factors.matrixU()) * pivoting;
+    } else {
+        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(rest);
+        if (eigen.info() != Eigen::Success) return {};
+        const Eigen::VectorXd roots = eigen.eigenvalues().cwiseMax(0.0).cwiseSqrt();
+        folded.topRows(n) = roots.asDiagonal() * eigen.eigenvectors().transpose();
+    }
     if (!folded.allFinite()) return {};
     return out;
 }
