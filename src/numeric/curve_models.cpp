@@ -16,32 +16,46 @@ namespace {
 // computation, whose Jacobian is not finite there.
 constexpr double tail_limit = 2.0 * 745.5;
 
-// Adds one Gaussian component at x to value, writing its three derivatives to jacobian_row[0..2]
-// when jacobian_row is not null.
-void add_gaussian(double x, const double* p, double& value, double* jacobian_row) {
-    const double amp = p[0];
-    const double offset = x - p[1];
-    const double wid = p[2];
-    if (offset * offset > tail_limit * wid * wid && wid != 0.0) {
+// One Gaussian component with the powers of its width that its value and derivatives divide by,
+// inverted once per evaluation: a division per sample cost as much as the exponential.
+struct Component {
+    double amp;
+    double cen;
+    double wid;
+    double inverse_variance;        // 1 / wid²
+    double inverse_cubed_width;     // 1 / wid³
+};
+
+// Adds the component at x to value, writing its three derivatives to jacobian_row[0..2] when
+// jacobian_row is not null.
+void add_gaussian(double x, const Component& c, double& value, double* jacobian_row) {
+    const double offset = x - c.cen;
+    if (offset * offset > tail_limit * c.wid * c.wid && c.wid != 0.0) {
         if (jacobian_row != nullptr) jacobian_row[0] = jacobian_row[1] = jacobian_row[2] = 0.0;
         return;
     }
-    const double shape = std::exp(-offset * offset / (2.0 * wid * wid));
-    value += amp * shape;
+    const double shape = std::exp(-0.5 * offset * offset * c.inverse_variance);
+    value += c.amp * shape;
     if (jacobian_row != nullptr) {
         jacobian_row[0] = shape;
-        jacobian_row[1] = amp * shape * offset / (wid * wid);
-        jacobian_row[2] = amp * shape * offset * offset / (wid * wid * wid);
+        jacobian_row[1] = c.amp * shape * offset * c.inverse_variance;
+        jacobian_row[2] = c.amp * shape * offset * offset * c.inverse_cubed_width;
     }
 }
 
 void evaluate_multi_gaussian(std::span<const double> x, std::span<const double> p, std::span<double> values,
                              double* jacobian) {
     const std::size_t n = p.size();
+    std::vector<Component> components;
+    components.reserve(n / 3);
+    for (std::size_t k = 0; k < n; k += 3) {
+        const double wid = p[k + 2];
+        components.push_back({p[k], p[k + 1], wid, 1.0 / (wid * wid), 1.0 / (wid * wid * wid)});
+    }
     for (std::size_t i = 0; i < x.size(); ++i) {
         double value = 0.0;
-        for (std::size_t k = 0; k < n; k += 3)
-            add_gaussian(x[i], p.data() + k, value, jacobian != nullptr ? jacobian + i * n + k : nullptr);
+        for (std::size_t c = 0; c < components.size(); ++c)
+            add_gaussian(x[i], components[c], value, jacobian != nullptr ? jacobian + i * n + 3 * c : nullptr);
         values[i] = value;
     }
 }
