@@ -115,6 +115,18 @@ void BM_WatersParse8(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(waters_path())));
 }
+// What the parse's output alone costs: a fresh matrix of the parsed function's size, zeroed.
+// Unlike the read floor's buffer, which the allocator hands back on every iteration, a matrix
+// this large is fresh memory each time, as it is for a user's single parse.
+void BM_WatersMatrixFloor(benchmark::State& state) {
+    const auto parsed = masslynx::parse_function(waters_path(), 0, '+');
+    const auto& matrix = std::get<RowMatrix<std::int64_t>>(parsed.data);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zero_matrix<std::int64_t>(static_cast<std::size_t>(matrix.rows()),
+                                                           static_cast<std::size_t>(matrix.cols())));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(waters_path())));
+}
 void BM_MsExportCsv(benchmark::State& state) {
     const auto file = chemstation::parse_ms(ms_path(), 0);
     const fs::path target = work_folder() / "MSD1.csv";
@@ -128,6 +140,7 @@ BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsExportCsv)->Unit(benchmark::kMillisecond);
 
 std::size_t matrix_bytes(const DataFile& file) {
