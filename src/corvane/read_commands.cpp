@@ -56,7 +56,8 @@ void add_read_commands(CLI::App& app) {
     auto options = std::make_shared<ReadOptions>();
     auto* read_command = app.add_subcommand("read", "Read an Agilent .D or Waters .raw directory and summarise it");
     read_command->add_option("path", options->path, "Data directory")->required();
-    read_command->add_option("--prec", options->prec, "Decimals of the m/z labels")->check(CLI::NonNegativeNumber);
+    // `read` checks the value itself, with a message that names it.
+    read_command->add_option("--prec", options->prec, "Decimals of the m/z labels (a whole number, 0 or more)");
     read_command->add_flag("--hrms", options->hrms, "Also read MassHunter high-resolution MS data");
     read_command->add_option("--file", options->files, "Read only these files (any letter case)");
     read_command->add_option("--csv", options->csv_folder, "Write each data file's CSV text into this folder");

@@ -121,7 +121,7 @@ void add_integration_commands(CLI::App& app) {
         ->needs(single);
     sub->add_option("--signal-column", command->signal_column, "Signal column header (default: the first one)")
         ->needs(single);
-    sub->add_option("--window", command->window, "Time window A,B (default: the time range of the first file)")
+    sub->add_option("--window", command->window, "Time window A,B (default: the time range of the first 1000 data rows of the first file)")
         ->delimiter(',')
         ->expected(2)
         ->needs(single);

@@ -273,7 +273,8 @@ TEST_F(AgilentTest, ReadCommandsPrintSummariesAndWriteCsv) {
 
     EXPECT_EQ(run_command({"read-metadata", run.string()}),
               "Metadata: {'vendor': 'Agilent', 'vialpos': '91'}\nData files:\n  DAD1.UV\n  MSD1.MS\n  PRESS.CH\n");
-    EXPECT_THROW((void)run_command({"read", run.string(), "--prec", "-2"}), CLI::ValidationError);
+    EXPECT_THAT([&] { (void)run_command({"read", run.string(), "--prec", "-2"}); },
+                ThrowsMessage<ValueError>("Invalid precision: -2."));
 }
 
 TEST(ReadCommandsTest, WatersDirectorySummary) {
