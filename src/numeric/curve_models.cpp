@@ -17,7 +17,7 @@ namespace {
 constexpr double tail_limit = 2.0 * 745.5;
 
 // One Gaussian component with the powers of its width that its value and derivatives divide by,
-// inverted once per evaluation: a division per sample cost as much as the exponential.
+// inverted once per evaluation so that the per-sample work multiplies instead of dividing.
 struct Component {
     double amp;
     double cen;
