@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "corvane/reader.hpp"
+#include "io/error.hpp"
 
 namespace elutra::corvane {
 namespace fs = std::filesystem;
@@ -35,6 +36,10 @@ void run_read(const ReadOptions& options) {
 }
 
 void run_read_metadata(const std::string& path) {
+    // The library leaves this to the file system's own error; at the console the plain message
+    // that `read` gives is clearer.
+    std::error_code error;
+    if (!fs::is_directory(path, error)) throw ValueError(path + " is not a directory.");
     const auto result = read_metadata(path);
     std::cout << "Metadata: " << metadata_summary(result.metadata) << '\n' << "Data files:\n";
     std::visit(

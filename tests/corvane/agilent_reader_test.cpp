@@ -275,6 +275,9 @@ TEST_F(AgilentTest, ReadCommandsPrintSummariesAndWriteCsv) {
               "Metadata: {'vendor': 'Agilent', 'vialpos': '91'}\nData files:\n  DAD1.UV\n  MSD1.MS\n  PRESS.CH\n");
     EXPECT_THAT([&] { (void)run_command({"read", run.string(), "--prec", "-2"}); },
                 ThrowsMessage<ValueError>("Invalid precision: -2."));
+    const std::string missing = (folder / "MISSING.D").string();
+    EXPECT_THAT([&] { (void)run_command({"read-metadata", missing}); },
+                ThrowsMessage<ValueError>(missing + " is not a directory."));
 }
 
 TEST(ReadCommandsTest, WatersDirectorySummary) {
