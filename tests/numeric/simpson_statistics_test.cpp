@@ -38,6 +38,15 @@ TEST(Simpson, IsExactForQuadraticsOnUnevenGrids) {
     }
 }
 
+TEST(Simpson, RepeatedTimesAddNothingInsteadOfMakingTheAreaUndefined) {
+    // A trapezoid over [0, 1], then Simpson over [1, 3], exact for these straight lines; the
+    // zero-width interval at t = 1 adds nothing, whether or not the value jumps there.
+    const std::vector<double> x{0.0, 1.0, 1.0, 2.0, 3.0};
+    EXPECT_NEAR(simpson(std::vector<double>{0.0, 1.0, 1.0, 2.0, 3.0}, x), 0.5 + 4.0, 1e-12);
+    EXPECT_NEAR(simpson(std::vector<double>{0.0, 1.0, 5.0, 6.0, 7.0}, x), 0.5 + 12.0, 1e-12);
+    EXPECT_EQ(simpson(std::vector<double>{2.0, 2.0, 2.0}, std::vector<double>{1.0, 1.0, 1.0}), 0.0);
+}
+
 TEST(Simpson, ShortInputs) {
     EXPECT_EQ(simpson(std::vector<double>{}, std::vector<double>{}), 0.0);
     EXPECT_EQ(simpson(std::vector<double>{3.0}, std::vector<double>{1.0}), 0.0);
