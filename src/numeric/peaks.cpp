@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace elutra::numeric {
@@ -100,36 +101,67 @@ struct Bases {
 
 // A walk from a peak passes whole valleys until it meets a higher maximum, and stops on that
 // maximum's flank after passing the valley next to it; the lowest sample passed is the lowest valley
-// bottom on the way. So, per side, a stack of the maxima not yet exceeded, each carrying the lowest
-// point of the stretch it closes, gives all bases in O(n).
+// bottom on the way. One pass from left to right over a stack of the maxima not yet exceeded gives
+// both sides in O(n): a maximum's left walk ends at the first stack entry above it, and the entries
+// it pops have their right walks end at it. Each entry carries the lowest point of the stretch on
+// its left that it closes, and the lowest valley passed so far on its right up to the entry above
+// it (which the entry inherits when the one above is popped).
 Bases prominence_bases(std::span<const double> y, const std::vector<std::size_t>& maxima, const ValleyLows& lows) {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
     const std::size_t k = maxima.size();
     struct Open {
-        double value;      // the maximum
-        double low_value;  // lowest sample between the next higher maximum and this one
-        std::size_t low;
-    };
-    // Slot 0 is a place holder below the bottom of the stack.
-    const auto stack = std::make_unique_for_overwrite<Open[]>(k + 1);
-    std::size_t top = 0;
-    const auto walk = [&](std::size_t j, std::size_t valley) {
-        const double value = y[maxima[j]];
-        std::size_t low = valley;  // always below the maximum
-        double low_value = y[low];
-        // Farther stretches only win when strictly lower: ties go to the sample nearest the peak.
-        for (; top > 0 && stack[top].value <= value; --top) {
-            if (stack[top].low_value < low_value) {
-                low_value = stack[top].low_value;
-                low = stack[top].low;
-            }
-        }
-        stack[++top] = {value, low_value, low};
-        return low;
+        double value;        // the maximum
+        double left_value;   // lowest sample between the next higher maximum on the left and this one
+        std::size_t left;
+        double right_value;  // lowest valley passed on the right, up to the entry above
+        std::size_t right;
+        std::size_t index;
     };
     Bases bases{std::vector<std::size_t>(k), std::vector<std::size_t>(k)};
-    for (std::size_t j = 0; j < k; ++j) bases.left[j] = walk(j, lows.for_left[j]);
-    top = 0;
-    for (std::size_t j = k; j-- > 0;) bases.right[j] = walk(j, lows.for_right[j + 1]);
+    // An equally high maximum pops an entry but does not end its right walk, which then goes on as
+    // that maximum's does; such entries are finished after the pass. Every entry is popped once,
+    // which sets its slot here.
+    const auto continues_as = std::make_unique_for_overwrite<std::size_t[]>(k);
+    // Slot 0 lies below the bottom of the stack and takes, unused, what the bottom entry passes on.
+    const auto stack = std::make_unique_for_overwrite<Open[]>(k + 1);
+    stack[0] = {infinity, infinity, none, infinity, none, none};
+    std::size_t top = 0;
+    // The comparisons on the data are unpredictable, so they pick values instead of branching.
+    // Farther valleys only win when strictly lower: ties go to the sample nearest the peak.
+    const auto pass_on_the_right = [](Open& entry, double value, std::size_t low) {
+        const bool lower = value < entry.right_value;
+        entry.right_value = lower ? value : entry.right_value;
+        entry.right = lower ? low : entry.right;
+    };
+    const auto pop = [&](std::size_t continuing) {
+        const Open& closed = stack[top];
+        bases.right[closed.index] = closed.right;
+        continues_as[closed.index] = continuing;
+        pass_on_the_right(stack[top - 1], closed.right_value, closed.right);
+        --top;
+    };
+    for (std::size_t j = 0; j < k; ++j) {
+        pass_on_the_right(stack[top], y[lows.for_right[j]], lows.for_right[j]);
+        const double value = y[maxima[j]];
+        std::size_t left = lows.for_left[j];  // always below the maximum
+        double left_value = y[left];
+        while (top > 0 && stack[top].value <= value) {
+            const bool lower = stack[top].left_value < left_value;
+            left = lower ? stack[top].left : left;
+            left_value = lower ? stack[top].left_value : left_value;
+            pop(stack[top].value == value ? j : none);
+        }
+        bases.left[j] = left;
+        stack[++top] = {value, left_value, left, infinity, none, j};
+    }
+    pass_on_the_right(stack[top], y[lows.for_right[k]], lows.for_right[k]);
+    while (top > 0) pop(none);
+    for (std::size_t j = k; j-- > 0;) {
+        if (continues_as[j] == none) continue;
+        const std::size_t onward = bases.right[continues_as[j]];
+        if (y[onward] < y[bases.right[j]]) bases.right[j] = onward;
+    }
     return bases;
 }
 
