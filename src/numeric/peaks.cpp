@@ -94,6 +94,13 @@ ValleyLows valley_lows_by_scan(std::span<const double> y, const std::vector<std:
     return lows;
 }
 
+// when ? a : b without a branch, which the compiler would otherwise keep for a data-dependent
+// choice of index.
+std::size_t pick(bool when, std::size_t a, std::size_t b) {
+    const std::size_t mask = std::size_t{0} - static_cast<std::size_t>(when);
+    return (a & mask) | (b & ~mask);
+}
+
 struct Bases {
     std::vector<std::size_t> left;
     std::vector<std::size_t> right;
@@ -130,9 +137,8 @@ Bases prominence_bases(std::span<const double> y, const std::vector<std::size_t>
     // The comparisons on the data are unpredictable, so they pick values instead of branching.
     // Farther valleys only win when strictly lower: ties go to the sample nearest the peak.
     const auto pass_on_the_right = [](Open& entry, double value, std::size_t low) {
-        const bool lower = value < entry.right_value;
-        entry.right_value = lower ? value : entry.right_value;
-        entry.right = lower ? low : entry.right;
+        entry.right = pick(value < entry.right_value, low, entry.right);
+        entry.right_value = std::min(entry.right_value, value);
     };
     const auto pop = [&](std::size_t continuing) {
         const Open& closed = stack[top];
@@ -147,9 +153,8 @@ Bases prominence_bases(std::span<const double> y, const std::vector<std::size_t>
         std::size_t left = lows.for_left[j];  // always below the maximum
         double left_value = y[left];
         while (top > 0 && stack[top].value <= value) {
-            const bool lower = stack[top].left_value < left_value;
-            left = lower ? stack[top].left : left;
-            left_value = lower ? stack[top].left_value : left_value;
+            left = pick(stack[top].left_value < left_value, stack[top].left, left);
+            left_value = std::min(left_value, stack[top].left_value);
             pop(stack[top].value == value ? j : none);
         }
         bases.left[j] = left;
