@@ -63,14 +63,16 @@ std::optional<std::size_t> AnalyzerCore::nearest_peak(std::size_t position, doub
 
 PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) const {
     const ConditionedTrace& t = trace(position);
-    const std::vector<std::size_t> valleys = find_valleys(t.y_bcorr, t.peaks());
+    const std::vector<std::size_t> valleys = find_valleys(t.y_corrected, t.peaks());
     const Neighborhood neighborhood = find_peak_neighborhood_boundaries(
-        t.x, t.y_bcorr, t.peak_properties, valleys, peak, _settings.max_peaks_for_neighborhood,
+        t.x, t.y_corrected, t.peak_properties, valleys, peak, _settings.max_peaks_for_neighborhood,
         _settings, _diagnostics);
     if (_settings.integrates_directly()) {
         return integrate_peak_direct(t.x, t.y_bcorr, peak, _settings);
     }
-    return fit_gaussians(t.x, t.y_bcorr, peak, neighborhood.overlaps, t.peaks(), _settings);
+    // Models are fitted to the unclipped signal: clipping the noise at zero lifts the tails of a
+    // small peak and widens its fit.
+    return fit_gaussians(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _settings);
 }
 
 bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "io/error.hpp"
+#include "numeric/peak_masked_baseline.hpp"
 #include "numeric/penalized_least_squares.hpp"
 #include "numeric/savgol.hpp"
 #include "numeric/statistics.hpp"
@@ -77,21 +78,87 @@ double strict_median(std::vector<double> values) {
 
 // Robust standard deviation of the residual noise from the median absolute deviation of the
 // sample-to-sample changes of the clipped residual.
+// Robust noise deviation of the residual y - b, from the median absolute deviation of its
+// consecutive differences (a smooth baseline error cancels in them); 0 when it cannot be told.
 double noise_sigma(std::span<const double> y, std::span<const double> b) {
     if (y.size() < 2) {
         return 0.0;
     }
     std::vector<double> d(y.size() - 1);
-    auto residual = [&](std::size_t i) { return std::isnan(y[i]) ? y[i] : std::max(y[i] - b[i], 0.0); };
     for (std::size_t i = 0; i + 1 < y.size(); ++i) {
-        d[i] = residual(i + 1) - residual(i);
+        d[i] = (y[i + 1] - b[i + 1]) - (y[i] - b[i]);
     }
     const double centre = strict_median(d);
     for (double& v : d) {
         v = std::abs(v - centre);
     }
     const double mad = 1.4826 * strict_median(std::move(d));
-    return (mad > 0.0 && std::isfinite(mad)) ? mad / std::sqrt(2.0) : 0.0;
+    // Differences at the rounding level of the values are no noise: the trace is flat.
+    double scale = 0.0;
+    for (const double v : y) {
+        scale = std::isfinite(v) ? std::max(scale, std::abs(v)) : scale;
+    }
+    const bool measurable = mad > 1e-9 * scale && std::isfinite(mad);
+    return measurable ? mad / std::sqrt(2.0) : 0.0;
+}
+
+// Centre of the noise band of the residual y - b: the median of the samples within 2.5 sigma of
+// the previous estimate, three times over, so that peaks do not pull it up.
+double noise_centre(std::span<const double> y, std::span<const double> b, double sigma) {
+    std::vector<double> residual;
+    residual.reserve(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        if (std::isfinite(y[i] - b[i])) {
+            residual.push_back(y[i] - b[i]);
+        }
+    }
+    if (residual.empty() || !(sigma > 0.0)) {
+        return 0.0;
+    }
+    double centre = numeric::nan_median(residual);
+    std::vector<double> band;
+    for (int pass = 0; pass < 3; ++pass) {
+        band.clear();
+        for (const double r : residual) {
+            if (std::abs(r - centre) < 2.5 * sigma) {
+                band.push_back(r);
+            }
+        }
+        if (band.empty()) {
+            break;
+        }
+        centre = strict_median(band);
+    }
+    return centre;
+}
+
+// The asymmetric baseline sits on the lower edge of the noise and rises under peaks; the baseline
+// used is fitted through the samples outside the peaks it reveals, so that it runs through the
+// middle of the noise and bridges each peak. When peaks cover most of the trace there is too little
+// baseline to fit, and the asymmetric one is only raised to the middle of the noise.
+std::vector<double> refined_baseline(std::span<const double> y_in, std::vector<double> first,
+                                     double lam) {
+    const double sigma = noise_sigma(y_in, first);
+    const double centre = noise_centre(y_in, first, sigma);
+    if (sigma > 0.0 && y_in.size() >= 3) {
+        const std::vector<double> y = interpolate_gaps(y_in);
+        const std::vector<bool> mask = numeric::peak_mask(y, first, centre, sigma);
+        if (2 * static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true)) < mask.size()) {
+            return numeric::masked_baseline(y, mask, lam);
+        }
+    }
+    for (double& v : first) {
+        v += centre;
+    }
+    return first;
+}
+
+// The prominence a detected peak needs. The setting is in signal units, so on its own it either
+// hides clear peaks of traces in small units or lets noise wiggles on the tops of peaks in counts
+// count as peaks. It is raised to three noise deviations and never asked above the amplitude
+// threshold: a peak tall enough to be quantified is always detected.
+double prominence_in_force(double pk_pr, double sigma, double threshold) {
+    return std::min(std::max(pk_pr, 3.0 * sigma), std::max(threshold, 0.0));
 }
 
 }  // namespace
@@ -168,17 +235,21 @@ BaselineEstimate baseline(std::span<const double> x, std::span<const double> y) 
     const double steps = span / std::max(dx, 1e-06) / 200.0;
     const double lam = 1000000.0 * (std::isfinite(steps) ? std::max(1.0, steps) : 1.0);
     BaselineResult fit = asls(y, lam, 0.01, 50);
-    std::vector<double>& b = fit.baseline;
+    std::vector<double> b = refined_baseline(y, std::move(fit.baseline), lam);
     clip_negative(b);
-
-    const double k = 5.0;
     const double sigma = noise_sigma(y, b);
+
+    // A peak five noise deviations tall stands clear of the noise. The range and baseline-level
+    // floors only serve traces whose noise cannot be measured (flat or stepped signals): as
+    // thresholds they hid real peaks below 1.5 % of the trace's largest peak.
+    if (sigma > 0.0) {
+        return {std::move(b), 5.0 * sigma, sigma};
+    }
     const double dyn = numeric::nan_percentile(y, 99.0) - numeric::nan_percentile(y, 1.0);
     const double abs_floor = 0.005 * dyn;
     const double median_b = numeric::nan_median(b);
     const double rel_floor = std::isfinite(median_b) ? 0.02 * median_b : 0.0;
-    const double min_peak_amp = std::max({k * sigma, abs_floor, rel_floor});
-    return {std::move(b), 3.0 * min_peak_amp};
+    return {std::move(b), 3.0 * std::max(abs_floor, rel_floor), sigma};
 }
 
 std::vector<std::size_t> find_valleys(std::span<const double> y, std::span<const std::size_t> peaks,
@@ -223,16 +294,19 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     trace.x.assign(x.begin(), x.end());
     trace.raw.assign(signal.begin(), signal.end());
     trace.threshold = settings.min_peak_amp.value_or(estimate.min_peak_amp);
-    trace.y_bcorr.resize(signal.size());
+    trace.y_corrected.resize(signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        trace.y_bcorr[i] = signal[i] - estimate.baseline[i];
+        trace.y_corrected[i] = signal[i] - estimate.baseline[i];
     }
+    trace.y_bcorr = trace.y_corrected;
     if (settings.clip_negative_amplitudes) {
         clip_negative(trace.y_bcorr);
     }
     trace.y_filtered = smoother(trace.y_bcorr, settings.smoothing_params);
     trace.peak_properties = numeric::find_peaks(
-        trace.y_filtered, {trace.threshold, settings.max_peak_amp, settings.pk_pr});
+        trace.y_filtered,
+        {trace.threshold, settings.max_peak_amp,
+         prominence_in_force(settings.pk_pr, estimate.noise_sigma, trace.threshold)});
     return trace;
 }
 

@@ -42,10 +42,12 @@ BaselineResult asls(std::span<const double> y, double lam = 1000000.0, double p 
 struct BaselineEstimate {
     std::vector<double> baseline;
     double min_peak_amp = 0.0;  // the automatic minimum peak amplitude
+    double noise_sigma = 0.0;   // noise deviation of the corrected signal; 0 when not measurable
 };
 
-// Baseline with a smoothness penalty scaled to the trace length, and the automatic amplitude
-// threshold from the residual noise, the dynamic range and the baseline level.
+// Baseline with a smoothness penalty scaled to the trace length, raised to the centre of the noise
+// band, and the automatic amplitude threshold: five noise deviations, or, where the noise cannot be
+// measured, floors from the dynamic range and the baseline level.
 BaselineEstimate baseline(std::span<const double> x, std::span<const double> y);
 
 // Valleys between consecutive peaks (one fewer than the peaks), or, with a peak of interest,
@@ -57,7 +59,8 @@ std::vector<std::size_t> find_valleys(std::span<const double> y, std::span<const
 // What conditioning stores for one trace.
 struct ConditionedTrace {
     std::vector<double> x;           // time axis, minutes
-    std::vector<double> y_bcorr;     // baseline-corrected signal: what selection fits and integrates
+    std::vector<double> y_corrected; // baseline-corrected signal, never clipped: what fits use
+    std::vector<double> y_bcorr;     // the same, clipped at 0 when asked: direct integration
     std::vector<double> y_filtered;  // smoothed corrected signal: detection and display scaling
     std::vector<double> raw;         // the signal as read, for drawing
     numeric::Peaks peak_properties;  // detected peaks with their prominence bases

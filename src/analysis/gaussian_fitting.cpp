@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "analysis/boundaries.hpp"
@@ -106,9 +107,23 @@ private:
         std::vector<double> start;
         std::vector<double> lower;
         std::vector<double> upper;
+
+        [[nodiscard]] bool feasible() const {
+            for (std::size_t j = 0; j < start.size(); ++j) {
+                if (!(lower[j] < upper[j]) || start[j] < lower[j] || start[j] > upper[j]) {
+                    return false;
+                }
+            }
+            return !x.empty();
+        }
     };
 
     [[nodiscard]] std::optional<numeric::FitResult> fit(const FitInput& input) const {
+        if (!input.feasible()) {
+            // Two candidates closer than the narrowest width a component may take cannot be told
+            // apart: this model is not a candidate, the ones with fewer components still are.
+            return std::nullopt;
+        }
         try {
             return bounded_fit(numeric::multi_gaussian_model(input.components), input.x, input.y,
                                input.start, input.lower, input.upper, _settings.gi);
@@ -138,7 +153,7 @@ private:
         const auto [w_min_abs, w_max_abs] = width_limits(input.x, positive_step(input.x, _dx_full));
         for (std::size_t k = 0; k < by_time.size(); ++k) {
             const std::size_t c = by_time[k];
-            const double h0 = _y[c];
+            const double h0 = std::max(_y[c], 0.0);
             const double c0 = _x[c];
             const auto c_left = k > 0 ? std::optional(_x[by_time[k - 1]]) : std::nullopt;
             const auto c_right = k + 1 < by_time.size() ? std::optional(_x[by_time[k + 1]]) : std::nullopt;
@@ -176,7 +191,7 @@ private:
         }();
         const auto [w_min_abs, w_max_abs] = width_limits(input.x, dx);
         const double wid0 = std::clamp(guess.stddev, w_min_abs, w_max_abs);
-        input.start = {guess.height, apex, wid0};
+        input.start = {std::max(guess.height, 0.0), apex, wid0};
         input.lower = {0.0, apex - 0.01, w_min_abs};
         input.upper = {std::max(1.0 + _y[_selected], 3.0 * guess.height), apex + 0.01, w_max_abs};
         return input;
@@ -225,8 +240,9 @@ private:
                               curve.x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         result.curve_y.assign(curve.y.begin() + static_cast<std::ptrdiff_t>(first),
                               curve.y.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        result.area = peak_area_distribution(_best.parameters, c, result.curve_x, result.curve_y,
-                                             0.001, 21);
+        // The whole component, not the trimmed curve: trimming at the derivative boundaries cut about
+        // 1 % of every peak's area off its tails.
+        result.area = amp * wid * std::sqrt(2.0 * std::numbers::pi);
         return result;
     }
 

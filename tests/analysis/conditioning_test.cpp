@@ -70,20 +70,21 @@ TEST(Baseline, UndefinedSamplesLeaveOnlyTheFloors) {
     EXPECT_LT(estimate.min_peak_amp, 3.0 * 2.0);
 }
 
-TEST(Baseline, PenaltyGrowsWithTheNumberOfMedianSteps) {
-    // 4000 uniform steps are 20 times 200: the baseline equals asls with 20 times the base lam.
-    const auto c = make_chromatogram(4001, 0.0, 0.005, {{30.0, 10.0, 0.05}}, 3.0, 0.2, 0.2);
+TEST(Baseline, RunsThroughTheMiddleOfTheNoiseAndUnderPeaks) {
+    // A sloped baseline, noise 0.2, a small and a large peak. An asymmetric baseline lies about two
+    // noise deviations low and rises under the large peak; either biases areas.
+    const auto c = make_chromatogram(4001, 0.0, 0.005, {{4.0, 6.0, 0.05}, {400.0, 12.0, 0.05}}, 3.0,
+                                     0.2, 0.2);
     const BaselineEstimate estimate = baseline(c.x, c.y);
-    const BaselineResult expected = asls(c.y, 1000000.0 * 20.0, 0.01, 50);
-    const BaselineResult unscaled = asls(c.y, 1000000.0, 0.01, 50);
-    double scaled_gap = 0.0;
-    double unscaled_gap = 0.0;
-    for (std::size_t i = 0; i < c.y.size(); ++i) {
-        scaled_gap = std::max(scaled_gap, std::abs(estimate.baseline[i] - expected.baseline[i]));
-        unscaled_gap = std::max(unscaled_gap, std::abs(estimate.baseline[i] - unscaled.baseline[i]));
+    double worst = 0.0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        worst = std::max(worst, std::abs(estimate.baseline[i] - (3.0 + 0.2 * c.x[i])));
     }
-    EXPECT_LT(scaled_gap, 1e-4);  // only the rounding of 20 × lam and the convergence test differ
-    EXPECT_GT(unscaled_gap, 100.0 * scaled_gap);
+    EXPECT_LT(worst, 0.1);  // half a noise deviation, under both peaks too
+    EXPECT_NEAR(estimate.noise_sigma, 0.2, 0.02);
+    EXPECT_NEAR(estimate.min_peak_amp, 5.0 * estimate.noise_sigma, 1e-12);
+    const BaselineResult asymmetric = asls(c.y, 1000000.0 * 20.0, 0.01, 50);
+    EXPECT_GT(asymmetric.baseline[2400] - (3.0 + 0.2 * 12.0), 0.5);  // what the refinement mends
 }
 
 TEST(FindValleys, TableOfPeakListsAndPeaksOfInterest) {
@@ -115,16 +116,21 @@ AnalyzerSettings settings_with(std::optional<double> min_amp, bool clip) {
 }
 
 TEST(ConditionTrace, DetectsPeaksAboveTheThresholdInForce) {
-    // Noise 0.4 puts the automatic threshold near 3 × 5 × 0.4 = 6, above the small middle peak.
+    // Noise 0.4 puts the automatic threshold near 5 × 0.4 = 2: the middle peak, ten noise
+    // deviations tall, is found, and noise wiggles on the peak tops are not peaks.
     const auto c = make_chromatogram(3000, 0.0, 0.01, {{100.0, 8.0, 0.08}, {4.0, 15.0, 0.08},
                                                        {60.0, 22.0, 0.1}},
                                      20.0, 0.3, 0.4);
     const ConditionedTrace automatic = condition_trace(c.x, c.y, settings_with(std::nullopt, true));
-    ASSERT_EQ(automatic.peaks().size(), 2U);
+    ASSERT_EQ(automatic.peaks().size(), 3U);
     EXPECT_NEAR(automatic.x[automatic.peaks()[0]], 8.0, 0.011);
-    EXPECT_NEAR(automatic.x[automatic.peaks()[1]], 22.0, 0.011);
-    EXPECT_GT(automatic.threshold, 4.0);
-    EXPECT_EQ(automatic.peak_properties.left_bases.size(), 2U);
+    EXPECT_NEAR(automatic.x[automatic.peaks()[1]], 15.0, 0.03);
+    EXPECT_NEAR(automatic.x[automatic.peaks()[2]], 22.0, 0.011);
+    EXPECT_NEAR(automatic.threshold, 2.0, 0.3);
+    EXPECT_EQ(automatic.peak_properties.left_bases.size(), 3U);
+
+    const ConditionedTrace strict = condition_trace(c.x, c.y, settings_with(6.0, true));
+    EXPECT_EQ(strict.peaks().size(), 2U);
 
     const ConditionedTrace user = condition_trace(c.x, c.y, settings_with(3.0, true));
     EXPECT_EQ(user.threshold, 3.0);

@@ -94,12 +94,15 @@ TEST(FitGaussiansAccuracy, TwoAndThreePeaksAtResolutionOne) {
                     "Multi-Gaussian"});
 }
 
-TEST(FitGaussians, CandidatesTwoSamplesApartCollapseTheWidthBounds) {
+TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
+    // A noise wiggle two samples from the apex collapses the two-component width bounds: that model
+    // is skipped and the lone Gaussian measures the peak (the whole curve, tails included).
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
     const std::vector<std::size_t> peaks{1000, 1002};
-    EXPECT_THROW((void)fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
-                                     AnalyzerSettings{}),
-                 ValueError);
+    const PeakFit fit = fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
+                                      AnalyzerSettings{});
+    EXPECT_EQ(fit.model_type, "Single-Gaussian");
+    EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 1e-6 * fit.area);
 }
 
 TEST(FitGaussians, NoConvergedModelIsAnError) {
