@@ -48,6 +48,10 @@ IntegratedPeak make_no_peak(std::string trace, double rt) {
     return IntegratedPeak{std::move(trace), rt, 0.0, {}, {}, {}, {}};
 }
 
+IntegratedPeak make_failed_peak(std::string trace, double rt, const std::string& reason) {
+    return IntegratedPeak{std::move(trace), rt, nan, std::string(fit_failed_prefix) + reason, {}, {}, {}};
+}
+
 void IntegratedPeaks::insert_or_assign(PeakKey key, IntegratedPeak peak) {
     const auto existing = find_entry(_entries, key);
     if (existing != _entries.end()) {
@@ -100,7 +104,7 @@ void _append_peak_data(PeakResults& results, const std::string& compound,
     record.area.push_back(entry.area);
     record.retention_time.push_back(entry.rt);
     const bool absent = !entry.model_type || !entry.params;
-    record.model_type.push_back(absent ? std::string(absent_label) : *entry.model_type);
+    record.model_type.push_back(entry.model_type.value_or(std::string(absent_label)));
     const FitParams params = absent ? FitParams{nan, nan, nan} : *entry.params;
     const FitParams unc = (absent || !entry.params_unc) ? FitParams{nan, nan, nan} : *entry.params_unc;
     record.amplitude.push_back(params.amplitude);

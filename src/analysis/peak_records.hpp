@@ -34,7 +34,7 @@ struct IntegratedPeak {
     std::string trace;
     double rt = 0.0;    // minutes
     double area = 0.0;  // 0 for a marker
-    std::optional<std::string> model_type;       // absent for a marker
+    std::optional<std::string> model_type;       // absent for a marker; the reason for a failed fit
     std::optional<FitParams> params;             // absent for a marker
     std::optional<FitParams> params_unc;         // absent when the model has no uncertainties
     std::optional<std::pair<std::vector<double>, std::vector<double>>> fit;  // drawn curve x, y
@@ -44,6 +44,10 @@ struct IntegratedPeak {
 IntegratedPeak make_integrated_peak(std::string trace, double rt, const PeakFit& fit);
 // The entry for a "No peak" marker at time rt.
 IntegratedPeak make_no_peak(std::string trace, double rt);
+// The entry for a peak whose fit failed: no area (NaN), and a model type that says why.
+IntegratedPeak make_failed_peak(std::string trace, double rt, const std::string& reason);
+
+inline constexpr std::string_view fit_failed_prefix = "Fit failed: ";
 
 // Entries in order of creation; replacing an entry keeps its place.
 class IntegratedPeaks {

@@ -23,6 +23,9 @@ namespace elutra::fid {
 namespace {
 
 constexpr std::size_t baseline_half_window = 45;
+// The fewest samples a window needs to be integrated at all. (The classification reflects short
+// windows as often as needed, so a window need not be as long as its rolling window.)
+constexpr std::size_t fewest_window_samples = 5;
 constexpr double figure_dpi = 300.0;
 
 // The part of one sample that the integration works on.
@@ -99,6 +102,13 @@ private:
     std::variant<Bounds, std::exception_ptr> _bounds;
 };
 
+// In mode "single" a peak whose fit region holds other detected peaks is deconvolved all the same
+// ("both" weighs a lone Gaussian against the multi-Gaussian fits): two labels inside one merged
+// peak each got the merged fit, with the area of both.
+std::string_view label_fit_mode(std::string_view mode, std::span<const std::size_t> neighbours) {
+    return mode == "single" && neighbours.size() > 1 ? std::string_view("both") : mode;
+}
+
 // A label's chosen model, or why none could be chosen, with what the choice wrote.
 struct LabelChoice {
     std::optional<FitCandidate> model;
@@ -137,13 +147,22 @@ void set_view(figure::Axes& axes, std::span<const double> times, const SampleWin
 BaselineResult baseline(std::span<const double>, std::span<const double> y, std::size_t deg,
                         std::size_t max_it, double tol) {
     numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, deg, max_it, tol);
+    // The noise is measured on the signal above the baseline, not on the clipped signal: the
+    // clipped signal follows the baseline, so over a drifting run its spread is the drift, and six
+    // of those deviations hid every small peak. The classification sees the peaks in the residual
+    // and leaves them out.
+    std::vector<double> residual(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) residual[i] = y[i] - fit.baseline[i];
     const std::vector<bool> is_baseline =
-        numeric::std_distribution_mask(fit.clipped, {.half_window = baseline_half_window});
+        numeric::std_distribution_mask(residual, {.half_window = baseline_half_window});
     std::vector<double> noise;
-    for (std::size_t i = 0; i < fit.clipped.size(); ++i) {
-        if (is_baseline[i]) noise.push_back(fit.clipped[i]);
+    for (std::size_t i = 0; i < residual.size(); ++i) {
+        if (is_baseline[i]) noise.push_back(residual[i]);
     }
-    return {std::move(fit.baseline), 2.0 * 3.0 * numeric::standard_deviation(noise, 0)};
+    // The baseline runs along the lower edge of the noise, so the threshold counts from the middle
+    // of the noise band: six deviations above it.
+    const double centre = noise.empty() ? 0.0 : numeric::mean(noise);
+    return {std::move(fit.baseline), centre + 2.0 * 3.0 * numeric::standard_deviation(noise, 0)};
 }
 
 numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence) {
@@ -191,7 +210,7 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
     ProcessedData& processed = record.processed_data.emplace();
     std::vector<std::pair<std::string, Curve>> filled;  // drawn once every label is done
 
-    if (window.x.size() <= baseline_half_window) {
+    if (window.x.size() < fewest_window_samples) {
         // Too little signal to estimate a baseline: nothing can be integrated, but the sample is
         // still recorded so that the run goes on and the figure shows what was there.
         out << "[Warning] Only " << window.x.size() << " samples of " << key
@@ -211,12 +230,11 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
             window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), settings.peak_prominence);
         const auto matches = match_labels(window.x, peaks.positions, times);
 
-        const bool search_neighbours =
-            settings.gaussian_fit_mode == "both" || settings.gaussian_fit_mode == "multi";
         std::vector<std::size_t> matched;  // label indices with a detected peak
         for (std::size_t i = 0; i < meta.labels.size(); ++i)
             if (matches[i]) matched.push_back(i);
         std::optional<NeighbourhoodBounds> neighbourhood;
+        const bool search_neighbours = settings.gaussian_fit_mode != "single";
         if (search_neighbours && !matched.empty()) neighbourhood.emplace(window, peaks, settings.fit);
         // The labels' models are chosen side by side; the areas are then integrated in label order,
         // so the ensemble draws from the shared random generator do not depend on timing.
@@ -228,9 +246,10 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
                 std::ostringstream text;
                 try {
                     const std::vector<std::size_t> neighbours =
-                        neighbourhood ? neighbourhood->neighbours(peaks, peak) : std::vector<std::size_t>{peak};
+                        neighbourhood ? neighbourhood->neighbours(peaks, peak)
+                                      : peaks_in_fit_region(window.x, window.corrected, peaks, peak, settings.fit);
                     choice.model = choose_gaussian_model(window.x, window.corrected, peak, neighbours, settings.fit,
-                                                         settings.gaussian_fit_mode, text);
+                                                         label_fit_mode(settings.gaussian_fit_mode, neighbours), text);
                 } catch (const std::exception& e) {
                     choice.failure = e.what();
                 }

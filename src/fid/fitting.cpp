@@ -365,6 +365,18 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
     return best;
 }
 
+std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
+                                             const numeric::Peaks& peaks, std::size_t peak,
+                                             const FitSettings& settings) {
+    require_window(x, y, peak);
+    const Region region = slope_region(x, y, peak, settings);
+    std::vector<std::size_t> inside;
+    for (const std::size_t p : peaks.positions) {
+        if ((p >= region.first && p <= region.last) || p == peak) inside.push_back(p);
+    }
+    return inside;
+}
+
 std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std::span<const double> y,
                                                  std::size_t peak, const FitSettings& settings,
                                                  double error_to_beat, std::ostream& out) {

@@ -112,6 +112,12 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                                                             const numeric::Peaks& peaks,
                                                             const FitSettings& settings);
 
+// The detected peaks (positions, ascending) inside the region a lone Gaussian of `peak` is fitted
+// over (its slope boundaries); `peak` itself included.
+std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
+                                             const numeric::Peaks& peaks, std::size_t peak,
+                                             const FitSettings& settings);
+
 // The detected peaks (positions, ascending) whose extended bounds overlap those of the peak at
 // `peak` (a detected position; ValueError otherwise).
 std::vector<std::size_t> overlapping_peaks(const numeric::Peaks& peaks,

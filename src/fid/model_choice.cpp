@@ -166,10 +166,20 @@ FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const do
     // A skewed fit that stayed at alpha ≈ 0 (its start) is a plain Gaussian whose alpha and centre
     // directions coincide, so its covariance is huge and its drawn areas scatter far from the peak;
     // by fitting the noise its error can still be the smallest. It wins only when nothing else fits.
+    // Its stand-in is the plain Gaussian, not whatever else fitted: in mode "multi" that could be a
+    // poor multi-Gaussian fit with many times its error.
+    const auto unskewed = [](const FitCandidate& c) {
+        return c.name == "asymmetric" && std::abs(c.params[3]) < unskewed_alpha;
+    };
+    const bool has_single = std::any_of(found.begin(), found.end(),
+                                        [](const FitCandidate& c) { return c.name == "single"; });
+    if (!has_single && std::any_of(found.begin(), found.end(), unskewed)) {
+        if (auto single = _fit_single_gaussian(x, y, peak, settings, infinity, out)) {
+            found.push_back(std::move(*single));
+        }
+    }
     if (found.size() > 1) {
-        std::erase_if(found, [](const FitCandidate& c) {
-            return c.name == "asymmetric" && std::abs(c.params[3]) < unskewed_alpha;
-        });
+        std::erase_if(found, unskewed);
     }
     // The first of equal errors wins: candidates come in the order multi, single, asymmetric.
     const auto chosen = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {

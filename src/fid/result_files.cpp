@@ -25,9 +25,13 @@ void round_all(std::vector<double>& values, int decimals) {
 void round_entry(PeakEntry& entry, int decimals) {
     auto* result = std::get_if<PeakResult>(&entry);
     if (!result) return;
-    if (result->best_fit_area) result->best_fit_area = round_decimals(*result->best_fit_area, decimals);
-    for (double* v : {&result->median_area, &result->mean_area, &result->standard_deviation,
-                      &result->retention_time, &result->model.error}) {
+    // Areas keep significant digits (six); times and errors keep decimals.
+    constexpr int area_digits = 6;
+    if (result->best_fit_area) result->best_fit_area = round_significant(*result->best_fit_area, area_digits);
+    for (double* v : {&result->median_area, &result->mean_area, &result->standard_deviation}) {
+        *v = round_significant(*v, area_digits);
+    }
+    for (double* v : {&result->retention_time, &result->model.error}) {
         *v = round_decimals(*v, decimals);
     }
 }

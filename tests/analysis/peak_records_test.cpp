@@ -55,10 +55,16 @@ TEST(CollectPeakData, MarkersSingleNamesAndCompoundsOnTwoTraces) {
     entries.insert_or_assign({0, std::size_t{300}}, fitted("A", 9.0, 2.0));
     entries.insert_or_assign({0, std::size_t{700}}, fitted("A", 15.0, 1.0));
     entries.insert_or_assign({1, std::string("nopeak-1")}, make_no_peak("B", 24.7));
-    const TraceCompoundMap dict{{"A", std::string("X")}, {"B", std::string("X")}};
+    entries.insert_or_assign({2, std::size_t{40}}, make_failed_peak("C", 30.2, "FitNotConverged: no model"));
+    const TraceCompoundMap dict{{"A", std::string("X")}, {"B", std::string("X")}, {"C", std::string("Y")}};
     std::ostringstream out;
     const PeakResults results = collect_peak_data(entries, dict, out);
-    ASSERT_EQ(results.size(), 1U);
+    ASSERT_EQ(results.size(), 2U);
+    // A failed fit has no area and its model type says why.
+    const PeakRecord& y = *results.find("Y");
+    EXPECT_TRUE(std::isnan(y.area[0]));
+    EXPECT_THAT(y.model_type, ElementsAre("Fit failed: FitNotConverged: no model"));
+    EXPECT_TRUE(std::isnan(y.amplitude[0]));
     const PeakRecord& x = *results.find("X");
     EXPECT_THAT(x.area, ElementsAre(2.0, 0.0));  // earliest of trace A, then the marker of B
     EXPECT_THAT(x.retention_time, ElementsAre(9.0, 24.7));

@@ -58,11 +58,13 @@ TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
     const BaselineResult b = baseline(x, drifting);
     ASSERT_EQ(b.baseline.size(), x.size());
     for (const std::size_t i : {300u, 1500u, 2700u}) EXPECT_NEAR(b.baseline[i], drift[i], 0.5) << i;  // it hugs the noise from below
-    // The threshold is six deviations of the clipped signal's baseline points: on a flat baseline
-    // that is six noise deviations, clipping having removed about half of the noise.
+    // The threshold is six deviations of the noise above the middle of the noise band, whether or
+    // not the baseline drifts (the spread of the clipped signal itself grew with the drift and hid
+    // small peaks). The baseline hugs the noise from below, so the middle lies a few tenths above it.
     const double threshold = baseline(x, flat).threshold;
-    EXPECT_GT(threshold, 0.2);
-    EXPECT_LT(threshold, 0.6);
+    EXPECT_GT(threshold, 0.6);
+    EXPECT_LT(threshold, 1.2);
+    EXPECT_NEAR(b.threshold, threshold, 0.1 * threshold);
 }
 
 RunData alkane_run(const testing::Chromatogram& c, std::vector<std::string> extra_labels = {},
@@ -136,6 +138,51 @@ TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
     EXPECT_EQ(png.height(), 1440);
 }
 
+TEST_F(FidAutoRun, SmallPeaksOnAStronglyDriftingBaselineAreFound) {
+    // Peaks 60 noise deviations tall on a baseline that climbs 40 pA over the window: the threshold
+    // once grew with the drift and all of them were reported missing.
+    testing::Chromatogram c;
+    testing::Noise noise(4);
+    for (int k = 0; k < 5; ++k) c.peaks.push_back({"P" + std::to_string(k), 3.0, 6.0 + 2.0 * k, 0.02, 0.0});
+    for (int k = 0; k <= 20000; ++k) {
+        const double t = k * 0.001;
+        double y = 10.0 + 2.0 * t + 0.05 * t * t + noise.next(0.05);
+        for (const auto& p : c.peaks) y += numeric::gaussian(t, p.amp, p.cen, p.sigma);
+        c.time.push_back(t);
+        c.signal.push_back(y);
+    }
+    RunData run = alkane_run(c);
+    settings_.gaussian_fit_mode = "single";
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    for (const auto& p : c.peaks) {
+        const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find(p.label));
+        ASSERT_NE(result, nullptr) << p.label << "\n" << out.str();
+        EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.05) << p.label;
+    }
+}
+
+TEST_F(FidAutoRun, AShortWindowIsStillIntegrated) {
+    // One label: the window 0.5 .. 1.5 min holds 41 samples, fewer than the baseline classification's
+    // rolling window; such windows once recorded every label as missing.
+    testing::Chromatogram c;
+    c.peaks = {{"C16", 50.0, 1.0, 0.05, 0.0}};
+    testing::Noise noise(3);
+    for (int k = 0; k <= 120; ++k) {
+        const double t = k * 0.025;
+        c.time.push_back(t);
+        c.signal.push_back(1.0 + numeric::gaussian(t, 50.0, 1.0, 0.05) + noise.next(0.02));
+    }
+    RunData run = alkane_run(c);
+    settings_.fit.smoothing_params = {5, 3};
+    std::ostringstream out;
+    run_peak_integrator(run, "S1", settings_, out);
+    const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find("C16"));
+    ASSERT_NE(result, nullptr) << out.str();
+    // Two samples per peak deviation, smoothed: the area is coarse (measured -12 %), but it is there.
+    EXPECT_NEAR(*result->best_fit_area / c.peaks[0].area(), 1.0, 0.15);
+}
+
 TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
     // A tall peak with a smaller one 0.06 min later, on a flat baseline with little noise.
     testing::Chromatogram c;
@@ -148,15 +195,19 @@ TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
         c.time.push_back(t);
         c.signal.push_back(y);
     }
-    RunData run = alkane_run(c);
-    std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
-    const ProcessedData& processed = *run.samples.at("S1").processed_data;
-    for (const auto& p : c.peaks) {
-        const auto& result = std::get<PeakResult>(*processed.find(p.label));
-        EXPECT_EQ(result.model.name, "multi") << p.label;
-        EXPECT_NEAR(*result.best_fit_area / p.area(), 1.0, 0.05) << p.label;  // measured: A 1.4 %, B 3.6 %
-        EXPECT_NEAR(result.retention_time, p.cen, 0.002) << p.label;
+    // Mode "single" deconvolves them too: a lone Gaussian over both once gave each label the sum.
+    for (const char* mode : {"both", "single"}) {
+        RunData run = alkane_run(c);
+        settings_.gaussian_fit_mode = mode;
+        std::ostringstream out;
+        run_peak_integrator(run, "S1", settings_, out);
+        const ProcessedData& processed = *run.samples.at("S1").processed_data;
+        for (const auto& p : c.peaks) {
+            const auto& result = std::get<PeakResult>(*processed.find(p.label));
+            EXPECT_EQ(result.model.name, "multi") << p.label << " " << mode;
+            EXPECT_NEAR(*result.best_fit_area / p.area(), 1.0, 0.05) << p.label << " " << mode;  // measured: A 1.4 %, B 3.6 %
+            EXPECT_NEAR(result.retention_time, p.cen, 0.002) << p.label << " " << mode;
+        }
     }
 }
 

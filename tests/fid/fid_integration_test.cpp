@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fid/rounding.hpp"
+
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +95,7 @@ TEST(FidIntegrationDriver, IntegratesEveryExportAndWritesFilesAfterEachSample) {
         EXPECT_EQ(record.processed_data->keys(), (std::vector<std::string>{"C20", "C22", "C24"}));
         const auto& c22 = std::get<PeakResult>(record.processed_data->at("C22"));
         EXPECT_NEAR(c22.retention_time, 3.0, 0.01);
-        EXPECT_EQ(c22.median_area, std::round(c22.median_area * 1e4) / 1e4) << "stored with 4 decimals";
+        EXPECT_EQ(c22.median_area, round_significant(c22.median_area, 6)) << "stored with 6 significant digits";
         EXPECT_TRUE(fs::exists(f.output / "Figures" / (name + ".png"))) << name;
     }
     // Raw data rounded to 4 decimals, areas growing with each export's scale.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -28,6 +29,8 @@ std::vector<double> axis(double first, double step, std::size_t count) {
 std::size_t apex_of(const std::vector<double>& y) {
     return static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
 }
+
+double infinity() { return std::numeric_limits<double>::infinity(); }
 
 double gaussian_area(double amp, double wid) { return amp * wid * std::sqrt(2.0 * std::numbers::pi); }
 
@@ -137,6 +140,29 @@ TEST(FidModelChoice, SymmetricPeaksKeepTheirEnsembleAroundTheBestFit) {
         EXPECT_NEAR(median / r.best_fit_area, 1.0, 0.01) << "peak at " << centres[k] << ", model " << r.model.name;
         EXPECT_NEAR(r.best_fit_area, gaussian_area(heights[k], 0.02), 0.01 * gaussian_area(heights[k], 0.02));
     }
+}
+
+// In mode "multi" the stand-in for a skewed fit that stayed at alpha ≈ 0 is the plain Gaussian: a
+// multi-Gaussian fit with a component on the noise once won with many times its error.
+TEST(FidModelChoice, MultiModeFallsBackToThePlainGaussianNotTheWorstFit) {
+    std::mt19937 generator(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    const auto x = axis(4.5, 1.0 / 1200.0, 2401);
+    std::vector<double> y(x.size(), 0.0);
+    add_gaussian(y, x, 100.0, 5.0, 0.02);
+    for (double& v : y) v += noise(generator);
+    numeric::seed_random_generator(1);
+    const FitSettings symmetric_settings{{9, 3}, 0.01, 4000};
+    const std::size_t apex = 600;
+    std::ostringstream out;
+    const FitCandidate chosen =
+        choose_gaussian_model(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, "multi", out);
+    const bool unskewed = chosen.name == "asymmetric" && std::abs(chosen.params[3]) < 1e-3;
+    EXPECT_FALSE(unskewed);
+    const FitCandidate single = *_fit_single_gaussian(x, y, apex, symmetric_settings, infinity(), out);
+    EXPECT_LE(chosen.error, single.error * (1.0 + 1e-9)) << chosen.name;
+    const FitGaussiansResult r = integrate_gaussian_model(chosen, x, apex, symmetric_settings);
+    EXPECT_NEAR(r.best_fit_area, gaussian_area(100.0, 0.02), 0.01 * gaussian_area(100.0, 0.02)) << chosen.name;
 }
 
 TEST(FidAreas, ZeroCovarianceGivesAHundredEqualAreas) {

@@ -51,7 +51,8 @@ SampleRecord sample(std::vector<std::pair<std::string, PeakEntry>> entries) {
 
 TEST(FidResultRounding, RoundsStoredNumbersButNotModelArrays) {
     RunData run;
-    SampleRecord record = sample({{"C20", peak(12.3456789, 2.000049999)}, {"C22", MissingPeak{}}});
+    SampleRecord record = sample({{"C20", peak(12.3456789, 2.000049999)}, {"C22", MissingPeak{}},
+                                  {"C24", peak(0.0212345678, 3.0)}});
     record.raw_data.columns = {{"t", {0.03125, 0.09375, 1.23456789, nan_value, -2.00005001}}};
     run.samples.insert_or_assign("S1", record);
     run.integration_metadata = IntegrationMetadata{{"C20"}, {2.123456}, std::pair(2.99999, 17.000051), "t", "t"};
@@ -67,7 +68,11 @@ TEST(FidResultRounding, RoundsStoredNumbersButNotModelArrays) {
     const auto& result = std::get<PeakResult>(rounded.samples.at("S1").processed_data->at("C20"));
     EXPECT_EQ(*result.best_fit_area, 12.3457);
     EXPECT_EQ(result.median_area, 12.3457);
-    EXPECT_EQ(result.standard_deviation, 0.1235);
+    EXPECT_EQ(result.standard_deviation, 0.123457);
+    // Areas keep six significant digits, however small they are.
+    const auto& small = std::get<PeakResult>(rounded.samples.at("S1").processed_data->at("C24"));
+    EXPECT_EQ(*small.best_fit_area, 0.0212346);
+    EXPECT_EQ(small.mean_area, 0.0212346);
     EXPECT_EQ(result.retention_time, 2.0);
     EXPECT_EQ(result.model.error, 0.0123);
     EXPECT_EQ(result.ensemble_members, 100);

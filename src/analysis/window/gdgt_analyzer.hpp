@@ -107,6 +107,7 @@ public:
     [[nodiscard]] double _annotation_y(std::size_t position, double level) const;
     void _refresh_peak_annotations_for_axis(std::size_t position);
     void _set_status_message(std::string_view text, const QColor& color = Qt::red);
+    void _register_failed_fit(std::size_t position, std::size_t peak, double rt, const std::string& reason);
     void _emit_message(const std::string& text) const;
     void nice() const;
     void oof() const;

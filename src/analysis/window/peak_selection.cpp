@@ -93,7 +93,27 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
             message += fmt::format(" at RT {:.4f}", *rt);
         }
         _emit_message(message + ": " + error_text(error));
+        if (rt) {
+            _register_failed_fit(position, peak, *rt, error_text(error));
+        }
     }
+}
+
+// A failed fit is never a silent blank: a red marker and a status line say so in the window, and the
+// record keeps the reason with an empty area. Selecting the peak again retries and replaces both.
+void GDGTAnalyzer::_register_failed_fit(std::size_t position, std::size_t peak, double rt,
+                                        const std::string& reason) {
+    const PeakKey key{position, peak};
+    forget_drawn(key);
+    figure::Axes& ax = axes(position);
+    figure::Artist line = ax.axvline(rt, {.color = Qt::red, .dash = figure::Dash::dashed, .z_order = -1.0});
+    figure::Text label = ax.text(rt + label_offset, _annotation_y(position, marker_label_level),
+                                 fmt::format("Fit failed\n{:.2f}", rt), {.font_size = 8.0, .color = Qt::red});
+    _drawn.push_back({key, line, label});
+    _core.integrated_peaks.insert_or_assign(key, make_failed_peak(traces()[position], rt, reason));
+    _set_status_message(fmt::format("Fit failed for {} at {:.2f} min: click the peak to retry, or d to undo.",
+                                    traces()[position], rt));
+    _fig->draw();
 }
 
 void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QColor& text_color) {

@@ -399,7 +399,7 @@ TEST_F(AnalyzerWindow, AReferenceSampleWritesItsResultsIntoAGivenReferenceMap) {
     EXPECT_EQ(result.reference_peaks.find("b")->retention_time, std::vector<double>{18.0});
 }
 
-TEST_F(AnalyzerWindow, AFailedSelectionIsReportedOnOneLineAndRecordsNothing) {
+TEST_F(AnalyzerWindow, AFailedSelectionIsReportedShownAndRecordedWithItsReason) {
     std::vector<std::string> messages;
     GDGTAnalyzer analyzer = make_three_trace_analyzer(
         true, {.message_callback = [&](const std::string& text) { messages.push_back(text); }});
@@ -408,7 +408,15 @@ TEST_F(AnalyzerWindow, AFailedSelectionIsReportedOnOneLineAndRecordsNothing) {
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages[0].rfind("S1 | A | peak selection failed at RT 12.0000: ValueError: ", 0), 0U)
         << messages[0];
-    EXPECT_TRUE(analyzer.integrated_peaks().empty());
+    // Never a silent blank: the record keeps the reason and no area, the window shows a marker.
+    ASSERT_EQ(analyzer.integrated_peaks().size(), 1U);
+    const IntegratedPeak& failed = analyzer.integrated_peaks().begin()->second;
+    EXPECT_EQ(failed.model_type->rfind("Fit failed: ValueError: ", 0), 0U) << *failed.model_type;
+    EXPECT_TRUE(std::isnan(failed.area));
+    EXPECT_EQ(failed.rt, 12.0);
+    // Selecting the same peak again retries and replaces the failure rather than adding to it.
+    analyzer.handle_peak_selection(0, peak_at(12.0));
+    EXPECT_EQ(analyzer.integrated_peaks().size(), 1U);
 
     // A callback that fails hands the message to standard output.
     GDGTAnalyzer broken = make_three_trace_analyzer(
