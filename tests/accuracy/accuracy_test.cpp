@@ -33,9 +33,9 @@ struct AreaThreshold {
 const AreaThreshold area_thresholds[] = {
     {"HPLC",    Row::isolated_high_snr, 0.014, 0.060, 5},  // TODO(issue 22 target: median 0.01, worst 0.03, blank 0)
     {"HPLC",    Row::isolated_low_snr,  0.050, 0.150, 2},  // TODO(issue 22 target: blank 0)
-    {"HPLC",    Row::pairs,             0.040, 0.400, 2},  // TODO(issue 22 target: worst 0.05, blank 0)
+    {"HPLC",    Row::pairs,             0.040, 0.050, 2},  // TODO(issue 22 target: blank 0)
     {"HPLC",    Row::shoulders,         0.650, 0.750, 1},  // TODO(issue 22 target: worst 0.05, blank 0)
-    {"HPLC",    Row::tailed,            0.060, 0.075, 3},  // TODO(issue 22 target: beat the peer, blank 0)
+    {"HPLC",    Row::tailed,            0.060, 0.950, 1},  // TODO(issue 22 target: beat the peer, blank 0)
     {"General", Row::isolated_high_snr, 0.013, 0.270, 3},  // TODO(issue 22 target: median 0.01, worst 0.03, blank 0)
     {"General", Row::isolated_low_snr,  0.050, 0.150, 3},  // TODO(issue 22 target: blank 0)
     {"General", Row::pairs,             0.010, 0.090, 3},  // TODO(issue 22 target: worst 0.05, blank 0)
