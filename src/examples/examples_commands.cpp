@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "examples/accuracy_commands.hpp"
 #include "examples/make_examples.hpp"
 
 namespace elutra::examples {
@@ -18,6 +19,7 @@ void add_examples_commands(CLI::App& app) {
             std::cout << written.string() << '\n';
         }
     });
+    add_accuracy_commands(app);
 }
 
 }  // namespace elutra::examples
