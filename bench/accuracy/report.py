@@ -45,6 +45,10 @@ def pct(value, sign=""):
     return "-" if value != value else f"{100 * value:{sign}.2f} %"
 
 
+def minutes(value, sign=""):
+    return "-" if value != value else f"{value:{sign}.4f}"
+
+
 def area_cells(measurements):
     median, worst = summary([m["area"] / m["true_area"] - 1 for m in measurements if m["found"]])
     return [pct(median), pct(worst, "+")]
@@ -87,12 +91,12 @@ def main():
         rt = {name: [m["rt"] - m["expected_rt"] for m in ms if m["mode"] == mode and m["rt"] == m["rt"]]
               for name, ms in (("ours", elutra), ("theirs", peer))}
         ours_rt, theirs_rt = summary(rt["ours"]), summary(rt["theirs"])
-        print(f"| {mode} | RT error (min) | {len(rt['ours'])} | {ours_rt[0]:.4f} | {ours_rt[1]:+.4f} | | "
-              f"{theirs_rt[0]:.4f} | {theirs_rt[1]:+.4f} | |")
+        print(f"| {mode} | RT error (min) | {len(rt['ours'])} | {minutes(ours_rt[0])} | {minutes(ours_rt[1], '+')} | | "
+              f"{minutes(theirs_rt[0])} | {minutes(theirs_rt[1], '+')} | |")
     (ours, blank), (theirs, _) = tex86_errors(elutra), tex86_errors(peer)
     o, t = summary(ours), summary(theirs)
-    print(f"| HPLC | TEX86 error | {len(ours) + blank} | {o[0]:.4f} | {o[1]:+.4f} | {blank} | {t[0]:.4f} | "
-          f"{t[1]:+.4f} | every sample within 0.005 |")
+    print(f"| HPLC | TEX86 error | {len(ours) + blank} | {minutes(o[0])} | {minutes(o[1], '+')} | {blank} | "
+          f"{minutes(t[0])} | {minutes(t[1], '+')} | every sample within 0.005 |")
 
 
 if __name__ == "__main__":
