@@ -147,6 +147,18 @@ void set_view(figure::Axes& axes, std::span<const double> times, const SampleWin
 BaselineResult baseline(std::span<const double>, std::span<const double> y, std::size_t deg,
                         std::size_t max_it, double tol) {
     numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, deg, max_it, tol);
+    const std::vector<bool> is_baseline =
+        numeric::std_distribution_mask(fit.clipped, {.half_window = baseline_half_window});
+    std::vector<double> noise;
+    for (std::size_t i = 0; i < fit.clipped.size(); ++i) {
+        if (is_baseline[i]) noise.push_back(fit.clipped[i]);
+    }
+    const double deviation = numeric::standard_deviation(noise, 0);
+    return {std::move(fit.baseline), 2.0 * 3.0 * deviation, deviation};
+}
+
+BaselineResult noise_centred_baseline(std::span<const double> y) {
+    numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, 5, 1000, 0.0001);
     // The noise is measured on the signal above the baseline, not on the clipped signal: the
     // clipped signal follows the baseline, so over a drifting run its spread is the drift, and six
     // of those deviations hid every small peak. The classification sees the peaks in the residual
@@ -159,10 +171,17 @@ BaselineResult baseline(std::span<const double>, std::span<const double> y, std:
     for (std::size_t i = 0; i < residual.size(); ++i) {
         if (is_baseline[i]) noise.push_back(residual[i]);
     }
-    // The baseline runs along the lower edge of the noise, so the threshold counts from the middle
-    // of the noise band: six deviations above it.
-    const double centre = noise.empty() ? 0.0 : numeric::mean(noise);
-    return {std::move(fit.baseline), centre + 2.0 * 3.0 * numeric::standard_deviation(noise, 0)};
+    // The polynomial runs along the lower edge of the noise. Left there, the corrected signal stands
+    // on a band of noise that every small peak takes into its area (+10 to +20 % at S/N 15-30), so
+    // the baseline is raised to the middle of the band. Robust estimates keep the tails of peaks
+    // that pass for baseline points from lifting the band. A band farther above the polynomial than
+    // noise above its lower edge means the polynomial missed the baseline (a short window that is
+    // mostly peak); raising it then would cut into peaks.
+    const numeric::NoiseBand band = numeric::noise_band(noise);
+    if (band.centre <= 3.0 * band.deviation) {
+        for (double& b : fit.baseline) b += band.centre;
+    }
+    return {std::move(fit.baseline), 2.0 * 3.0 * band.deviation, band.deviation};
 }
 
 numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence) {
@@ -222,12 +241,15 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
         const SmoothingParams& sp = settings.fit.smoothing_params;
         window.smoothed = smoother(signal, sp.window, sp.order);
         clip_negative(window.smoothed);
-        const BaselineResult base = baseline(window.x, window.smoothed);
+        const BaselineResult base = noise_centred_baseline(window.smoothed);
         window.corrected.resize(window.smoothed.size());
         std::transform(window.smoothed.begin(), window.smoothed.end(), base.baseline.begin(),
                        window.corrected.begin(), [](double s, double b) { return std::max(s - b, 0.0); });
+        // Noise wiggles on the tops of peaks are no peaks: a label matched to one is fitted off its
+        // apex. The prominence in force is at least three noise deviations.
+        const double prominence = std::max(settings.peak_prominence, 3.0 * base.noise);
         const numeric::Peaks peaks = detect_peaks(
-            window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), settings.peak_prominence);
+            window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), prominence);
         const auto matches = match_labels(window.x, peaks.positions, times);
 
         std::vector<std::size_t> matched;  // label indices with a detected peak

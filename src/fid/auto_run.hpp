@@ -25,6 +25,7 @@ inline constexpr double window_margin = 0.5;
 struct BaselineResult {
     std::vector<double> baseline;
     double threshold = 0.0;  // automatic detection height: 6 × the baseline noise
+    double noise = 0.0;      // the noise's standard deviation
 };
 
 // Modified polynomial baseline of the given degree, and as threshold six population standard
@@ -32,6 +33,12 @@ struct BaselineResult {
 // classification (half-window 45) marks as baseline. x is not used; the fit runs on a rescaled axis.
 BaselineResult baseline(std::span<const double> x, std::span<const double> y, std::size_t deg = 5,
                         std::size_t max_it = 1000, double tol = 0.0001);
+
+// The automatic run's baseline: the degree-5 modified polynomial raised to the middle of the noise
+// band above it, with six robust deviations of that noise (median absolute deviation, peaks left
+// out) as threshold. The threshold no longer grows with baseline drift, and small peaks no longer
+// stand on the band of noise between the polynomial and the band's middle.
+BaselineResult noise_centred_baseline(std::span<const double> y);
 
 // Local maxima at least `height` high (when given) with at least `prominence` prominence, with
 // their prominence bases.

@@ -78,4 +78,28 @@ double median_step(std::span<const double> x) {
     return nan_median(steps);
 }
 
+NoiseBand noise_band(std::span<const double> values) {
+    std::vector<double> band;
+    for (const double v : values) {
+        if (!std::isnan(v)) band.push_back(v);
+    }
+    if (band.empty()) return {};
+    const auto spread_of = [](const std::vector<double>& kept, double centre) {
+        std::vector<double> distance(kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) distance[i] = std::abs(kept[i] - centre);
+        return 1.4826 * nan_median(distance);
+    };
+    NoiseBand result{nan_median(band), spread_of(band, nan_median(band))};
+    for (int pass = 0; pass < 3 && result.deviation > 0.0; ++pass) {
+        std::vector<double> kept;
+        for (const double v : band) {
+            if (std::abs(v - result.centre) < 2.5 * result.deviation) kept.push_back(v);
+        }
+        if (kept.empty()) break;
+        const double centre = nan_median(kept);
+        result = {centre, spread_of(kept, centre)};
+    }
+    return result;
+}
+
 }  // namespace elutra::numeric

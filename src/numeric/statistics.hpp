@@ -24,4 +24,13 @@ double standard_deviation(std::span<const double> values, unsigned ddof);
 // two samples). Callers choose their own fallback.
 double median_step(std::span<const double> x);
 
+// Middle and spread of a noise band that peaks stick out of: the median and the scaled median
+// absolute deviation (1.4826 · MAD), recomputed three times over the values within 2.5 deviations
+// of the previous middle. Both 0 for no defined values.
+struct NoiseBand {
+    double centre = 0.0;
+    double deviation = 0.0;
+};
+NoiseBand noise_band(std::span<const double> values);
+
 }  // namespace elutra::numeric

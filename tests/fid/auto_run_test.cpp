@@ -58,12 +58,28 @@ TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
     const BaselineResult b = baseline(x, drifting);
     ASSERT_EQ(b.baseline.size(), x.size());
     for (const std::size_t i : {300u, 1500u, 2700u}) EXPECT_NEAR(b.baseline[i], drift[i], 0.5) << i;  // it hugs the noise from below
-    // The threshold is six deviations of the noise above the middle of the noise band, whether or
-    // not the baseline drifts (the spread of the clipped signal itself grew with the drift and hid
-    // small peaks). The baseline hugs the noise from below, so the middle lies a few tenths above it.
+    // The threshold is six deviations of the clipped signal's baseline points: on a flat baseline
+    // that is six noise deviations, clipping having removed about half of the noise.
     const double threshold = baseline(x, flat).threshold;
-    EXPECT_GT(threshold, 0.6);
-    EXPECT_LT(threshold, 1.2);
+    EXPECT_GT(threshold, 0.2);
+    EXPECT_LT(threshold, 0.6);
+    EXPECT_GT(b.threshold, 2.0 * threshold);  // the drift's spread, which hid small peaks
+}
+
+TEST(FidBaseline, TheAutomaticRunsBaselineRunsThroughTheNoiseAndIgnoresDrift) {
+    std::mt19937 generator(5);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    std::vector<double> drifting, flat;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = i * 0.002;
+        const double peak = 20.0 * std::exp(-std::pow((t - 3.0) / 0.05, 2) / 2);
+        flat.push_back(10.0 + peak + noise(generator));
+        drifting.push_back(10.0 + 0.5 * t + peak + noise(generator));
+    }
+    const BaselineResult b = noise_centred_baseline(drifting);
+    for (const int i : {300, 1500, 2700}) EXPECT_NEAR(b.baseline[i], 10.0 + 0.5 * i * 0.002, 0.2) << i;
+    const double threshold = noise_centred_baseline(flat).threshold;
+    EXPECT_NEAR(threshold, 0.6, 0.2);  // 6 × 0.1, and the polynomial's own ripple
     EXPECT_NEAR(b.threshold, threshold, 0.1 * threshold);
 }
 

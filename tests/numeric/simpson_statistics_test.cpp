@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,20 @@ TEST(Statistics, EmptyAndUndefinedInputs) {
     EXPECT_EQ(standard_deviation(std::vector<double>{1.0}, 0), 0.0);
     EXPECT_THROW(nan_percentile(std::vector<double>{1.0}, 101.0), ValueError);
     EXPECT_DOUBLE_EQ(nan_median(std::vector<double>{4.0, nan, 1.0, 2.0, 3.0}), 2.5);
+}
+
+TEST(Statistics, NoiseBandIgnoresThePeaksThatStickOutOfIt) {
+    // A band of amplitude 0.5 around 2.0, a fifth of the samples lifted by a peak, and a NaN.
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i) {
+        values.push_back(2.0 + 0.5 * std::sin(i * 1.7) + (i % 5 == 0 ? 40.0 : 0.0));
+    }
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    const NoiseBand band = noise_band(values);
+    EXPECT_NEAR(band.centre, 2.0, 0.05);
+    // The scaled median absolute deviation of a sine of amplitude 0.5 is 1.4826 × 0.354 = 0.52.
+    EXPECT_NEAR(band.deviation, 0.5, 0.1);
+    EXPECT_EQ(noise_band(std::vector<double>{}).deviation, 0.0);
 }
 
 TEST(Statistics, MedianStepSkipsUndefinedSteps) {
