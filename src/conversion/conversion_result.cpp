@@ -9,7 +9,9 @@ void add_notes(std::vector<std::string>& lines, const std::string& heading, cons
     }
     lines.push_back(heading + " (" + std::to_string(notes.size()) + "):");
     for (const auto& note : notes) {
-        lines.push_back("  " + note.path + ": " + note.reason);
+        // Errors usually name their path already.
+        const bool named = note.reason.find(note.path) != std::string::npos;
+        lines.push_back("  " + (named ? note.reason : note.path + ": " + note.reason));
     }
 }
 

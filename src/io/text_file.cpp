@@ -135,7 +135,8 @@ void remove_stale_temporaries(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& entry = it->path();
-        if (!is_temporary_name(entry.filename().string()) || !it->is_regular_file(error)) {
+        std::error_code vanished;
+        if (!is_temporary_name(entry.filename().string()) || !it->is_regular_file(vanished)) {
             continue;
         }
         const FileDescriptor file(::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

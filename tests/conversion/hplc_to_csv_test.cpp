@@ -157,6 +157,7 @@ TEST_F(HplcFolder, KeepGoingConvertsTheRestAndListsTheFailures) {
     EXPECT_EQ(lines.front(), "Passed over (1):");
     EXPECT_EQ(lines.at(2), "Could not convert (4):");
     EXPECT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.back(), "  " + (parent / "S08.D").string() + " is not a directory.");
 }
 
 TEST_F(HplcFolder, NothingToConvertCreatesNothingAndWarns) {
