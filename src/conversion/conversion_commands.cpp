@@ -5,45 +5,60 @@
 
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
+#include "io/error.hpp"
 
 namespace elutra::conversion {
 namespace {
 
-struct ConversionOptions {
+struct CommandOptions {
     std::string base;
     std::string output;
+    bool keep_going = false;
 };
 
 std::optional<std::string> given(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
+// The summary after the progress lines; failures collected with --keep-going end the command with
+// an error, so scripts see them in the exit status.
 void print_summary(const ConversionResult& result) {
-    std::cout << "Exported " << result.files_exported.size() << " file(s) to " << result.output_path << '\n';
-    if (result.files_skipped && !result.files_skipped->empty()) {
-        std::cout << "Skipped " << result.files_skipped->size() << " file(s) without a chromatogram table:\n";
-        for (const auto& path : *result.files_skipped) {
-            std::cout << "  " << path << '\n';
-        }
+    if (!result.files_exported.empty()) {
+        std::cout << "Exported " << result.files_exported.size() << " file(s) to " << result.output_path << '\n';
     }
+    for (const auto& line : report_lines(result)) {
+        std::cout << line << '\n';
+    }
+    std::cout << std::flush;
+    if (!result.failures.empty()) {
+        throw Error(std::to_string(result.failures.size()) + " of the inputs could not be converted (listed above).");
+    }
+}
+
+void add_common_options(CLI::App& command, CommandOptions& options, const std::string& default_output) {
+    command.add_option("--output", options.output, "Output folder (default: '" + default_output + "' inside it)");
+    command.add_flag("--keep-going", options.keep_going,
+                     "Convert everything that can be converted, list the failures at the end and exit with 1");
 }
 
 }  // namespace
 
 void add_conversion_commands(CLI::App& app) {
-    auto hplc = std::make_shared<ConversionOptions>();
+    auto hplc = std::make_shared<CommandOptions>();
     auto* hplc_command =
-        app.add_subcommand("hplc-to-csv", "Convert every Agilent .D directory in a folder to a CSV file");
+        app.add_subcommand("hplc-to-csv", "Convert every Agilent .D directory in a folder to CSV files");
     hplc_command->add_option("base", hplc->base, "Parent folder of the .D directories (asked for when absent)");
-    hplc_command->add_option("--output", hplc->output, "Output folder (default: 'elutra - raw hplc csv' inside it)");
-    hplc_command->callback([hplc] { print_summary(hplc_to_csv(given(hplc->base), given(hplc->output))); });
+    add_common_options(*hplc_command, *hplc, "elutra - raw hplc csv");
+    hplc_command->callback(
+        [hplc] { print_summary(hplc_to_csv(given(hplc->base), given(hplc->output), hplc->keep_going)); });
 
-    auto ic_ms = std::make_shared<ConversionOptions>();
+    auto ic_ms = std::make_shared<CommandOptions>();
     auto* ic_ms_command =
         app.add_subcommand("ic-ms-to-csv", "Convert IC-MS text exports in subfolders to sorted CSV files");
     ic_ms_command->add_option("base", ic_ms->base, "Parent folder of the IC-MS subfolders")->required();
-    ic_ms_command->add_option("--output", ic_ms->output, "Output folder (default: 'Converted Raw Data' inside it)");
-    ic_ms_command->callback([ic_ms] { print_summary(ic_ms_to_csv(given(ic_ms->base), given(ic_ms->output))); });
+    add_common_options(*ic_ms_command, *ic_ms, "Converted Raw Data");
+    ic_ms_command->callback(
+        [ic_ms] { print_summary(ic_ms_to_csv(given(ic_ms->base), given(ic_ms->output), ic_ms->keep_going)); });
 }
 
 }  // namespace elutra::conversion

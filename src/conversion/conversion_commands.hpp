@@ -1,7 +1,7 @@
 #pragma once
 // The converters' command-line subcommands:
-//   hplc-to-csv [BASE] [--output DIR]
-//   ic-ms-to-csv BASE [--output DIR]
+//   hplc-to-csv [BASE] [--output DIR] [--keep-going]
+//   ic-ms-to-csv BASE [--output DIR] [--keep-going]
 
 #include <CLI/CLI.hpp>
 

@@ -92,7 +92,7 @@ bool is_number(std::string_view field) {
 }
 
 ChromatogramTable extract_chromatogram_table_from_text(std::string_view raw_text) {
-    const std::string text = io::drop_invalid_utf8(raw_text);
+    const std::string text = io::drop_invalid_utf8(io::decode_text(raw_text));
     const auto lines = io::split_lines(text);
     const auto marker = std::find_if(lines.begin(), lines.end(),
                                      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; });

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "fid/fid_integration.hpp"
+#include "figure/application.hpp"
 #include "fid/peak_labels.hpp"
 #include "fid/result_files.hpp"
 #include "io/error.hpp"
@@ -55,6 +56,9 @@ void add_integration_command(CLI::App& app) {
         ->capture_default_str();
     sub->add_option("--prominence", settings.peak_prominence, "Minimum peak prominence")->capture_default_str();
     sub->callback([command] {
+        // As hplc-integration: no abort without a display, no buffered lines lost.
+        figure::require_display("The FID integration");
+        std::cout << std::unitbuf;
         FidIntegrationOptions run = command->options;
         run.settings.minimum_peak_amplitude = command->min_amplitude;
         if (!command->folder.empty()) run.folder_path = command->folder;

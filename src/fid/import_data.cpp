@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -63,8 +64,10 @@ std::vector<std::string> text_lines(std::string_view text) {
     return lines;
 }
 
-double parse_cell(std::string_view cell) {
-    return io::parse_decimal(io::trim(cell)).value_or(std::numeric_limits<double>::quiet_NaN());
+double parse_cell(std::string_view cell, bool decimal_comma) {
+    cell = io::trim(cell);
+    return (decimal_comma ? io::parse_decimal_comma(cell) : io::parse_decimal(cell))
+        .value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -118,14 +121,35 @@ TextTable split_table(const std::vector<std::string>& lines, std::size_t header_
     return table;
 }
 
-Column numeric_column(const TextTable& table, std::size_t index) {
+Column numeric_column(const TextTable& table, std::size_t index, bool decimal_comma) {
     Column column{table.header[index], {}};
     column.values.reserve(table.rows.size());
     for (const auto& row : table.rows) {
-        column.values.push_back(index < row.size() ? parse_cell(row[index])
+        column.values.push_back(index < row.size() ? parse_cell(row[index], decimal_comma)
                                                    : std::numeric_limits<double>::quiet_NaN());
     }
     return column;
+}
+
+// The cells of the time and the signal column, to tell how the file writes its numbers.
+std::vector<std::string_view> numeric_cells(const TextTable& table, const DetectedColumns& columns) {
+    std::vector<std::string_view> cells;
+    cells.reserve(2 * table.rows.size());
+    for (const auto& row : table.rows) {
+        for (const std::size_t index : {*columns.time, *columns.signal}) {
+            if (index < row.size()) cells.push_back(row[index]);
+        }
+    }
+    return cells;
+}
+
+// A column without a single number would come out as missing values everywhere downstream.
+void warn_when_no_numbers(const Column& column, std::string_view filename, std::ostream& out) {
+    if (!column.values.empty() &&
+        std::all_of(column.values.begin(), column.values.end(), [](double v) { return std::isnan(v); })) {
+        out << "Warning: column '" << column.name << "' of " << filename
+            << " holds no number in any row; all its values are NaN.\n";
+    }
 }
 
 std::string metadata_text(const std::vector<std::string>& lines, std::size_t end) {
@@ -294,7 +318,8 @@ ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out,
     RunData imported;
     for (const fs::path& file : files) {
         const std::string filename = file.filename().string();
-        const std::vector<std::string> lines = text_lines(io::drop_invalid_utf8(io::read_text_file(file)));
+        const std::vector<std::string> lines =
+            text_lines(io::drop_invalid_utf8(io::read_decoded_text_file(file)));
         const std::optional<std::size_t> marker = find_marker(lines);
         if (!marker || *marker + 2 >= lines.size()) {
             out << "Could not find table start in " << filename << '\n';
@@ -314,10 +339,13 @@ ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out,
 
         SampleRecord record;
         record.metadata = parse_metadata_block(metadata_text(lines, *marker), out);
-        record.raw_data.columns.push_back(numeric_column(table, *columns.time));
+        const bool decimal_comma = io::uses_decimal_comma(numeric_cells(table, columns));
+        if (decimal_comma) out << "Reading " << filename << " with decimal commas.\n";
+        record.raw_data.columns.push_back(numeric_column(table, *columns.time, decimal_comma));
         if (*columns.signal != *columns.time) {
-            record.raw_data.columns.push_back(numeric_column(table, *columns.signal));
+            record.raw_data.columns.push_back(numeric_column(table, *columns.signal, decimal_comma));
         }
+        for (const Column& column : record.raw_data.columns) warn_when_no_numbers(column, filename, out);
         result.time_column = table.header[*columns.time];
         result.signal_column = table.header[*columns.signal];
         imported.samples.insert_or_assign(sample_name(filename), std::move(record));

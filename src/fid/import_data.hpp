@@ -36,6 +36,9 @@ struct ImportResult {
 // Throws Cancelled when the folder has no ".txt" entry, FileNotFound when it does not exist, and
 // Error when a file cannot be read. A file without a time or a signal column is listed in
 // no_time_col / no_signal_col and yields no sample, since it could not be integrated.
+// Files are read as UTF-8, or as UTF-16 when a byte-order mark says so. A file whose time and
+// signal cells write decimal commas throughout is read that way ("Reading {file} with decimal
+// commas."), and a time or signal column without a number in any row is reported with a warning.
 ImportResult import_data(std::optional<std::filesystem::path> folder_path = std::nullopt,
                          std::ostream& out = std::cout, std::istream& in = std::cin);
 

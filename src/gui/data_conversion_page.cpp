@@ -1,6 +1,7 @@
 #include "gui/data_conversion_page.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -47,6 +48,8 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     form->addRow(QStringLiteral("Data type"), data_type_combo);
     form->addRow(QStringLiteral("Raw data folder"), folder_row(input_edit, browse_input));
     form->addRow(QStringLiteral("Output folder"), folder_row(output_edit, browse_output));
+    keep_going_check = new QCheckBox(QStringLiteral("Keep going when a folder or file fails (list the failures at the end)"), this);
+    form->addRow(QString(), keep_going_check);
     _root_layout->addLayout(form);
 
     auto* run = new QPushButton(QStringLiteral("Run Data Conversion"), this);
@@ -86,20 +89,23 @@ void DataConversionPage::_run_conversion() {
         try {
             result = run_data_conversion(input_edit->text().trimmed().toStdString(),
                                          output.empty() ? std::nullopt : std::optional(output),
-                                         data_type.toStdString());
+                                         data_type.toStdString(), keep_going_check->isChecked());
         } catch (const std::exception& error) {
             QMessageBox::critical(this, QStringLiteral("Data conversion failed"), QString::fromStdString(error.what()));
             return;
         }
     }
-    QString block = QStringLiteral("%1 conversion exported %2 file(s) to %3.")
-                        .arg(data_type)
-                        .arg(result.files_exported.size())
-                        .arg(QString::fromStdString(result.output_path));
-    if (result.files_skipped && !result.files_skipped->empty()) {
-        block += QStringLiteral("\nSkipped %1 file(s).").arg(result.files_skipped->size());
+    QStringList lines;
+    if (!result.files_exported.empty()) {
+        lines << QStringLiteral("%1 conversion exported %2 file(s) to %3.")
+                     .arg(data_type)
+                     .arg(result.files_exported.size())
+                     .arg(QString::fromStdString(result.output_path));
     }
-    log->appendPlainText(block);
+    for (const auto& line : conversion::report_lines(result)) {
+        lines << QString::fromStdString(line);
+    }
+    log->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace elutra::gui

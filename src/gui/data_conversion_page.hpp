@@ -5,6 +5,7 @@
 
 #include "gui/module_page.hpp"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -24,6 +25,7 @@ public:
     QComboBox* data_type_combo;
     QLineEdit* input_edit;
     QLineEdit* output_edit;
+    QCheckBox* keep_going_check;
     QPlainTextEdit* log;
 
     void _browse_input();

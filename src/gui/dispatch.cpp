@@ -10,15 +10,15 @@ namespace elutra::gui {
 
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder,
-                                                 const std::string& data_type) {
+                                                 const std::string& data_type, bool keep_going) {
     if (input_folder.empty()) {
         throw ValueError("Select the folder that contains the raw data to convert.");
     }
     const auto output = output_folder && !output_folder->empty() ? output_folder : std::nullopt;
     if (data_type == "IC MS") {
-        return conversion::ic_ms_to_csv(input_folder, output);
+        return conversion::ic_ms_to_csv(input_folder, output, keep_going);
     }
-    return conversion::hplc_to_csv(input_folder, output);
+    return conversion::hplc_to_csv(input_folder, output, keep_going);
 }
 
 namespace {

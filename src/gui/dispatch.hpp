@@ -15,10 +15,11 @@
 namespace elutra::gui {
 
 // "IC MS" converts IC-MS text exports, anything else Agilent .D directories. An empty
-// output folder lets the converter choose its default location.
+// output folder lets the converter choose its default location. With keep_going the failures are
+// listed in the result instead of ending the conversion.
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder = std::nullopt,
-                                                 const std::string& data_type = "HPLC");
+                                                 const std::string& data_type = "HPLC", bool keep_going = false);
 
 using MessageCallback = std::function<void(const std::string&)>;
 

@@ -147,7 +147,17 @@ DataSchema detect_data_schema(const fs::path& folder_path) {
         header = clean_header_name(header);
     }
     DataSchema schema;
-    schema.time_column = find_time_column(headers);
+    try {
+        schema.time_column = find_time_column(headers);
+    } catch (const ValueError& error) {
+        // The layout comes from the first file alone: name it and what its header holds.
+        std::string names;
+        for (const auto& header : headers) {
+            names += (names.empty() ? "" : ", ") + header;
+        }
+        throw ValueError(std::string(error.what()) + " The header of " + files.front() + " names: " +
+                         (names.empty() ? "nothing" : names) + ".");
+    }
     for (auto& header : headers) {
         if (!is_excluded(header) && header != schema.time_column && !header.starts_with("Unnamed:")) {
             schema.signal_columns.push_back(std::move(header));

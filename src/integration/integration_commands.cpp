@@ -1,5 +1,6 @@
 #include "integration/integration_commands.hpp"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "figure/application.hpp"
 #include "integration/hplc_integration.hpp"
 #include "io/console.hpp"
 #include "io/error.hpp"
@@ -71,6 +73,10 @@ HplcIntegrationOptions driver_options(const CommandOptions& command, Window& gen
 }
 
 void run_command(const CommandOptions& command) {
+    // Qt ends the process without a display, and a fatal end drops buffered output: check first,
+    // and flush every line (skipped-file warnings included) as it is written.
+    figure::require_display("The integration");
+    std::cout << std::unitbuf;
     std::string folder = command.folder;
     if (folder.empty()) {
         folder = io::prompt_line("Input folder location of converted .csv UHLPC files: ");

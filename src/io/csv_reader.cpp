@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "io/error.hpp"
+#include "io/text.hpp"
 #include "io/text_file.hpp"
 
 namespace elutra::io {
@@ -272,7 +273,7 @@ CsvTable parse_csv(std::string_view text, const CsvReadOptions& options, std::st
 }
 
 CsvTable read_csv(const std::filesystem::path& path, const CsvReadOptions& options) {
-    const std::string text = read_text_file(path);
+    const std::string text = read_decoded_text_file(path);
     return parse_csv(text, options, path.string());
 }
 
@@ -281,7 +282,7 @@ namespace {
 std::vector<std::string> header_names(std::string_view head, const std::filesystem::path& path) {
     CsvReadOptions header_only;
     header_only.max_rows = 0;
-    return parse_csv(head, header_only, path.string()).names();
+    return parse_csv(decode_text(head), header_only, path.string()).names();
 }
 
 }  // namespace
@@ -301,6 +302,12 @@ std::vector<std::string> read_csv_header(const std::filesystem::path& path) {
     while (stream) {
         stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto got = static_cast<std::size_t>(stream.gcount());
+        if (head.empty() && has_utf16_mark(std::string_view(chunk.data(), got))) {
+            // Line breaks and quotes are two bytes wide there: decode the whole file instead.
+            CsvReadOptions header_only;
+            header_only.max_rows = 0;
+            return read_csv(path, header_only).names();
+        }
         for (std::size_t i = 0; i < got; ++i) {
             if (chunk[i] == '"') {
                 in_quotes = !in_quotes;

@@ -1,5 +1,7 @@
 #include "io/number_text.hpp"
 
+#include "io/text.hpp"
+
 #include "io/number.hpp"
 
 #include <array>
@@ -117,6 +119,27 @@ std::optional<double> parse_decimal(std::string_view text) {
     }
     if (error != std::errc{}) return std::nullopt;
     return value;
+}
+
+std::optional<double> parse_decimal_comma(std::string_view text) {
+    const auto comma = text.find(',');
+    if (text.find('.') != std::string_view::npos || comma != text.rfind(',')) return std::nullopt;
+    if (comma == std::string_view::npos) return parse_decimal(text);
+    std::string pointed(text);
+    pointed[comma] = '.';
+    return parse_decimal(pointed);
+}
+
+bool uses_decimal_comma(const std::vector<std::string_view>& cells) {
+    bool comma_seen = false;
+    for (std::string_view cell : cells) {
+        cell = trim(cell);
+        if (cell.find('.') != std::string_view::npos) return false;
+        if (cell.find(',') == std::string_view::npos) continue;
+        if (!parse_decimal_comma(cell)) return false;
+        comma_seen = true;
+    }
+    return comma_seen;
 }
 
 }  // namespace elutra::io

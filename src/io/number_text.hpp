@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace elutra::io {
 
@@ -23,5 +24,12 @@ void append_float(std::string& out, float value);
 // double range become ±inf or ±0. Read with a decimal point whatever the process locale (a Qt
 // application runs in the user's). Absent for any other text.
 std::optional<double> parse_decimal(std::string_view text);
+
+// parse_decimal of a number written with a decimal comma ("0,5"); a point is then no decimal mark.
+std::optional<double> parse_decimal_comma(std::string_view text);
+// Whether the cells of a table write their numbers with a decimal comma throughout: some cell holds
+// a comma, none holds a point, and every cell with a comma reads as a number with it (cells are
+// trimmed of blanks first).
+bool uses_decimal_comma(const std::vector<std::string_view>& cells);
 
 }  // namespace elutra::io

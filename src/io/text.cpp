@@ -53,6 +53,47 @@ std::string repaired_utf8(std::string_view text, OnStrayByte on_stray_byte) {
     return out;
 }
 
+void append_utf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? (char32_t{first} << 8) | second : (char32_t{second} << 8) | first;
+    };
+    const auto is_high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto is_low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char32_t u = unit(2 * i);
+        if (is_high(u) && i + 1 < units && is_low(unit(2 * i + 2))) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(2 * i + 2) - 0xDC00));
+            ++i;
+        } else if (!is_high(u) && !is_low(u)) {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -120,6 +161,23 @@ std::string to_valid_utf8(std::string_view text) {
 
 std::string drop_invalid_utf8(std::string_view text) {
     return repaired_utf8(text, [](std::string&, unsigned char) {});
+}
+
+std::string decode_text(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return std::string(bytes.substr(3));
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return utf16_to_utf8(bytes.substr(2), false);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return utf16_to_utf8(bytes.substr(2), true);
+    }
+    return std::string(bytes);
+}
+
+bool has_utf16_mark(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
 }  // namespace elutra::io

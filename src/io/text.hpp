@@ -20,5 +20,11 @@ bool is_valid_utf8(std::string_view text);
 std::string to_valid_utf8(std::string_view text);
 // The text with every byte that is not part of well-formed UTF-8 dropped.
 std::string drop_invalid_utf8(std::string_view text);
+// The bytes of a text file as UTF-8, told by their byte-order mark: UTF-16 (little or big endian)
+// is converted, a UTF-8 mark is removed, and text without a mark is returned unchanged. In UTF-16,
+// a surrogate without its partner and a last odd byte are dropped.
+std::string decode_text(std::string_view bytes);
+// Whether the bytes start with a UTF-16 byte-order mark.
+bool has_utf16_mark(std::string_view bytes);
 
 }  // namespace elutra::io

@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "io/error.hpp"
+#include "io/text.hpp"
 
 namespace elutra::io {
 namespace fs = std::filesystem;
@@ -27,6 +33,7 @@ public:
             ::close(_fd);
         }
     }
+    FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
     [[nodiscard]] int get() const { return _fd; }
     // Closes now and reports whether the close succeeded (a deferred write error shows here).
     bool close() {
@@ -61,7 +68,84 @@ void write_all(int fd, std::string_view content, const fs::path& path) {
     }
 }
 
+bool is_digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether the descriptor still is the file at path: a cleaner may have removed a temporary file
+// between its creation and its lock.
+bool still_linked(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// A new temporary file beside the target, created and locked; -1 with errno set on failure.
+FileDescriptor create_temporary(const fs::path& target, fs::path& temporary) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A writer killed mid-save leaves its temporary file behind, and a forked process
+    // draws the same names as its parent: try another name rather than fail.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder / temporary_name(target);
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (file.get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return file;
+        }
+        if (::flock(file.get(), LOCK_EX) == 0 && still_linked(file.get(), temporary)) {
+            return file;
+        }
+    }
+    errno = EEXIST;
+    return FileDescriptor(-1);
+}
+
+// Cleaning once per folder and process keeps a long conversion into one folder from listing it
+// after every file; leftovers only come from processes that have died.
+void remove_stale_temporaries_once(const fs::path& folder) {
+    static std::mutex guard;
+    static std::set<fs::path> cleaned;
+    {
+        const std::scoped_lock lock(guard);
+        if (!cleaned.insert(folder.lexically_normal()).second) {
+            return;
+        }
+    }
+    remove_stale_temporaries(folder);
+}
+
 }  // namespace
+
+std::string read_decoded_text_file(const fs::path& path) { return decode_text(read_text_file(path)); }
+
+bool is_temporary_name(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) {
+        return false;
+    }
+    name.remove_prefix(1);
+    name.remove_suffix(4);
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && is_digits(name.substr(dot + 1));
+}
+
+void remove_stale_temporaries(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& entry = it->path();
+        std::error_code vanished;
+        if (!is_temporary_name(entry.filename().string()) || !it->is_regular_file(vanished)) {
+            continue;
+        }
+        const FileDescriptor file(::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        // A writer holds its temporary file locked until it is renamed; an unlocked one is a leftover.
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(entry.c_str());
+        }
+    }
+}
 
 std::string read_text_file(const fs::path& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -95,27 +179,17 @@ std::string read_text_file(const fs::path& path) {
 }
 
 void write_file_atomically(const fs::path& path, std::string_view content) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // A writer killed mid-save leaves its temporary file behind, and a forked process
-    // draws the same names as its parent: try another name rather than fail.
     fs::path temporary;
-    int descriptor = -1;
-    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary = folder / temporary_name(path);
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (descriptor < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    FileDescriptor file(descriptor);
+    FileDescriptor file = create_temporary(path, temporary);
     if (file.get() < 0) {
         throw WriteError("Could not write " + path.string() + ": " + system_reason());
     }
     try {
         write_all(file.get(), content, path);
-        if (::fsync(file.get()) != 0 || !file.close()) {
+        if (::fsync(file.get()) != 0) {
             throw WriteError("Could not write " + path.string() + ": " + system_reason());
         }
+        // Renamed while still locked, so no cleaner takes the finished file for a leftover.
         if (std::rename(temporary.c_str(), path.c_str()) != 0) {
             throw WriteError("Could not replace " + path.string() + ": " + system_reason());
         }
@@ -124,6 +198,10 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
         fs::remove(temporary, ignored);
         throw;
     }
+    if (!file.close()) {
+        throw WriteError("Could not write " + path.string() + ": " + system_reason());
+    }
+    remove_stale_temporaries_once(temporary.parent_path());
 }
 
 }  // namespace elutra::io

@@ -10,9 +10,21 @@ namespace elutra::io {
 // The whole file as bytes. FileNotFound when it does not exist, Error when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
 
+// The whole file as UTF-8 text: a UTF-16 file with its byte-order mark is converted and a UTF-8
+// mark removed (see decode_text). Errors as read_text_file.
+std::string read_decoded_text_file(const std::filesystem::path& path);
+
 // Replaces path with content in one step: the bytes go to a temporary file in the
 // same folder, which is then renamed over the target, so an interrupted write never
 // leaves a truncated file behind. Throws WriteError naming the path.
+// The temporary file ".{name}.{number}.tmp" is locked while it is written. After the first
+// successful save in a folder, the process removes the unlocked files of that pattern there:
+// the leftovers of writers that were killed.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+// Whether a file name has the pattern of write_file_atomically's temporary files.
+bool is_temporary_name(std::string_view name);
+// Removes the temporary files of that pattern in the folder that no writer holds locked.
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 }  // namespace elutra::io

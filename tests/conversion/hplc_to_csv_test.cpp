@@ -23,6 +23,9 @@ fx::Bytes ms_bytes(std::uint16_t abundance) {
     return fx::ms_file(file);
 }
 
+// A file named like MS data that the reader does not take: no file mark, and no partial file.
+fx::Bytes not_ms_bytes() { return fx::Bytes(512).raw(0, std::string(512, '\x01')); }
+
 void write_fixture(const fs::path& path, const fx::Bytes& bytes) {
     fs::create_directories(path.parent_path());
     fx::write_file(path, bytes);
@@ -43,12 +46,21 @@ protected:
     std::ostringstream progress;
 };
 
-TEST_F(HplcFolder, OneCsvPerUpperCaseDotDDirectory) {
+std::vector<std::string> note_texts(const std::vector<ConversionNote>& notes) {
+    std::vector<std::string> texts;
+    for (const auto& note : notes) {
+        texts.push_back(fs::path(note.path).filename().string() + ": " + note.reason);
+    }
+    return texts;
+}
+
+TEST_F(HplcFolder, OneCsvPerUpperCaseDotDDirectoryAndTheRestIsListed) {
     write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
     write_fixture(parent / "S02.D" / "MSD1.MS", ms_bytes(200));
     write_fixture(parent / "S03.d" / "MSD1.MS", ms_bytes(300));
     write_fixture(parent / "A.Day.D" / "MSD1.MS", ms_bytes(400));
     write_fixture(parent / "UV.D" / "DAD1A.ch", fx::ch_179(0.0f, 60000.0f, 1.0, {1.0, 2.0, 3.0}));
+    write_fixture(parent / "Run7" / "MSD1.MS", ms_bytes(700));
     fx::write_text(parent / "notes", "not data");
 
     const auto result = convert();
@@ -60,6 +72,11 @@ TEST_F(HplcFolder, OneCsvPerUpperCaseDotDDirectory) {
                                                                 (out / "S02.csv").string()}));
     EXPECT_FALSE(fs::exists(out / "S03.csv"));
     EXPECT_FALSE(fs::exists(out / "UV.csv"));
+    EXPECT_EQ(note_texts(result.passed_over),
+              (std::vector<std::string>{"Run7: passed over: not a .D data folder",
+                                        "S03.d: passed over: only names ending in upper-case .D are converted",
+                                        "UV.D: holds no MS file, nothing written"}));
+    EXPECT_TRUE(result.failures.empty());
 
     const io::CsvTable table = io::read_csv(out / "S02.csv");
     EXPECT_EQ(table.names(), (std::vector<std::string>{"RT (min)", "744.0", "1302.0"}));
@@ -69,16 +86,36 @@ TEST_F(HplcFolder, OneCsvPerUpperCaseDotDDirectory) {
     EXPECT_NE(progress.str().find("[4/4] UV.D: no MS data, nothing written"), std::string::npos);
 }
 
-TEST_F(HplcFolder, SeveralMsFilesWriteTheSamePathLastOneWins) {
+TEST_F(HplcFolder, EveryMsFileOfADirectoryGetsItsOwnFile) {
     write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
     write_fixture(parent / "S01.D" / "MSD2.MS", ms_bytes(900));
-    const auto result = convert((parent / "chosen").string());
-    ASSERT_EQ(result.files_exported.size(), 2u);
-    EXPECT_EQ(result.files_exported[0], result.files_exported[1]);
-    EXPECT_EQ(io::read_csv(parent / "chosen" / "S01.csv").find("744.0")->numbers[0], 900.0);
+    write_fixture(parent / "S01.D" / "msd3.ms", ms_bytes(500));     // the upper-case rule still holds
+    write_fixture(parent / "S01_MSD2.D" / "MSD1.MS", ms_bytes(300));  // its own name is taken already
+    const fs::path out = parent / "chosen";
+    const auto result = convert(out.string());
+    EXPECT_EQ(result.files_exported,
+              (std::vector<std::string>{(out / "S01.csv").string(), (out / "S01_MSD2.csv").string(),
+                                        (out / "S01_MSD2_2.csv").string()}));
+    EXPECT_EQ(io::read_csv(out / "S01.csv").find("744.0")->numbers[0], 100.0);
+    EXPECT_EQ(io::read_csv(out / "S01_MSD2.csv").find("744.0")->numbers[0], 900.0);
+    EXPECT_EQ(io::read_csv(out / "S01_MSD2_2.csv").find("744.0")->numbers[0], 300.0);
+    EXPECT_EQ(note_texts(result.passed_over),
+              (std::vector<std::string>{"msd3.ms: passed over: only MS files named with upper-case .MS are converted"}));
+    EXPECT_NE(progress.str().find("[1/2] S01.D -> 2 MS files, one CSV file each: S01.csv (MSD1.MS) "
+                                  "S01_MSD2.csv (MSD2.MS)"),
+              std::string::npos)
+        << progress.str();
 }
 
-TEST_F(HplcFolder, UnreadableDirectoryStopsAndKeepsEarlierFiles) {
+// A directory that cannot be converted, made four ways.
+void write_bad_directories(const fs::path& parent) {
+    write_fixture(parent / "S02.D" / "MSD1.MS", ms_bytes(100).truncated(300));
+    fs::create_directory_symlink(parent / "S04.D", parent / "S04.D");  // a link to itself
+    write_fixture(parent / "S06.D" / "MSD1.MS", not_ms_bytes());  // not MS data
+    fx::write_text(parent / "S08.D", "a file, not a folder");
+}
+
+TEST_F(HplcFolder, ABadDirectoryStopsTheConversionAndKeepsEarlierFiles) {
     write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
     write_fixture(parent / "S02.D" / "MSD1.MS", ms_bytes(100).truncated(300));
     try {
@@ -90,8 +127,65 @@ TEST_F(HplcFolder, UnreadableDirectoryStopsAndKeepsEarlierFiles) {
     EXPECT_TRUE(fs::exists(parent / "elutra - raw hplc csv" / "S01.csv"));
 
     fs::remove_all(parent / "S02.D");
-    fx::write_text(parent / "S02.D", "a file, not a folder");
-    EXPECT_THROW(convert(), Error);
+    write_fixture(parent / "S02.D" / "MSD1.MS", not_ms_bytes());
+    try {
+        convert();
+        FAIL() << "an MS file the reader does not take is an error, not an empty directory";
+    } catch (const ParseError& error) {
+        EXPECT_EQ(std::string(error.what()), (parent / "S02.D").string() + ": MSD1.MS could not be read as MS data.");
+    }
+}
+
+TEST_F(HplcFolder, KeepGoingConvertsTheRestAndListsTheFailures) {
+    write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
+    write_bad_directories(parent);
+    write_fixture(parent / "S09.D" / "MSD1.MS", ms_bytes(900));
+    fs::create_directory(parent / "S10.D");
+
+    std::istringstream in;
+    const auto result = hplc_to_csv(parent.string(), std::nullopt, in, progress, true);
+    const fs::path out = parent / "elutra - raw hplc csv";
+    EXPECT_EQ(result.files_exported, (std::vector<std::string>{(out / "S01.csv").string(), (out / "S09.csv").string()}));
+    std::vector<std::string> failed;
+    for (const auto& failure : result.failures) {
+        failed.push_back(fs::path(failure.path).filename().string());
+        EXPECT_NE(failure.reason.find(failed.back()), std::string::npos) << failure.reason;  // names the directory
+    }
+    EXPECT_EQ(failed, (std::vector<std::string>{"S02.D", "S04.D", "S06.D", "S08.D"}));
+    EXPECT_EQ(note_texts(result.passed_over), (std::vector<std::string>{"S10.D: holds no MS file, nothing written"}));
+    const auto lines = report_lines(result);
+    EXPECT_EQ(lines.front(), "Passed over (1):");
+    EXPECT_EQ(lines.at(2), "Could not convert (4):");
+    EXPECT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.back(), "  " + (parent / "S08.D").string() + " is not a directory.");
+}
+
+TEST_F(HplcFolder, NothingToConvertCreatesNothingAndWarns) {
+    write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
+    // The .D itself picked instead of the folder that holds it.
+    std::istringstream in;
+    const auto result = hplc_to_csv((parent / "S01.D").string(), std::nullopt, in, progress);
+    EXPECT_TRUE(result.files_exported.empty());
+    EXPECT_EQ(fs::directory_iterator(parent / "S01.D")->path().filename(), "MSD1.MS");
+    EXPECT_FALSE(fs::exists(parent / "S01.D" / "elutra - raw hplc csv"));
+    const auto lines = report_lines(result);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Warning: no file was exported from " + (parent / "S01.D").string() +
+                            ", and no output folder was created.");
+    EXPECT_NE(lines[1].find("is itself a .D folder"), std::string::npos);
+}
+
+TEST_F(HplcFolder, AnOutputPathThatIsAFileIsRefused) {
+    write_fixture(parent / "S01.D" / "MSD1.MS", ms_bytes(100));
+    fx::write_text(parent / "out.csv", "kept");
+    try {
+        convert((parent / "out.csv").string());
+        FAIL() << "no error";
+    } catch (const ValueError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The output must be a folder, but " + (parent / "out.csv").string() + " is a file.");
+    }
+    EXPECT_EQ(io::read_text_file(parent / "out.csv"), "kept");
 }
 
 TEST_F(HplcFolder, AsksForTheFolderWhenNoneIsGiven) {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "utf16_text.hpp"
 #include "conversion/ic_ms_table.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
 #include "io/error.hpp"
@@ -11,6 +12,7 @@
 
 namespace elutra::conversion {
 namespace {
+using testing::utf16;
 namespace fs = std::filesystem;
 
 TEST(IcMsTable, SplitRowCases) {
@@ -130,6 +132,31 @@ TEST_F(IcMsFolder, NothingToConvertCreatesNoFolder) {
     EXPECT_TRUE(result.files_exported.empty());
     EXPECT_TRUE(result.files_skipped->empty());
     EXPECT_FALSE(fs::exists(parent / "Converted Raw Data"));
+}
+
+TEST_F(IcMsFolder, Utf16ExportsAreReadAndOnlyWrittenCategoriesGetAFolder) {
+    const std::u16string text = u"Sample\t\u00E9\nChromatogram Data:\n\nTime (min)\tSignal \u00B5S\n0.0\t5\n";
+    write("Cation_1/le.txt", utf16(text, false));
+    write("Cation_1/be.txt", utf16(text, true));
+    write("Anion_1/empty.txt", "no table here");
+    std::ostringstream progress;
+    const auto result = ic_ms_to_csv(parent.string(), std::nullopt, progress);
+
+    const fs::path root = parent / "Converted Raw Data";
+    ASSERT_EQ(result.files_exported.size(), 2u) << progress.str();
+    for (const char* name : {"Cation_1_le.csv", "Cation_1_be.csv"}) {
+        EXPECT_EQ(io::read_text_file(root / "cation" / name), "Time (min),Signal \xC2\xB5S\r\n0.0,5\r\n") << name;
+    }
+    EXPECT_EQ(*result.files_skipped, std::vector<std::string>{(parent / "Anion_1" / "empty.txt").string()});
+    EXPECT_FALSE(fs::exists(root / "anion"));  // its only file had no table
+}
+
+TEST_F(IcMsFolder, AnOutputPathThatIsAFileIsRefused) {
+    write("A/run.txt", "Chromatogram Data:\n1\t2\n");
+    write("out", "kept");
+    std::ostringstream progress;
+    EXPECT_THROW(ic_ms_to_csv(parent.string(), (parent / "out").string(), progress), ValueError);
+    EXPECT_EQ(io::read_text_file(parent / "out"), "kept");
 }
 
 TEST_F(IcMsFolder, BadParentFoldersAreReported) {

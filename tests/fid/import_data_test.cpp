@@ -10,6 +10,7 @@
 
 #include "io/error.hpp"
 #include "io/json.hpp"
+#include "utf16_text.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using elutra::testing::utf16;
 
 class TempFolder {
 public:
@@ -36,16 +39,6 @@ public:
 private:
     fs::path path_;
 };
-
-// The bytes of ASCII text saved as UTF-16 (little endian, with byte order mark).
-std::string utf16le(std::string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : text) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 const std::string good_export =
     "Sample Info:\n"
@@ -133,7 +126,7 @@ TEST(FidImport, ReadsExportsAndReportsTheFilesItSkips) {
     folder.write("two_spaces.txt", "Chromatogram  Data:\nTime\tSignal\n1\t2\n");
     folder.write("long_row.txt", "Chromatogram Data:\nTime\tSignal\n1\t2\t3\n");
     folder.write("no_time.txt", "Chromatogram Data:\nIndex\tSignal\n1\t2\n");
-    folder.write("utf16.txt", utf16le("Chromatogram Data:\nTime\tSignal\n1\t2\n"));
+    folder.write("utf16.txt", utf16(u"Chromatogram Data:\nTime\tSignal\n1\t2\n"));
     folder.write("notes.csv", good_export);
     fs::create_directory(folder.path() / "sub");
     folder.write("sub/inner.txt", good_export);
@@ -146,7 +139,7 @@ TEST(FidImport, ReadsExportsAndReportsTheFilesItSkips) {
     EXPECT_THAT(log, HasSubstr("Could not find table start in marker_last.txt\n"));
     EXPECT_THAT(log, HasSubstr("Could not find table start in header_last.txt\n"));
     EXPECT_THAT(log, HasSubstr("Could not find table start in two_spaces.txt\n"));
-    EXPECT_THAT(log, HasSubstr("Could not find table start in utf16.txt\n"));
+    EXPECT_THAT(log, Not(HasSubstr("utf16.txt")));
     EXPECT_THAT(log, HasSubstr("Failed to parse table in long_row.txt: "));
     EXPECT_THAT(log, HasSubstr("Found 9 .txt files.\n"));
     EXPECT_THAT(log, HasSubstr("Files missing time column: no_time.txt\n"));
@@ -172,6 +165,7 @@ TEST(FidImport, ReadsExportsAndReportsTheFilesItSkips) {
     EXPECT_TRUE(std::isnan(s[2]));
 
     EXPECT_TRUE(r.data_dict.samples.at("blank_rows").raw_data.column("Time").empty());
+    EXPECT_THAT(r.data_dict.samples.at("utf16").raw_data.column("Signal"), ElementsAre(2.0));
     EXPECT_FALSE(r.data_dict.samples.contains("no_time"));
     EXPECT_FALSE(r.data_dict.samples.contains("inner"));
     EXPECT_FALSE(r.data_dict.integration_metadata.has_value());
@@ -179,6 +173,48 @@ TEST(FidImport, ReadsExportsAndReportsTheFilesItSkips) {
     EXPECT_TRUE(fs::is_directory(folder.path() / "Elutra output" / "Figures"));
     EXPECT_EQ(r.output_path, folder.path() / "Elutra output");
     EXPECT_EQ(r.figures_path, folder.path() / "Elutra output" / "Figures");
+}
+
+TEST(FidImport, ReadsTheTextEncodingsThatDataSystemsWrite) {
+    TempFolder folder;
+    const std::u16string text = u"Operator\tAnna\nChromatogram Data:\nTime (min)\tValue (pA)\n0.5\t7.25\n1.5\t8\n";
+    folder.write("le.txt", utf16(text));
+    folder.write("be.txt", utf16(text, true));
+    folder.write("bom.txt", "\xEF\xBB\xBF" + std::string(text.begin(), text.end()));
+    std::ostringstream out;
+    std::istringstream in;
+    const ImportResult r = import_data(folder.path(), out, in);
+    EXPECT_THAT(out.str(), Not(HasSubstr("Could not find table start")));
+    for (const char* name : {"le", "be", "bom"}) {
+        ASSERT_TRUE(r.data_dict.samples.contains(name)) << name;
+        const SampleRecord& sample = r.data_dict.samples.at(name);
+        EXPECT_THAT(sample.raw_data.column("Time (min)"), ElementsAre(0.5, 1.5)) << name;
+        EXPECT_THAT(sample.raw_data.column("Value (pA)"), ElementsAre(7.25, 8.0)) << name;
+        EXPECT_EQ(std::get<std::string>(sample.metadata.at("Operator")), "Anna") << name;  // no mark in the key
+    }
+}
+
+TEST(FidImport, ReadsDecimalCommasAndWarnsAboutColumnsWithoutNumbers) {
+    TempFolder folder;
+    folder.write("comma.txt", "Chromatogram Data:\nTime (min)\tValue (pA)\n0,5\t1,25\n1\t-2,5e1\n");
+    // A point somewhere means the commas are not decimal marks: the file is read as written.
+    folder.write("mixed.txt", "Chromatogram Data:\nTime (min)\tValue (pA)\n0.5\t1,25\n1.0\t2,5\n");
+    folder.write("words.txt", "Chromatogram Data:\nTime (min)\tValue (pA)\n0.5\tn.d.\n1.0\t\n");
+    std::ostringstream out;
+    std::istringstream in;
+    const ImportResult r = import_data(folder.path(), out, in);
+    const std::string log = out.str();
+
+    EXPECT_THAT(r.data_dict.samples.at("comma").raw_data.column("Time (min)"), ElementsAre(0.5, 1.0));
+    EXPECT_THAT(r.data_dict.samples.at("comma").raw_data.column("Value (pA)"), ElementsAre(1.25, -25.0));
+    EXPECT_THAT(log, HasSubstr("Reading comma.txt with decimal commas.\n"));
+    EXPECT_THAT(log, Not(HasSubstr("column 'Time (min)'")));
+
+    EXPECT_THAT(r.data_dict.samples.at("mixed").raw_data.column("Time (min)"), ElementsAre(0.5, 1.0));
+    EXPECT_THAT(log, HasSubstr("Warning: column 'Value (pA)' of mixed.txt holds no number in any row; "
+                               "all its values are NaN.\n"));
+    EXPECT_THAT(log, HasSubstr("Warning: column 'Value (pA)' of words.txt holds no number in any row"));
+    EXPECT_THAT(log, Not(HasSubstr("mixed.txt with decimal commas")));
 }
 
 TEST(FidImport, AsksForTheFolderAndStripsQuotes) {

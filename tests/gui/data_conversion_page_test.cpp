@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -98,17 +99,42 @@ TEST_F(ConversionPage, IcMsConversionLogsExportedAndSkipped) {
     page.data_type_combo->setCurrentText("IC MS");
     page.input_edit->setText(QString::fromStdString("  " + root.string() + "  "));
     QTest::mouseClick(button_with_text(page, "Run Data Conversion"), Qt::LeftButton);
-    EXPECT_EQ(page.log->toPlainText(), QString::fromStdString("IC MS conversion exported 3 file(s) to " +
-                                                              (root / "Converted Raw Data").string() +
-                                                              ".\nSkipped 2 file(s)."));
+    EXPECT_EQ(page.log->toPlainText(),
+              QString::fromStdString("IC MS conversion exported 3 file(s) to " + (root / "Converted Raw Data").string() +
+                                     ".\nSkipped 2 file(s) without a chromatogram table:\n  " +
+                                     (root / "cation" / "x.txt").string() + "\n  " +
+                                     (root / "cation" / "y.txt").string()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ConversionPage, EmptyHplcFolderLogsTheDefaultOutput) {
+TEST_F(ConversionPage, EmptyHplcFolderWarnsAndCreatesNothing) {
+    fs::create_directories(root / "s01.d");
     page.input_edit->setText(QString::fromStdString(root.string()));
     page._run_conversion();
-    EXPECT_EQ(page.log->toPlainText(), QString::fromStdString("HPLC conversion exported 0 file(s) to " +
-                                                              (root / "elutra - raw hplc csv").string() + "."));
+    EXPECT_EQ(page.log->toPlainText(),
+              QString::fromStdString("Warning: no file was exported from " + root.string() +
+                                     ", and no output folder was created.\nPassed over (1):\n  s01.d: passed over: "
+                                     "only names ending in upper-case .D are converted"));
+    EXPECT_FALSE(fs::exists(root / "elutra - raw hplc csv"));
+}
+
+TEST_F(ConversionPage, KeepGoingListsTheFailuresInTheLogInsteadOfStopping) {
+    fs::create_directories(root / "in" / "Good");
+    io::write_file_atomically(root / "in" / "Good" / "a.txt", "Chromatogram Data:\n1\t2\n");
+    io::write_file_atomically(root / "in" / "S01.D", "a file where a data folder should be");
+    page.input_edit->setText(QString::fromStdString((root / "in").string()));
+    EXPECT_FALSE(page.keep_going_check->isChecked());  // stopping at the first failure stays the default
+    const auto [title, text] = close_box_during([&] { page._run_conversion(); });
+    EXPECT_EQ(title, "Data conversion failed");
+    EXPECT_TRUE(page.log->toPlainText().isEmpty());
+
+    page.keep_going_check->setChecked(true);
+    page._run_conversion();
+    const QString log = page.log->toPlainText();
+    EXPECT_TRUE(log.startsWith("Warning: no file was exported")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromStdString("Could not convert (1):\n  " + (root / "in" / "S01.D").string() +
+                                                    " is not a directory.")))
+        << log.toStdString();
 }
 
 TEST_F(ConversionPage, FailuresShowTheCriticalBoxAndLeaveTheLog) {

@@ -107,7 +107,7 @@ TEST(DataSchema, DetectsTimeAndSignalColumnsFromTheFirstFile) {
 TEST(DataSchema, ReportsFoldersWithoutSamplesSignalsOrTime) {
     const std::pair<std::string, std::string> cases[] = {
         {"RT (min),\n1,2\n", "No signal columns were detected in the selected data files."},
-        {"A,B\n1,2\n", "Could not identify a time column in the selected data files."},
+        {"A,B\n1,2\n", "Could not identify a time column in the selected data files. The header of S1.csv names: A, B."},
         {"", "No CSV files were found in the selected folder."},
     };
     for (const auto& [content, message] : cases) {

@@ -3,13 +3,17 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
+#include "utf16_text.hpp"
+#include "input/data_schema.hpp"
 #include "input/import_data.hpp"
 #include "io/error.hpp"
 #include "test_support.hpp"
 
 namespace elutra::input {
 namespace {
+using elutra::testing::utf16;
 
 using testing::error_message;
 using testing::TempFolder;
@@ -154,6 +158,21 @@ TEST(ImportData, ReadsResultsAndSamplesTogether) {
     EXPECT_EQ(again.results_df.find("GDGT-0")->numbers[2], 7.0);
 
     EXPECT_THROW((void)import_data(folder.path() / "results_peak_area.csv", folder.path(), {}, traces), ValueError);
+}
+
+TEST(ImportData, Utf16SampleFilesAreDetectedAndRead) {
+    for (const bool big_endian : {false, true}) {
+        TempFolder folder;
+        folder.write("S1.csv", utf16(u"Time (min),Signal \u00B5V\r\n0.5,2\r\n1.0,3.5\r\n", big_endian));
+        const DataSchema schema = detect_data_schema(folder.path());
+        EXPECT_EQ(schema.time_column, "Time (min)");
+        EXPECT_EQ(schema.signal_columns, (Names{"Signal \xC2\xB5V"}));
+        const auto tables = read_data_concurrently(folder.path(), schema.csv_files, schema.signal_columns,
+                                                   schema.time_column);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(values_of(tables[0], "Time (min)"), (Values{0.5, 1.0}));
+        EXPECT_EQ(values_of(tables[0], "Signal \xC2\xB5V"), (Values{2.0, 3.5}));
+    }
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
 
+#include "utf16_text.hpp"
 #include "io/csv_reader.hpp"
 #include "io/csv_writer.hpp"
 #include "io/error.hpp"
+#include "io/text.hpp"
 
 namespace elutra::io {
 namespace {
+using testing::utf16;
 
 TEST(CsvHeader, NamesBlankAndRepeatedColumns) {
     struct Case {
@@ -97,6 +103,34 @@ TEST(CsvReader, EmptyTextGivesAnEmptyTable) {
     const CsvTable table = parse_csv("");
     EXPECT_TRUE(table.columns.empty());
     EXPECT_EQ(table.row_count, 0u);
+}
+
+TEST(TextEncoding, ByteOrderMarksDecideHowTextIsRead) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBB\xBFRT,a\n", "RT,a\n"},
+        {utf16(u"RT \u00B5,\u20AC\n", false), "RT \xC2\xB5,\xE2\x82\xAC\n"},
+        {utf16(u"RT \u00B5,\u20AC\n", true), "RT \xC2\xB5,\xE2\x82\xAC\n"},
+        {utf16(u"\U0001F600", false), "\xF0\x9F\x98\x80"},            // a surrogate pair
+        {utf16(u"a\xD800" u"b", true), "ab"},                          // a lone surrogate is dropped
+        {utf16(u"a", false) + "\x62", "a"},                            // so is a last odd byte
+        {"plain \xFF\xFE", "plain \xFF\xFE"},                          // no mark at the start: as it is
+        {"", ""},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(decode_text(bytes), text);
+    }
+}
+
+TEST(CsvReader, Utf16FilesReadLikeUtf8) {
+    const auto path = std::filesystem::temp_directory_path() / "elutra_csv_utf16_test.csv";
+    for (const bool big_endian : {false, true}) {
+        std::ofstream(path, std::ios::binary) << utf16(u"Time (min),\u00B5S\r\n0.5,2\r\n1.5,3\r\n", big_endian);
+        const CsvTable table = read_csv(path);
+        EXPECT_EQ(table.names(), (std::vector<std::string>{"Time (min)", "\xC2\xB5S"}));
+        EXPECT_EQ(table.find("\xC2\xB5S")->numbers, (std::vector<double>{2.0, 3.0}));
+        EXPECT_EQ(read_csv_header(path), table.names());
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(CsvReader, HeaderOnlyReadStopsAtTheFirstRow) {

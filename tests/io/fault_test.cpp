@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <chrono>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "io/error.hpp"
 #include "io/json.hpp"
@@ -215,6 +219,58 @@ TEST(KilledWriter, LeavesTheLastCompleteSaveAtEveryMoment) {
         // A later save still works and replaces the file whole.
         write_file_atomically(path, version(1));
         EXPECT_EQ(read_text_file(path), version(1));
+    }
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(KilledWriter, ItsLeftoverGoesWithTheNextSaveInTheFolder) {
+    testing::TempFolder folder;
+    // The file size limit with its signal left as it is kills the writer in the middle of a save.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        write_file_atomically(folder / "results.csv", version(3));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    const auto leftovers = names_in(folder.path());
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_TRUE(is_temporary_name(leftovers.front())) << leftovers.front();
+
+    folder.write(".older.csv.123456789.tmp", "from an earlier killed run");
+    folder.write(".notes.tmp", "a user's file that only looks alike");
+    folder.write("in flight.csv", "");
+    const fs::path in_flight = folder / ".in flight.csv.42.tmp";
+    folder.write(in_flight.filename().string(), "another writer's save, still going");
+    const int held = ::open(in_flight.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    write_file_atomically(folder / "results.csv", version(1));
+    EXPECT_EQ(names_in(folder.path()),
+              (std::vector<std::string>{".in flight.csv.42.tmp", ".notes.tmp", "in flight.csv", "results.csv"}));
+    ::close(held);
+    EXPECT_EQ(read_text_file(folder / "results.csv"), version(1));
+}
+
+TEST(TemporaryNames, OnlyTheWritersOwnPatternCounts) {
+    for (const char* name : {".results.csv.123.tmp", ".a.b.csv.0.tmp", ".x.999999999.tmp"}) {
+        EXPECT_TRUE(is_temporary_name(name)) << name;
+    }
+    for (const char* name : {"results.csv.123.tmp", ".results.csv.12a.tmp", ".123.tmp", ".results.csv..tmp",
+                             ".results.csv.123.tmp.bak", ".notes.tmp"}) {
+        EXPECT_FALSE(is_temporary_name(name)) << name;
     }
 }
 

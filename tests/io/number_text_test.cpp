@@ -6,7 +6,9 @@
 #include <string>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/csv_reader.hpp"
 #include "io/number.hpp"
@@ -33,6 +35,27 @@ TEST(NumberText, DecimalsAreReadWholeOrNotAtAll) {
         EXPECT_EQ(parse_decimal(text), expected) << '"' << text << '"';
     }
     EXPECT_TRUE(std::isnan(parse_decimal("nan").value_or(0.0)));
+}
+
+TEST(NumberText, DecimalCommasAreReadWhenATableUsesThemThroughout) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"0,5", 0.5}, {"-2,5e3", -2500.0}, {"12", 12.0}, {"1,2,3", std::nullopt}, {"0.5", std::nullopt},
+        {"1,", 1.0},  {",", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parse_decimal_comma(text), expected) << '"' << text << '"';
+    }
+
+    const std::pair<std::vector<std::string_view>, bool> tables[] = {
+        {{"0,5", "12", " 1,25 ", ""}, true},
+        {{"0,5", "1.5"}, false},         // a point anywhere: commas are something else
+        {{"1", "2", "3"}, false},        // nothing tells: the ordinary reading
+        {{"0,5", "n,a"}, false},         // a comma cell that is no number
+        {{}, false},
+    };
+    for (const auto& [cells, expected] : tables) {
+        EXPECT_EQ(uses_decimal_comma(cells), expected) << (cells.empty() ? "" : cells.front());
+    }
 }
 
 // The desktop runs in the user's locale (Qt sets it); numbers in files keep their decimal point there.
