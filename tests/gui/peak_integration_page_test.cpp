@@ -227,6 +227,18 @@ TEST_F(IntegrationPage, CancellationAndFailuresAreLoggedAndFailuresBoxed) {
     EXPECT_TRUE(page->configure_button->isEnabled());
 }
 
+TEST_F(IntegrationPage, TheRealDriversMessagesReachTheLog) {
+    // FID on a folder without exports: the driver's own reason, not only "cancelled".
+    fs::create_directories(root / "no_exports");
+    page->mode_combo->setCurrentText("FID");
+    page->current_config.input_folder = (root / "no_exports").string();
+    page->_run_workflow();
+    const QString folder = QString::fromStdString((root / "no_exports").string());
+    EXPECT_TRUE(log_lines().contains("No .txt files found in " + folder + ". Aborting."));
+    EXPECT_TRUE(log_lines().last().startsWith("Peak integration was cancelled before completion: "));
+    EXPECT_TRUE(page->run_button->isEnabled());
+}
+
 TEST_F(IntegrationPage, SummaryFollowsTheModeEvenWhenTheFolderDoesNotFitIt) {
     fs::create_directories(root / "fid");
     io::write_file_atomically(root / "fid" / "A.txt", "Time\tSignal\n1\t2\n");
