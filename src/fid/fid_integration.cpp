@@ -1,6 +1,9 @@
 #include "fid/fid_integration.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "fid/auto_run.hpp"
@@ -55,8 +58,8 @@ IntegrationMetadata labels_from_window(const RunData& data, const std::string& f
                                        const FidSettings& settings, const FidInteraction& interaction) {
     std::ostream& out = *interaction.out;
     out << "Click the location of peaks and enter the chain length of interest (e.g., C22).\n"
-        << "Use 'shift+delete' to remove the last peak.\n"
-        << "'Select 'Finished' once satisfied.\n";
+        << "Press Shift+Delete or Shift+Backspace to remove the last peak.\n"
+        << "Press 'Finished' once satisfied.\n";
     figure::ensure_application();
     const RawData& raw = data.samples.at(first).raw_data;
     const std::vector<double>& x = raw.column(time_column);
@@ -97,14 +100,58 @@ AutoRunSettings auto_run_settings(const FidSettings& settings, const fs::path& f
     return run;
 }
 
+std::vector<std::string> in_name_order(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(), sample_name_before);
+    return names;
+}
+
+RunData in_name_order(RunData data) {
+    OrderedMap<SampleRecord> sorted;
+    for (const std::string& name : in_name_order(data.samples.keys())) {
+        sorted.insert_or_assign(name, std::move(data.samples.at(name)));
+    }
+    data.samples = std::move(sorted);
+    return data;
+}
+
 // The content to store: the result file's samples with every sample of this run put in (replacing
 // those of the same name) and the file's "Integration Metadata" kept; or the run itself when there
 // is no result file yet.
 RunData merged_with_result_file(const RunData& data, const fs::path& output_path) {
     std::optional<RunData> stored = load_json(output_path);
-    if (!stored || (stored->samples.empty() && !stored->integration_metadata)) return data;
+    if (!stored || (stored->samples.empty() && !stored->integration_metadata)) return in_name_order(data);
     for (const auto& [name, record] : data.samples) stored->samples.insert_or_assign(name, record);
-    return std::move(*stored);
+    return in_name_order(std::move(*stored));
+}
+
+// The labels a sample got no area for: not found, or never reached.
+std::vector<std::string> labels_without_area(const RunData& data, const std::string& sample) {
+    std::vector<std::string> missing;
+    const std::optional<ProcessedData>& processed = data.samples.at(sample).processed_data;
+    for (const std::string& label : data.integration_metadata->labels) {
+        const PeakEntry* entry = processed ? processed->find(label) : nullptr;
+        if (entry == nullptr || std::holds_alternative<MissingPeak>(*entry)) missing.push_back(label);
+    }
+    return missing;
+}
+
+void write_missing_labels(const std::string& sample, const std::vector<std::string>& labels, std::ostream& out) {
+    if (labels.empty()) return;
+    out << "Warning: " << sample << " has no area for ";
+    for (std::size_t i = 0; i < labels.size(); ++i) out << (i == 0 ? "" : ", ") << labels[i];
+    out << "; their cells stay empty.\n";
+}
+
+using MissingLabels = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+void write_run_summary(const fs::path& output_path, const fs::path& figures_path, const MissingLabels& samples,
+                       std::ostream& out) {
+    out << "Run complete: " << samples.size() << " sample(s) integrated and saved.\n"
+        << "Results file: " << (output_path / "FID_output.json").string() << '\n'
+        << "Result tables: " << (output_path / "output_peak_areas.csv").string() << ", "
+        << (output_path / "output_retention_times.csv").string() << '\n'
+        << "Figures folder: " << figures_path.string() << '\n';
+    for (const auto& [sample, labels] : samples) write_missing_labels(sample, labels, out);
 }
 
 void run_backend(RunData run, const ImportResult& imported, const FidIntegrationOptions& options,
@@ -119,6 +166,32 @@ void run_backend(RunData run, const ImportResult& imported, const FidIntegration
 }
 
 }  // namespace
+
+bool sample_name_before(const std::string& a, const std::string& b) {
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            const std::size_t a_end = std::find_if_not(a.begin() + i, a.end(), is_digit) - a.begin();
+            const std::size_t b_end = std::find_if_not(b.begin() + j, b.end(), is_digit) - b.begin();
+            // Leading zeros aside, a longer run of digits is the larger number.
+            const std::string_view a_digits = std::string_view(a).substr(i, a_end - i);
+            const std::string_view b_digits = std::string_view(b).substr(j, b_end - j);
+            const auto a_value = a_digits.substr(std::min(a_digits.find_first_not_of('0'), a_digits.size()));
+            const auto b_value = b_digits.substr(std::min(b_digits.find_first_not_of('0'), b_digits.size()));
+            if (a_value.size() != b_value.size()) return a_value.size() < b_value.size();
+            if (a_value != b_value) return a_value < b_value;
+            i = a_end;
+            j = b_end;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
 
 FidSettings integration_defaults() {
     FidSettings settings;
@@ -138,11 +211,16 @@ void integration(const FidIntegrationOptions& options, const FidInteraction& int
     std::ostream& out = *interaction.out;
     if (options.categorized) out << "Pre-categorized data.\n";
     const ImportResult imported = import_data(options.folder_path, out, *interaction.in);
-    if (imported.unprocessed_samples.empty()) return;
+    if (imported.unprocessed_samples.empty()) {
+        out << "Nothing left to do: every export in " << imported.folder_path.string()
+            << " already has results in " << (imported.output_path / "FID_output.json").string()
+            << ". To integrate a sample again, delete it from that file and run again.\n";
+        return;
+    }
 
     if (!options.categorized) {
         RunData run;
-        for (const std::string& name : imported.unprocessed_samples) {
+        for (const std::string& name : in_name_order(imported.unprocessed_samples)) {
             run.samples.insert_or_assign(name, imported.data_dict.samples.at(name));
         }
         run_backend(std::move(run), imported, options, stored, interaction);
@@ -162,6 +240,7 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
     for (const auto& [name, record] : data_dict.samples) {
         if (!record.processed_data) to_do.push_back(name);
     }
+    to_do = in_name_order(std::move(to_do));
     if (to_do.empty()) return;
 
     if (manual && peak_labels) {
@@ -174,9 +253,12 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
 
     const AutoRunSettings run_settings = auto_run_settings(settings, figures_path);
     ProgressBar progress(out, "Integrating samples", to_do.size(), "sample");
+    MissingLabels done;
     for (const std::string& key : to_do) {
+        if (interaction.on_sample) interaction.on_sample(done.size() + 1, to_do.size(), key);
         if (data_dict.samples.at(key).other_entries.contains(legacy_done_key)) {
             out << key << " already processed\n";
+            done.emplace_back(key, std::vector<std::string>{});
             progress.update();
             continue;
         }
@@ -189,8 +271,11 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
         const RunData content = merged_with_result_file(data_dict, output_path);
         save_json(content, output_path);
         output_csv(content, output_path);
+        done.emplace_back(key, labels_without_area(data_dict, key));
         progress.update();
     }
+    progress.close();
+    write_run_summary(output_path, figures_path, done, out);
 }
 
 }  // namespace elutra::fid

@@ -3,6 +3,8 @@
 // peaks once on the first new sample (or take the stored labels), integrate every new sample
 // automatically or by hand, and rewrite "FID_output.json" and both result tables after every
 // sample. A rerun integrates only exports whose samples the result file does not hold yet.
+// Samples are labelled, integrated and stored in name order ("S2" before "S10"), and the run
+// ends with the paths of its result files.
 
 #include <cstddef>
 #include <filesystem>
@@ -43,6 +45,9 @@ struct FidInteraction {
     PeakIdPrompts peak_id_prompts{};
     std::function<void(FID_Peak_ID&)> on_peak_id_window{};  // called once the window is shown
     ManualWindowHook on_manual_window{};                    // called for every manual window
+    // Called before each sample is integrated: its number (from 1), the count and its name.
+    // May throw Cancelled to stop the run there; samples saved before stay saved.
+    std::function<void(std::size_t, std::size_t, const std::string&)> on_sample{};
 };
 
 struct FidIntegrationOptions {
@@ -60,6 +65,9 @@ struct FidIntegrationOptions {
 // ValueError for an unknown selection method or fit mode; other errors of a sample end the run
 // (samples saved before stay saved).
 void integration(const FidIntegrationOptions& options = {}, const FidInteraction& interaction = {});
+
+// Sample names with runs of digits compared as numbers: "S2" before "S10", "02" before "05".
+bool sample_name_before(const std::string& a, const std::string& b);
 
 // Labels the run (stored labels or the identification window on the first sample to do), then
 // integrates every sample of data_dict without "Processed Data", saving the result file and the

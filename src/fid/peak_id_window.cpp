@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -105,7 +106,15 @@ double FID_Peak_ID::label_time(double clicked) const {
 void FID_Peak_ID::on_click(const figure::MouseEvent& event) {
     if (!event.in_axes()) return;
     const double t = label_time(event.x);
-    if (_positions.contains(t)) return;
+    if (_positions.contains(t)) {
+        // Said aloud: a click on the baseline lands on the nearest detected peak, which may be labelled.
+        const auto labelled = std::find_if(_peak_dict.begin(), _peak_dict.end(),
+                                           [t](const auto& entry) { return entry.second == t; });
+        _out << fmt::format("The peak nearest to the click ({:.2f} min) is already labelled '{}'; "
+                            "click closer to another peak.\n",
+                            t, labelled != _peak_dict.end() ? labelled->first : std::string("?"));
+        return;
+    }
     figure::Axes& axes = _fig.axes(0);
     figure::Artist line = axes.axvline(t, {.color = Qt::red, .alpha = 0.7, .dash = figure::Dash::dashed});
     const std::optional<std::string> label =
@@ -170,6 +179,11 @@ void FID_Peak_ID::update_limits() {
 }
 
 void FID_Peak_ID::finish() {
+    if (_peak_dict.empty()) {
+        _prompts.show_message(_fig.window(), QMessageBox::Information, "No peaks labelled",
+                              "Click a peak and give it a label before pressing Finished.");
+        return;
+    }
     _result = _peak_dict;
     _finished = true;
     _fig.close();

@@ -16,6 +16,8 @@ const QString APP_STYLE = QStringLiteral(
     "QPushButton { background: #3b4954; color: #f7ece1; border: 0; border-radius: 10px; padding: 9px 14px; "
     "font-weight: 600; }\n"
     "QPushButton:hover { background: #30404c; }\n"
-    "QPushButton:pressed { background: #24313a; }\n");
+    "QPushButton:pressed { background: #24313a; }\n"
+    // A button that cannot be pressed (Run during a run) must look it.
+    "QPushButton:disabled { background: #c9c2b8; color: #7a746c; }\n");
 
 }  // namespace elutra::gui

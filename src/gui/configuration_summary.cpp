@@ -1,9 +1,11 @@
 #include "gui/configuration_summary.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 #include "input/data_schema.hpp"
 #include "io/number_text.hpp"
+#include "io/text.hpp"
 
 namespace elutra::gui {
 namespace {
@@ -82,6 +84,13 @@ std::string summarize_integration_configuration(IntegrationConfiguration& config
 
 std::string build_general_summary(const IntegrationConfiguration& config) {
     const std::string signal = config.general_signal_header.empty() ? "signal" : config.general_signal_header;
+    const bool named = std::any_of(config.general_compounds.begin(), config.general_compounds.end(),
+                                   [](const std::string& name) { return !io::trim(name).empty(); });
+    if (!named) {
+        // Save asks for a compound name, so the summary names none either.
+        return "Compounds " + window_text(config.general_window) + "\n  " + signal +
+               ": Not set (give at least one compound name)";
+    }
     return summarize_gdgt_meta(input::build_single_channel_meta(signal, config.general_compounds, config.general_window));
 }
 

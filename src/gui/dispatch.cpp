@@ -45,7 +45,7 @@ CompoundList cleaned_names(const std::vector<std::string>& names) {
     return cleaned;
 }
 
-void run_fid(const IntegrationConfiguration& config) {
+void run_fid(const IntegrationConfiguration& config, const integration::ProgressCallback& progress) {
     fid::FidIntegrationOptions options;
     options.folder_path = config.input_folder;
     fid::FidSettings& settings = options.settings;
@@ -57,7 +57,13 @@ void run_fid(const IntegrationConfiguration& config) {
     settings.smoothing_window = config.smoothing_window;
     settings.smoothing_factor = config.smoothing_factor;
     settings.gaus_iterations = static_cast<std::size_t>(config.gaus_iterations);
-    fid::integration(options);
+    fid::FidInteraction interaction;
+    if (progress) {
+        interaction.on_sample = [&progress](std::size_t number, std::size_t count, const std::string& sample) {
+            progress({.sample_number = number, .sample_count = count, .sample_name = sample});
+        };
+    }
+    fid::integration(options, interaction);
 }
 
 }  // namespace
@@ -82,7 +88,7 @@ integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& con
         options.time_column = config.general_time_header;
         options.single_channel_compounds = cleaned_names(config.general_compounds);
         options.single_channel_signal_column = config.general_signal_header;
-        options.single_channel_window = &config.general_window;  // the write-back reaches the page
+        options.single_channel_window = &config.general_window;
         options.normalize_by_standard = false;
         options.use_asymmetric_peak_integration =
             !config.enable_peak_deconvolution && config.use_asymmetric_peak_integration;
@@ -102,13 +108,13 @@ integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& con
 }
 
 std::optional<integration::HplcIntegrationResult> run_peak_integration(IntegrationConfiguration& config,
-                                                                       const MessageCallback& message_callback) {
+                                                                       const RunCallbacks& callbacks) {
     refresh_integration_config(config);
     if (config.input_folder.empty()) {
         throw ValueError("Select an input folder for peak integration.");
     }
     if (config.mode == "FID") {
-        run_fid(config);
+        run_fid(config, callbacks.progress);
         return std::nullopt;
     }
     if (config.mode == "General") {
@@ -119,7 +125,9 @@ std::optional<integration::HplcIntegrationResult> run_peak_integration(Integrati
         // Remembered before the run, so a failed or cancelled run still offers the list.
         remember_compound_history(cleaned);
     }
-    return integration::hplc_integration(config.input_folder, driver_options(config, message_callback));
+    integration::HplcIntegrationOptions options = driver_options(config, callbacks.message);
+    options.progress_callback = callbacks.progress;
+    return integration::hplc_integration(config.input_folder, std::move(options));
 }
 
 std::vector<CompoundList> available_compound_histories() { return list_compound_histories(); }

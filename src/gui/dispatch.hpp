@@ -23,10 +23,19 @@ conversion::ConversionResult run_data_conversion(const std::string& input_folder
 
 using MessageCallback = std::function<void(const std::string&)>;
 
+// What a run tells its caller while it goes: the analysis windows' messages, and
+// where it stands before each sample (and group) opens; the progress hook may throw
+// elutra::Cancelled to stop the run there.
+struct RunCallbacks {
+    MessageCallback message;
+    integration::ProgressCallback progress;
+};
+
 // Runs the configuration's mode: the FID driver (which returns nothing) or the
-// HPLC/General driver, whose final windows are written back into config.
+// HPLC/General driver. The configuration keeps its windows: a window moved in an
+// analysis serves that sample only.
 std::optional<integration::HplcIntegrationResult> run_peak_integration(IntegrationConfiguration& config,
-                                                                       const MessageCallback& message_callback = {});
+                                                                       const RunCallbacks& callbacks = {});
 
 // The driver settings of an HPLC or General run of config.
 integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& config,

@@ -26,6 +26,10 @@ bool window_equals(const integration::Window& window, double start, double end) 
 
 namespace {
 
+// The reference window of a new configuration: still at it means "not chosen yet".
+constexpr double unset_reference_start = 10.0;
+constexpr double unset_reference_end = 30.0;
+
 void refresh_general(IntegrationConfiguration& config) {
     const auto [time_header, signal_header] = detect_general_headers(config.input_folder);
     if (config.general_time_header.empty()) {
@@ -34,16 +38,13 @@ void refresh_general(IntegrationConfiguration& config) {
     if (config.general_signal_header.empty()) {
         config.general_signal_header = signal_header;
     }
-    if (config.general_compounds.empty()) {
-        config.general_compounds = {config.general_signal_header};
-    }
     if (config.reference_trace.empty()) {
         config.reference_trace = config.general_signal_header;
     }
-    if (config.reference_compound.empty()) {
+    if (config.reference_compound.empty() && !config.general_compounds.empty()) {
         config.reference_compound = config.general_compounds.front();
     }
-    if (window_equals(config.reference_window, 10.0, 30.0)) {
+    if (window_equals(config.reference_window, unset_reference_start, unset_reference_end)) {
         config.reference_window = config.general_window;
     }
 }
@@ -65,9 +66,20 @@ void refresh_hplc(IntegrationConfiguration& config) {
             }
         }
     }
-    if (window_equals(config.reference_window, 10.0, 30.0) && !set.window.empty()) {
+    if (window_equals(config.reference_window, unset_reference_start, unset_reference_end) && !set.window.empty()) {
         config.reference_window = set.window.front();
     }
+}
+
+// The fields the refresh derives, back at the defaults of a new configuration.
+void forget_derived(IntegrationConfiguration& config) {
+    config.general_time_header.clear();
+    config.general_signal_header.clear();
+    config.reference_trace.clear();
+    config.reference_compound.clear();
+    config.reference_window = {unset_reference_start, unset_reference_end};
+    config.derived_mode = config.mode;
+    config.derived_folder = config.input_folder;
 }
 
 }  // namespace
@@ -75,6 +87,13 @@ void refresh_hplc(IntegrationConfiguration& config) {
 IntegrationConfiguration& refresh_integration_config(IntegrationConfiguration& config) {
     if (config.input_folder.empty()) {
         return config;
+    }
+    if (config.derived_folder.empty()) {
+        // Nothing derived yet: what the fields hold was set on purpose.
+        config.derived_mode = config.mode;
+        config.derived_folder = config.input_folder;
+    } else if (config.derived_mode != config.mode || config.derived_folder != config.input_folder) {
+        forget_derived(config);
     }
     if (config.mode == "FID") {
         config.schema_type = "fid_text";

@@ -44,10 +44,16 @@ struct IntegrationConfiguration {
     bool use_asymmetric_peak_integration = false;
     bool enable_peak_deconvolution = true;
     bool clip_negative_amplitudes = true;
+    // The mode and folder the derived fields (headers, reference trace, compound and
+    // window) were last taken from; a change of either derives them afresh.
+    std::string derived_mode;
+    std::string derived_folder;
 };
 
 // Fills the layout fields from the folder, and in General and HPLC mode the
-// reference and header fields that are still empty or at their defaults.
+// reference and header fields that are still empty or at their defaults. After a
+// change of mode or folder those fields are first put back to their defaults, so
+// nothing derived for one mode or folder steers a run of another.
 IntegrationConfiguration& refresh_integration_config(IntegrationConfiguration& config);
 
 // Whether a window still holds the given bounds (compared as numbers).

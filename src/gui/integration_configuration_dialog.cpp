@@ -52,7 +52,11 @@ QDoubleSpinBox* real_spin(QWidget* parent, double minimum, double maximum, int d
     return spin;
 }
 
-void report_to_stderr(const std::exception& error) { std::cerr << describe_error(error) << '\n'; }
+// The user sees why the dialog did not do what was asked; the console keeps a copy.
+void report_problem(QWidget* parent, const QString& title, const std::exception& error) {
+    std::cerr << describe_error(error) << '\n';
+    QMessageBox::warning(parent, title, QString::fromUtf8(error.what()));
+}
 
 }  // namespace
 
@@ -312,7 +316,7 @@ void IntegrationConfigurationDialog::_delete_selected_history() {
     try {
         remove_compound_history(list);
     } catch (const std::exception& error) {
-        report_to_stderr(error);
+        report_problem(this, QStringLiteral("Compound lists"), error);
     }
     _reload_histories();
 }
@@ -352,8 +356,7 @@ void IntegrationConfigurationDialog::_edit_hplc_meta() {
     try {
         _config.gdgt_meta_set = edit_meta(_config.gdgt_meta_set, this);
     } catch (const std::exception& error) {
-        report_to_stderr(error);
-        QMessageBox::warning(this, QStringLiteral("Compound editor"), QString::fromStdString(error.what()));
+        report_problem(this, QStringLiteral("Compound editor"), error);
         return;
     }
     _refresh_summary();
@@ -434,7 +437,8 @@ void IntegrationConfigurationDialog::_refresh_summary() {
             summary_box->setPlainText(QString::fromStdString(summarize_integration_configuration(_config)));
         }
     } catch (const std::exception& error) {
-        report_to_stderr(error);
+        summary_box->setPlainText(QStringLiteral("Mode: %1\nThis folder cannot be used in %1 mode: %2")
+                                      .arg(QString::fromStdString(_config.mode), QString::fromUtf8(error.what())));
     }
 }
 
@@ -464,7 +468,7 @@ void IntegrationConfigurationDialog::_accept() {
     try {
         refresh_integration_config(_config);
     } catch (const std::exception& error) {
-        report_to_stderr(error);
+        report_problem(this, QStringLiteral("Cannot save the configuration"), error);
         return;
     }
     accept();

@@ -1,6 +1,9 @@
 #include "gui/module_page.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +33,16 @@ ModulePage::ModulePage(const QString& title, const QString& description, std::fu
     description_label->setObjectName(QStringLiteral("pageDescription"));
     description_label->setWordWrap(true);
     _root_layout->addWidget(description_label);
+}
+
+ConsoleToLog ModulePage::route_console_to(QPlainTextEdit* log) {
+    return ConsoleToLog([log = QPointer<QPlainTextEdit>(log)](LogLevel level, const std::string& line) {
+        if (log) {
+            append_log(log, level, QString::fromStdString(line));
+            // Paint the line now; a click on Run meanwhile is no new run, its button is off.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
 }
 
 }  // namespace elutra::gui

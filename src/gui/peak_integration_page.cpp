@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <iostream>
+#include <algorithm>
 
 #include "gui/configuration_summary.hpp"
-#include "gui/dispatch.hpp"
 #include "gui/integration_configuration_dialog.hpp"
 #include "io/error.hpp"
 
@@ -29,8 +29,8 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
         config = dialog.configuration();
         return true;
     };
-    run_integration = [](IntegrationConfiguration& config, const std::function<void(const std::string&)>& callback) {
-        return run_peak_integration(config, callback);
+    run_integration = [](IntegrationConfiguration& config, const RunCallbacks& callbacks) {
+        return run_peak_integration(config, callbacks);
     };
 
     auto* row = new QHBoxLayout();
@@ -38,10 +38,13 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     mode_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("FID"), QStringLiteral("General")});
     configure_button = new QPushButton(QStringLiteral("Configure"), this);
     run_button = new QPushButton(QStringLiteral("Run Peak Integration"), this);
+    cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_button->setEnabled(false);
     row->addWidget(new QLabel(QStringLiteral("Processing Mode"), this));
     row->addWidget(mode_combo);
     row->addWidget(configure_button);
     row->addWidget(run_button);
+    row->addWidget(cancel_button);
     row->addStretch();
     _root_layout->addLayout(row);
 
@@ -50,6 +53,10 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     summary->setMinimumHeight(280);
     _root_layout->addWidget(summary);
 
+    progress_bar = new QProgressBar(this);
+    progress_bar->setVisible(false);
+    _root_layout->addWidget(progress_bar);
+
     log = new QPlainTextEdit(this);
     log->setReadOnly(true);
     _root_layout->addWidget(log, 1);
@@ -57,6 +64,7 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     connect(mode_combo, &QComboBox::currentTextChanged, this, &PeakIntegrationPage::_mode_changed);
     connect(configure_button, &QPushButton::clicked, this, &PeakIntegrationPage::open_configuration);
     connect(run_button, &QPushButton::clicked, this, &PeakIntegrationPage::_run_workflow);
+    connect(cancel_button, &QPushButton::clicked, this, &PeakIntegrationPage::cancel_run);
     _refresh_summary();
 }
 
@@ -64,7 +72,11 @@ void PeakIntegrationPage::_refresh_summary() {
     try {
         summary->setPlainText(QString::fromStdString(summarize_integration_configuration(current_config)));
     } catch (const std::exception& error) {
-        std::cerr << describe_error(error) << '\n';
+        // A stale summary would describe another mode or folder than the one selected.
+        const QString text = QStringLiteral("Mode: %1\nThis folder cannot be used in %1 mode: %2")
+                                 .arg(QString::fromStdString(current_config.mode), QString::fromUtf8(error.what()));
+        summary->setPlainText(text);
+        append_log(log, LogLevel::error, QStringLiteral("Error: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -85,12 +97,13 @@ bool PeakIntegrationPage::open_configuration() {
         mode_combo->setCurrentText(QString::fromStdString(current_config.mode));
     }
     _refresh_summary();
-    log->appendPlainText(QStringLiteral("%1 configuration updated.").arg(QString::fromStdString(current_config.mode)));
+    append_log(log, LogLevel::info,
+               QStringLiteral("%1 configuration updated.").arg(QString::fromStdString(current_config.mode)));
     return true;
 }
 
 void PeakIntegrationPage::_append_log_message(const QString& message) {
-    log->appendPlainText(message);
+    append_log(log, level_of_line(message.toStdString()), message);
     QApplication::processEvents();
 }
 
@@ -98,36 +111,101 @@ void PeakIntegrationPage::_set_run_controls_enabled(bool enabled) {
     mode_combo->setEnabled(enabled);
     configure_button->setEnabled(enabled);
     run_button->setEnabled(enabled);
+    cancel_button->setEnabled(!enabled);
+    progress_bar->setVisible(!enabled);
+}
+
+void PeakIntegrationPage::_show_progress(const integration::RunProgress& progress) {
+    if (_cancel_requested) {
+        throw Cancelled("Cancelled from the Peak Integration page.");
+    }
+    const std::size_t groups = std::max<std::size_t>(progress.group_count, 1);
+    progress_bar->setRange(0, static_cast<int>(progress.sample_count * groups));
+    const std::size_t group_index = progress.group_number > 0 ? progress.group_number - 1 : 0;
+    progress_bar->setValue(static_cast<int>((progress.sample_number - 1) * groups + group_index));
+    QString text = QStringLiteral("Sample %1 of %2: %3")
+                       .arg(progress.sample_number)
+                       .arg(progress.sample_count)
+                       .arg(QString::fromStdString(progress.sample_name));
+    if (!progress.group_name.empty()) {
+        text += QStringLiteral(", group %1 of %2: %3")
+                    .arg(progress.group_number)
+                    .arg(progress.group_count)
+                    .arg(QString::fromStdString(progress.group_name));
+    }
+    progress_bar->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
+    QApplication::processEvents();
+}
+
+void PeakIntegrationPage::cancel_run() {
+    if (run_button->isEnabled()) {
+        return;  // nothing is running
+    }
+    _cancel_requested = true;
+    append_log(log, LogLevel::warning, QStringLiteral("Stopping the run; samples already finished stay saved."));
+    // The open analysis windows wait for the user; closing them ends their wait as a cancellation.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != window() && widget->isVisible() && !widget->inherits("QMenu")) {
+            widget->close();
+        }
+    }
+}
+
+void PeakIntegrationPage::_log_outcome(const std::optional<integration::HplcIntegrationResult>& result) {
+    const QString mode = QString::fromStdString(current_config.mode);
+    if (result && result->report.nothing_to_do()) {
+        append_log(log, LogLevel::info,
+                   QStringLiteral("%1 integration: nothing left to do, every sample of this folder is already saved.")
+                       .arg(mode));
+        return;
+    }
+    QString block = QStringLiteral("%1 integration finished.").arg(mode);
+    if (result) {
+        block += QStringLiteral("\nResults: %1").arg(QString::fromStdString(result->results_file_path.string()));
+        block += QStringLiteral("\nFigures: %1").arg(QString::fromStdString(result->figures_folder.string()));
+    }
+    append_log(log, LogLevel::info, block);
 }
 
 void PeakIntegrationPage::_run_workflow() {
+    if (!run_button->isEnabled()) {
+        return;  // a run is going; the button only looks pressable while a click is delivered
+    }
     if (current_config.input_folder.empty() && !open_configuration()) {
         return;
     }
+    _cancel_requested = false;
     _set_run_controls_enabled(false);
     struct Reenable {
         PeakIntegrationPage* page;
         ~Reenable() { page->_set_run_controls_enabled(true); }
     } const reenable{this};
+    append_log(log, LogLevel::info,
+               QStringLiteral("%1 integration started on %2.")
+                   .arg(QString::fromStdString(current_config.mode), QString::fromStdString(current_config.input_folder)));
 
     std::optional<integration::HplcIntegrationResult> result;
     try {
-        result = run_integration(current_config, [this](const std::string& message) {
-            _append_log_message(QString::fromStdString(message));
-        });
-    } catch (const Cancelled&) {
-        log->appendPlainText(QStringLiteral("Peak integration was cancelled before completion."));
+        const auto routed = route_console_to(log);
+        result = run_integration(current_config,
+                                 {.message = [this](const std::string& message) {
+                                      _append_log_message(QString::fromStdString(message));
+                                  },
+                                  .progress = [this](const integration::RunProgress& progress) {
+                                      _show_progress(progress);
+                                  }});
+    } catch (const Cancelled& cancelled) {
+        append_log(log, LogLevel::warning,
+                   QStringLiteral("Peak integration was cancelled before completion: %1")
+                       .arg(QString::fromStdString(cancelled.reason())));
         return;
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, QStringLiteral("Peak integration failed"), QString::fromStdString(error.what()));
+        append_log(log, LogLevel::error,
+                   QStringLiteral("Peak integration failed: %1").arg(QString::fromUtf8(error.what())));
+        QMessageBox::critical(this, QStringLiteral("Peak integration failed"), QString::fromUtf8(error.what()));
         return;
     }
-    QString block = QStringLiteral("%1 integration finished.").arg(QString::fromStdString(current_config.mode));
-    if (result) {
-        block += QStringLiteral("\nResults: %1").arg(QString::fromStdString(result->results_file_path.string()));
-        block += QStringLiteral("\nFigures: %1").arg(QString::fromStdString(result->figures_folder.string()));
-    }
-    log->appendPlainText(block);
+    _log_outcome(result);
 }
 
 }  // namespace elutra::gui

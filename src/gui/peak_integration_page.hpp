@@ -1,16 +1,22 @@
 #pragma once
-// Holds the current integration configuration, opens its dialog and runs it,
-// logging progress, completion, cancellation and failure.
+// Holds the current integration configuration, opens its dialog and runs it. While a
+// run goes, everything it prints lands in the page's log with its level, a progress
+// bar shows the sample and group, Run is off and Cancel stops the run (samples
+// already finished stay saved).
 
 #include <functional>
 #include <optional>
 
+#include "gui/dispatch.hpp"
 #include "gui/integration_configuration.hpp"
 #include "gui/module_page.hpp"
+#include "gui/run_log.hpp"
 #include "integration/hplc_integration.hpp"
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace elutra::gui {
@@ -26,8 +32,7 @@ public:
     // Seams for tests: how the dialog runs (returns whether it was accepted, and
     // leaves the accepted configuration in its argument) and how a run starts.
     std::function<bool(IntegrationConfiguration& config)> run_dialog;
-    std::function<std::optional<integration::HplcIntegrationResult>(
-        IntegrationConfiguration&, const std::function<void(const std::string&)>&)>
+    std::function<std::optional<integration::HplcIntegrationResult>(IntegrationConfiguration&, const RunCallbacks&)>
         run_integration;
 
     QComboBox* mode_combo;
@@ -35,16 +40,25 @@ public:
     QPlainTextEdit* log;
     QPushButton* configure_button;
     QPushButton* run_button;
+    QPushButton* cancel_button;
+    QProgressBar* progress_bar;
 
     void _mode_changed(const QString& mode);
     bool open_configuration();
     void _run_workflow();
     void _refresh_summary();
     void _append_log_message(const QString& message);
+    // Asks the running integration to stop: open analysis windows are closed, and the
+    // run ends before its next sample or group.
+    void cancel_run();
 
 private:
     // One run at a time: the controls that start or change a run are off while one is in progress.
     void _set_run_controls_enabled(bool enabled);
+    void _show_progress(const integration::RunProgress& progress);
+    void _log_outcome(const std::optional<integration::HplcIntegrationResult>& result);
+
+    bool _cancel_requested = false;
 };
 
 }  // namespace elutra::gui

@@ -3,14 +3,13 @@
 namespace elutra::integration {
 
 void display_introduction_message(std::ostream& out) {
-    out << "Welcome to elutra. When prompted, provide a filepath to your data (.csv output from openchrom). "
-           "Select the peaks of interest from the first sample. Elutra will then automatically select peaks in "
-           "subsequent samples. After each sample, results and figures are saved to a subfolder created in the "
-           "user-provided data directory. Elutra will export a .csv file containing peak areas. To calculate "
-           "relative abundances and common indices, run elutra.assign_indices(). \n"
-           "Feel free to end an integration session by terminating the kernel as your resutls will not be "
-           "deleted. You can revisit samples at any time. To redo a sample, delete the row containing the "
-           "integration data from the results.csv output.\n"
+    out << "Welcome to Elutra. Pick the peaks of interest in the first sample; Elutra then picks the same peaks "
+           "in the samples after it, for you to check and correct. After each sample, its record, its figures and "
+           "its row of peak areas (results_peak_area.csv) are saved in the folder Output_Elutra inside your data "
+           "folder.\n"
+           "You can stop at any time by closing the analysis window: saved samples stay saved, and the next run "
+           "continues with the first sample not yet saved. To redo a sample, delete its row from "
+           "results_peak_area.csv.\n"
            "1. Left click peaks for integration.\n"
            "2. 'd' to delete the last peak selected.\n"
            "3. 'r' to clear selected peaks from a subplot (navigate subplots using up and down arrow keys). "

@@ -1,6 +1,7 @@
 #include "integration/folder_handling.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "input/import_data.hpp"
@@ -32,8 +33,19 @@ GdgtMetaSet chosen_set(bool edit_metadata, const GdgtMetaEditor& editor) {
 }  // namespace
 
 std::string without_quotes(std::string path) {
-    std::erase_if(path, [](char c) { return c == '"' || c == '\''; });
+    // Only quotes around the path go: an apostrophe inside a folder name is part of it.
+    const auto is_quote = [](char c) { return c == '"' || c == '\''; };
+    while (path.size() >= 2 && is_quote(path.front()) && path.back() == path.front()) {
+        path = path.substr(1, path.size() - 2);
+    }
     return path;
+}
+
+bool has_csv_extension(std::string_view name) {
+    constexpr std::string_view extension = ".csv";
+    return name.size() >= extension.size() &&
+           std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 std::vector<std::string> sample_csv_files(const fs::path& folder) {
@@ -44,7 +56,7 @@ std::vector<std::string> sample_csv_files(const fs::path& folder) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        if (name.ends_with(".csv") && !entry.is_directory(error)) {
+        if (has_csv_extension(name) && !entry.is_directory(error)) {
             files.push_back(std::move(name));
         }
     }

@@ -42,11 +42,11 @@ private:
     std::unique_ptr<GdgtMetaSet> _owned;
 };
 
-// The path with every double and single quote removed, so a path pasted with
-// quotes around it works.
+// The path without the matching quotes around it, so a path pasted with quotes
+// works and a folder named "Jo's runs" keeps its apostrophe.
 std::string without_quotes(std::string path);
 
-// The ".csv" entries of the folder (case-sensitive, folders left out), sorted by the
+// The ".csv" entries of the folder (".CSV" too, folders left out), sorted by the
 // first run of digits in the name (0 when none), ties in listing order.
 // FileNotFound when the folder does not exist or is not a folder.
 std::vector<std::string> sample_csv_files(const std::filesystem::path& folder);

@@ -10,11 +10,13 @@
 #include "input/time_normalization.hpp"
 #include "integration/console_texts.hpp"
 #include "integration/output_names.hpp"
+#include "integration/reference_seed.hpp"
 #include "integration/results_table.hpp"
 #include "integration/sample_record.hpp"
 #include "integration/smoothing_check.hpp"
 #include "io/csv_reader.hpp"
 #include "io/error.hpp"
+#include "io/number_text.hpp"
 
 namespace elutra::integration {
 namespace fs = std::filesystem;
@@ -81,13 +83,8 @@ void check_windows(const WindowInfo& windows, const GdgtMetaSet& set) {
     }
 }
 
-// Keeps a bound's integer form when the user left it where it was.
-void write_back(Window& window, const std::array<double, 2>& bounds) {
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (window[i].value != bounds[i]) {
-            window[i] = io::Number(bounds[i]);
-        }
-    }
+bool moved(const Window& window, const std::array<double, 2>& bounds) {
+    return window[0].value != bounds[0] || window[1].value != bounds[1];
 }
 
 void set_rt_corr_to_time(std::vector<input::SampleTable>& tables, const std::string& time_column) {
@@ -123,28 +120,77 @@ GroupAnalysisSettings analysis_settings(const HplcIntegrationOptions& options, c
 class SampleLoop {
 public:
     SampleLoop(const FolderInfo& folder, const WindowInfo& windows, const GroupAnalysisSettings& settings,
-               const GroupAnalysis& analyze, Window* caller_window, std::ostream& out)
-        : _folder(folder), _windows(windows), _settings(settings), _analyze(analyze), _caller_window(caller_window),
-          _out(out) {}
+               const GroupAnalysis& analyze, const ProgressCallback& progress, std::ostream& out)
+        : _folder(folder), _windows(windows), _settings(settings), _analyze(analyze), _progress(progress), _out(out) {}
 
-    void run(const std::vector<input::SampleTable>& tables, ResultsTable& results, bool is_reference) {
-        _is_reference = is_reference;
+    RunReport run(const std::vector<input::SampleTable>& tables, ResultsTable& results, bool is_reference) {
+        RunReport report{.sample_count = tables.size(),
+                         .results_file_path = _folder.results_file_path,
+                         .figures_folder = _folder.figures_folder};
+        std::vector<const input::SampleTable*> to_do;
         for (const auto& table : tables) {
             if (results.contains(table.sample_name())) {
-                continue;
+                ++report.samples_skipped;
+            } else {
+                to_do.push_back(&table);
             }
-            integrate_sample(table, results);
-            _is_reference = false;
         }
+        _is_reference = is_reference;
+        if (!to_do.empty()) {
+            resume_reference(results, to_do.front()->sample_name());
+        }
+        try {
+            for (std::size_t i = 0; i < to_do.size(); ++i) {
+                _out << "Sample " << i + 1 << " of " << to_do.size() << ": " << to_do[i]->sample_name() << '\n'
+                     << std::flush;
+                report.samples.push_back(integrate_sample(*to_do[i], i, to_do.size(), results));
+                write_missing_compounds(report.samples.back(), _out);
+                _is_reference = false;
+            }
+        } catch (const Cancelled&) {
+            report.stopped = true;
+            write_run_summary(report, _out);
+            throw;
+        }
+        return report;
     }
 
 private:
-    void integrate_sample(const input::SampleTable& table, ResultsTable& results) {
+    // Reference peaks are not kept between runs, so a run that resumes a folder takes them from the
+    // record of the last sample the user finished; only a first run asks for every peak by hand.
+    void resume_reference(const ResultsTable& results, const std::string& first_to_do) {
+        if (!_is_reference || results.row_count() == 0) {
+            return;
+        }
+        const std::string last = results.last_sample_name();
+        analysis::PeakResults stored = reference_peaks_from_record(_folder.sample_path / record_file_name(last));
+        if (stored.empty()) {
+            _out << "Warning: no stored peaks of " << last << " were found, so pick the peaks of " << first_to_do
+                 << " by hand; the samples after it follow your picks.\n";
+            return;
+        }
+        _reference_peaks = std::move(stored);
+        _is_reference = false;
+        _out << "Resuming: " << first_to_do << " opens with the peaks picked in " << last
+             << ", the last sample saved.\n";
+    }
+
+    SampleOutcome integrate_sample(const input::SampleTable& table, std::size_t index, std::size_t count,
+                                   ResultsTable& results) {
         const std::string& name = table.sample_name();
         ResultsRow row(name);
         SampleRecord record(name);
+        SampleOutcome outcome{.sample_name = name};
         for (std::size_t group = 0; group < _windows.size(); ++group) {
-            integrate_group(table, group, row, record);
+            if (_progress) {
+                _progress({.sample_number = index + 1,
+                           .sample_count = count,
+                           .sample_name = name,
+                           .group_name = _folder.gdgt_meta_set().group_name(group),
+                           .group_number = group + 1,
+                           .group_count = _windows.size()});
+            }
+            integrate_group(table, group, row, record, outcome);
         }
         std::error_code error;
         fs::create_directories(_folder.sample_path, error);
@@ -154,13 +200,15 @@ private:
         record.write(_folder.sample_path / record_file_name(name));
         results.append(row);
         results.write(_folder.results_file_path);
+        return outcome;
     }
 
-    void integrate_group(const input::SampleTable& table, std::size_t group, ResultsRow& row, SampleRecord& record) {
+    void integrate_group(const input::SampleTable& table, std::size_t group, ResultsRow& row, SampleRecord& record,
+                         SampleOutcome& sample) {
         const GdgtMetaSet& set = _folder.gdgt_meta_set();
         const std::string& name = table.sample_name();
         const TraceCompoundMap& gdgt_dict = _windows.GDGT_dict().at(group);
-        Window& window = _windows.window(group);
+        const Window& window = _windows.window(group);
         static const analysis::PeakResults no_reference_peaks;
         const GroupAnalysisRequest request{table,
                                            set.Trace.at(group),
@@ -172,9 +220,12 @@ private:
                                            _settings};
         const GroupAnalysisOutcome outcome = _analyze(request);
 
-        write_back(window, outcome.window_bounds);
-        if (_caller_window != nullptr && &window == &_folder.default_windows().front()) {
-            *_caller_window = window;
+        const std::string group_name = set.group_name(group);
+        if (moved(window, outcome.window_bounds)) {
+            // A window moved with 'w' serves this sample; the configured one stays for the next.
+            _out << "The window of " << group_name << " was [" << io::format_double(outcome.window_bounds[0]) << ", "
+                 << io::format_double(outcome.window_bounds[1]) << "] min for " << name
+                 << " only; set it in Configure to keep it for later samples.\n";
         }
         if (_is_reference) {
             _reference_peaks.update(outcome.reference_peaks);
@@ -183,12 +234,17 @@ private:
             _out << "Reference peaks updated using " << name << ".\n";
         }
 
-        const std::string group_name = set.group_name(group);
         record.begin_group(group_name);
         for (const auto& [trace, carried] : gdgt_dict) {
             for (const auto& compound : compound_names(carried)) {
                 const analysis::PeakRecord* found = outcome.peak_results.find(compound);
-                row.set(compound, found != nullptr && !found->area.empty() ? found->area.front() : 0.0);
+                // Never integrated is an empty cell, not an area of zero; a "No peak" marker keeps its 0.
+                const double area = found != nullptr && !found->area.empty() ? found->area.front()
+                                                                              : std::numeric_limits<double>::quiet_NaN();
+                row.set(compound, area);
+                if (std::isnan(area)) {
+                    sample.not_integrated.push_back(compound);
+                }
                 record.set_compound(compound, found);
             }
         }
@@ -199,9 +255,9 @@ private:
     const WindowInfo& _windows;
     const GroupAnalysisSettings& _settings;
     const GroupAnalysis& _analyze;
-    Window* _caller_window;
+    const ProgressCallback& _progress;
     std::ostream& _out;
-    analysis::PeakResults _reference_peaks;  // filled from the reference sample, never stored
+    analysis::PeakResults _reference_peaks;  // from the reference sample or the last stored record
     bool _is_reference = true;
 };
 
@@ -258,9 +314,12 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
     ResultsTable results(imported.results_df);
     const GroupAnalysisSettings settings = analysis_settings(options, smoothing, schema_type, time_column);
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
-    Window* caller_window = single ? options.single_channel_window : nullptr;
-    SampleLoop(folder, windows, settings, analyze, caller_window, out).run(imported.data, results, is_reference);
-    out << "Finished." << std::endl;
+    const RunReport report =
+        SampleLoop(folder, windows, settings, analyze, options.progress_callback, out).run(imported.data, results, is_reference);
+    if (!report.nothing_to_do()) {
+        out << "Finished." << std::endl;
+    }
+    write_run_summary(report, out);
 
     return {.folder_path = folder.folder_path,
             .output_folder = folder.output_folder,
@@ -269,7 +328,8 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
             .sample_path = folder.sample_path,
             .gdgt_meta_set = set,
             .schema_type = schema_type,
-            .time_column = time_column};
+            .time_column = time_column,
+            .report = report};
 }
 
 }  // namespace elutra::integration

@@ -3,12 +3,14 @@
 // integration: settles the compound groups and their windows, reads every sample,
 // aligns retention times, runs one analysis per sample and group, and after each
 // sample writes its record "{sample name}.json", its row of "results_peak_area.csv"
-// and one figure "{sample name}_{group name}.png" per group.
+// and one figure "{sample name}_{group name}.png" per group. A window the user
+// moves in a figure serves that sample only; the configured windows are left as
+// they were, so one sample's view never steers the next run unnoticed.
 //
 //   GdgtMetaSet set = get_gdgt("4");
 //   auto result = hplc_integration("/data/run1", {.windows = std::ref(set.window),
 //                                                 .gdgt_meta_set = &set, .edit_metadata = false});
-//   // set.window now holds the windows the user last left in the figures.
+//   // result.report tells which samples were saved and which compounds stayed empty.
 
 #include <filesystem>
 #include <iostream>
@@ -20,9 +22,24 @@
 #include "integration/folder_handling.hpp"
 #include "integration/gdgt_meta_set.hpp"
 #include "integration/group_analysis.hpp"
+#include "integration/run_report.hpp"
 #include "integration/window_params.hpp"
 
 namespace elutra::integration {
+
+// Where a run stands when a group's analysis opens: sample i of the samples this run
+// integrates, and group j of the sample's groups (both counted from 1).
+struct RunProgress {
+    std::size_t sample_number = 0;
+    std::size_t sample_count = 0;
+    std::string sample_name;
+    std::string group_name;
+    std::size_t group_number = 0;
+    std::size_t group_count = 0;
+};
+
+// May throw elutra::Cancelled to stop the run before the group opens.
+using ProgressCallback = std::function<void(const RunProgress&)>;
 
 // Every setting of a run, in the driver's order, with its default.
 struct HplcIntegrationOptions {
@@ -38,8 +55,8 @@ struct HplcIntegrationOptions {
     double peak_prominence = 2.0;
     bool cheers = false;
     bool debug = false;
-    // The set to integrate; its window entries receive the write-back. Absent: the
-    // presets, or the editor's answer when edit_metadata is set.
+    // The set to integrate. Absent: the presets, or the editor's answer when
+    // edit_metadata is set.
     GdgtMetaSet* gdgt_meta_set = nullptr;
     bool edit_metadata = true;
     std::optional<std::string> schema_type;                 // absent or empty: the detected layout
@@ -48,7 +65,7 @@ struct HplcIntegrationOptions {
     std::optional<std::string> single_channel_signal_column;
     // The caller's own General window: it receives the write-back. Absent: the time
     // range of the first 1000 rows of the first sample file.
-    Window* single_channel_window = nullptr;
+    const Window* single_channel_window = nullptr;
     bool normalize_by_standard = false;
     std::optional<std::string> reference_trace;
     std::optional<std::string> reference_compound;  // accepted, not used
@@ -57,6 +74,7 @@ struct HplcIntegrationOptions {
     bool enable_peak_deconvolution = true;
     bool clip_negative_amplitudes = true;
     MessageCallback message_callback;
+    ProgressCallback progress_callback;
 };
 
 // What the driver talks to besides the files; the defaults are the analysis window,
@@ -74,9 +92,10 @@ struct HplcIntegrationResult {
     std::filesystem::path figures_folder;
     std::filesystem::path results_file_path;
     std::filesystem::path sample_path;
-    GdgtMetaSet gdgt_meta_set;  // the set used, with the written-back windows
+    GdgtMetaSet gdgt_meta_set;  // the set used
     std::string schema_type;
     std::string time_column;
+    RunReport report;
 };
 
 // Fails with ValueError "A folder path is required for interactive integration."
@@ -84,7 +103,10 @@ struct HplcIntegrationResult {
 // window choice, import and normalization come before any analysis starts. A
 // cancelled analysis (elutra::Cancelled) passes through: samples finished before
 // keep their record and row, the cancelled sample keeps the figures of the groups
-// it finished and gets neither. Samples already in the results table are skipped.
+// it finished and gets neither; the summary of what was saved is printed first.
+// Samples already in the results table are skipped; a resumed run takes its
+// reference peaks from the record of the last sample saved. A compound that got
+// neither a peak nor a "No peak" marker is an empty cell (NaN) in the results table.
 HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, HplcIntegrationOptions options = {},
                                        const IntegrationHooks& hooks = {});
 

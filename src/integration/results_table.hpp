@@ -14,8 +14,8 @@
 
 namespace elutra::integration {
 
-// One sample's areas, compound name to the first area of its record (0 when the
-// analysis returned none). A name set twice keeps its first place and takes the
+// One sample's areas, compound name to the first area of its record (NaN, an
+// empty cell, when the analysis returned none). A name set twice keeps its first place and takes the
 // later value, so the last group that holds a compound wins.
 class ResultsRow {
 public:
@@ -45,6 +45,8 @@ public:
     // Compound columns after "Sample Name", in order.
     [[nodiscard]] const std::vector<std::string>& compounds() const { return _compounds; }
     [[nodiscard]] std::size_t row_count() const { return _rows.size(); }
+    // The sample of the last row; empty for an empty table.
+    [[nodiscard]] std::string last_sample_name() const { return _rows.empty() ? std::string{} : _rows.back().sample_name; }
 
     // Adds the row at the end; compounds new to the table become new columns at the
     // right, in the row's order, and stay empty in earlier rows.

@@ -21,7 +21,9 @@
 namespace elutra::e2e {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 const std::vector<std::string> three_samples = {"S01", "S02", "S03"};
 // The compounds of the run: the standard, and four isoGDGTs on three traces, two of
@@ -191,6 +193,16 @@ TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically)
     const std::vector<std::string> lines = log_lines(page.log);
     ASSERT_GE(lines.size(), 3U);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("HPLC", converted));
+    // What the driver prints reaches the window: the start, the introduction, each sample, the summary.
+    const fs::path results = converted / "Output_Elutra" / "results_peak_area.csv";
+    for (const std::string line : {"HPLC integration started on " + converted.string() + ".",
+                                   std::string("Sample 2 of 3: S02"),
+                                   std::string("Run complete: 3 sample(s) integrated and saved in this run."),
+                                   "Results file: " + results.string(),
+                                   std::string("Every compound of these samples has an area or a \"No peak\" marker.")}) {
+        EXPECT_THAT(lines, Contains(line));
+    }
+    EXPECT_THAT(lines, Contains(StartsWith("Welcome to Elutra.")));
 
     const fs::path output = converted / "Output_Elutra";
     const io::CsvTable table = read_results(output / "results_peak_area.csv", "Sample Name");
@@ -226,7 +238,9 @@ TEST_F(Desktop, ARunCancelledInTheSecondSampleResumesWithTheRemainingSamples) {
     run(page, first);
 
     EXPECT_THAT(first.opened(), ElementsAre("S01|744", "S01|1302", "S02|744", "S02|1302"));
-    EXPECT_EQ(log_lines(page.log).back(), "Peak integration was cancelled before completion.");
+    EXPECT_EQ(log_lines(page.log).back(),
+              "Peak integration was cancelled before completion: The analysis window of S02 was closed before Enter.");
+    EXPECT_THAT(log_lines(page.log), Contains("Run stopped: 1 sample(s) integrated and saved in this run."));
     const fs::path output = folder / "Output_Elutra";
     EXPECT_THAT(read_results(output / "results_peak_area.csv", "Sample Name").find("Sample Name")->texts,
                 ElementsAre("S01"));
@@ -234,18 +248,26 @@ TEST_F(Desktop, ARunCancelledInTheSecondSampleResumesWithTheRemainingSamples) {
     EXPECT_FALSE(fs::exists(output / "Figures_Elutra" / "S02_isoGDGTs.png"));
     EXPECT_FALSE(fs::exists(output / "Individual Samples" / "S02.json"));
 
-    // The rerun skips S01; S02 is the new reference sample, picked by hand again.
+    // The rerun skips S01; S02 opens pre-picked from the peaks stored for S01, and the user only confirms.
     ScriptedUser second;
-    pick_by_hand(second, gdgt_truth, "S02");
+    accept_automatic(second, "S02");
     accept_automatic(second, "S03");
     run(page, second);
 
     EXPECT_THAT(second.opened(), ElementsAre("S02|744", "S02|1302", "S03|744", "S03|1302"));
     const std::vector<std::string> lines = log_lines(page.log);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("HPLC", folder));
+    EXPECT_THAT(lines, Contains("Resuming: S02 opens with the peaks picked in S01, the last sample saved."));
     const io::CsvTable table = read_results(output / "results_peak_area.csv", "Sample Name");
     EXPECT_THAT(table.find("Sample Name")->texts, ElementsAre("S01", "S02", "S03"));
     expect_hplc_areas(table, gdgt_truth, "HPLC resumed");
+
+    // A third run has nothing left to do, and says so instead of "finished".
+    ScriptedUser third;
+    run(page, third);
+    EXPECT_TRUE(third.opened().empty());
+    EXPECT_EQ(log_lines(page.log).back(),
+              "HPLC integration: nothing left to do, every sample of this folder is already saved.");
 }
 
 TEST_F(Desktop, IntegratesTheGeneralFolderWithItsCompoundsByClicksThenAutomatically) {

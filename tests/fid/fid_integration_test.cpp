@@ -36,6 +36,11 @@ struct DriverFixture {
         interaction.peak_id_prompts.ask_label = [this](QWidget*, const std::string&) -> std::optional<std::string> {
             return answers.empty() ? std::nullopt : std::optional(answers[asked++ % answers.size()]);
         };
+        interaction.peak_id_prompts.show_message = [this](QWidget*, QMessageBox::Icon, const std::string& title,
+                                                          const std::string&) { messages.push_back(title); };
+        interaction.on_sample = [this](std::size_t number, std::size_t count, const std::string& sample) {
+            progress.push_back(std::to_string(number) + "/" + std::to_string(count) + " " + sample);
+        };
         interaction.on_peak_id_window = [this](FID_Peak_ID& window) {
             ++windows_opened;
             window_title = window.fig().window()->windowTitle().toStdString();
@@ -44,7 +49,7 @@ struct DriverFixture {
                 window.on_click(figure::MouseEvent{.axes = 0, .x = t, .y = 10.0});
             }
             if (finish) QTest::mouseClick(window.finished_button().widget(), Qt::LeftButton);
-            else window.fig().close();
+            if (!window.result()) window.fig().close();
         };
         options.folder_path = folder;
     }
@@ -68,6 +73,8 @@ struct DriverFixture {
     int windows_opened = 0;
     double labelled_sample_first_time = 0.0;
     std::string window_title;
+    std::vector<std::string> messages;
+    std::vector<std::string> progress;
     std::ostringstream out;
     FidInteraction interaction;
     FidIntegrationOptions options;
@@ -79,8 +86,14 @@ TEST(FidIntegrationDriver, IntegratesEveryExportAndWritesFilesAfterEachSample) {
     EXPECT_EQ(f.windows_opened, 1);
     EXPECT_THAT(f.window_title, ::testing::StartsWith("Peak Identification: run"));  // the first new sample
     EXPECT_THAT(f.out.str(), HasSubstr("Click the location of peaks and enter the chain length of interest (e.g., C22).\n"
-                                       "Use 'shift+delete' to remove the last peak.\n"
-                                       "'Select 'Finished' once satisfied.\n"));
+                                       "Press Shift+Delete or Shift+Backspace to remove the last peak.\n"
+                                       "Press 'Finished' once satisfied.\n"));
+    EXPECT_THAT(f.progress, ::testing::ElementsAre("1/3 run1", "2/3 run2", "3/3 run3"));
+    EXPECT_THAT(f.out.str(), HasSubstr("Run complete: 3 sample(s) integrated and saved.\n"
+                                       "Results file: " + (f.output / "FID_output.json").string() + "\n"
+                                       "Result tables: " + (f.output / "output_peak_areas.csv").string() + ", " +
+                                       (f.output / "output_retention_times.csv").string() + "\n"
+                                       "Figures folder: " + (f.output / "Figures").string() + "\n"));
     EXPECT_THAT(f.out.str(), HasSubstr("\rIntegrating samples: 100%|####################| 3/3 sample"));
     EXPECT_THAT(f.out.str(), HasSubstr("\rIntegrating samples:  33%|######              | 1/3 sample"));
 
@@ -113,10 +126,11 @@ TEST(FidIntegrationDriver, RerunTakesOnlyNewExportsAndKeepsTheFirstMetadata) {
     const IntegrationMetadata first_meta = *f.stored().integration_metadata;
 
     f.out.str("");
-    f.run();  // nothing new: no window, no file touched
+    f.run();  // nothing new: no window, no file touched, and the user is told
     EXPECT_EQ(f.windows_opened, 1);
     EXPECT_EQ(io::read_text_file(f.output / "FID_output.json"), first_file);
     EXPECT_THAT(f.out.str(), ::testing::Not(HasSubstr("Integrating samples")));
+    EXPECT_THAT(f.out.str(), HasSubstr("Nothing left to do: every export in "));
 
     f.add_export("run4", 2.0);
     f.answers = {"X20", "X22", "X24"};  // this run's labels differ
@@ -149,11 +163,36 @@ TEST(FidIntegrationDriver, ClosingTheWindowCancelsAndNoLabelFailsBeforeAnythingI
         EXPECT_FALSE(fs::exists(f.output / "FID_output.json"));
     }
     {
+        // Finished with no label asks for one; closing the window then cancels.
         DriverFixture f;
         f.clicks.clear();
-        EXPECT_THROW(f.run(), ValueError);
+        EXPECT_THROW(f.run(), Cancelled);
+        EXPECT_EQ(f.messages, std::vector<std::string>{"No peaks labelled"});
         EXPECT_FALSE(fs::exists(f.output / "FID_output.json"));
     }
+}
+
+TEST(FidIntegrationDriver, SamplesGoInNameOrderEverywhere) {
+    DriverFixture f;
+    // Written out of order, with a name whose number needs more digits.
+    f.add_export("run10", 1.5);
+    f.run();
+    EXPECT_EQ(f.window_title, "Peak Identification: run1");
+    EXPECT_THAT(f.progress, ::testing::ElementsAre("1/4 run1", "2/4 run2", "3/4 run3", "4/4 run10"));
+    EXPECT_EQ(f.stored().samples.keys(), (std::vector<std::string>{"run1", "run2", "run3", "run10"}));
+    const std::string areas = io::read_text_file(f.output / "output_peak_areas.csv");
+    EXPECT_LT(areas.find("\nrun1,"), areas.find("\nrun2,"));
+    EXPECT_LT(areas.find("\nrun3,"), areas.find("\nrun10,"));
+}
+
+TEST(FidSampleOrder, NumbersInNamesCompareAsNumbers) {
+    const std::vector<std::pair<std::string, std::string>> ordered{
+        {"01", "02"}, {"02", "05"}, {"S2", "S10"}, {"S02", "S10"}, {"a", "b"}, {"run", "run1"}, {"B1", "a1"}};
+    for (const auto& [before, after] : ordered) {
+        EXPECT_TRUE(sample_name_before(before, after)) << before << " < " << after;
+        EXPECT_FALSE(sample_name_before(after, before)) << after << " < " << before;
+    }
+    EXPECT_FALSE(sample_name_before("S1", "S1"));
 }
 
 TEST(FidIntegrationDriver, StoredLabelsForManualRuns) {

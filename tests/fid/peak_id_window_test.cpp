@@ -65,11 +65,13 @@ struct WindowFixture {
     FID_Peak_ID window;
 };
 
-TEST(FidPeakIdWindow, NearestSnapsToDetectedPeaksAndIgnoresASecondClickOnOne) {
+TEST(FidPeakIdWindow, NearestSnapsToDetectedPeaksAndSaysWhyASecondClickOnOneDoesNothing) {
     WindowFixture f("nearest");
     f.user.answers = {"C20", "C22"};
     f.click(2.03);
-    f.click(1.98);  // the same detected peak: no dialog at all
+    f.click(1.98);  // the same detected peak: no dialog, but a word why
+    EXPECT_EQ(f.out.str(),
+              "The peak nearest to the click (2.00 min) is already labelled 'C20'; click closer to another peak.\n");
     f.click(2.96);
     EXPECT_EQ(f.user.prompts, (std::vector<std::string>{"Label for peak at x = 2.00", "Label for peak at x = 3.00"}));
     EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22"}));
@@ -151,10 +153,13 @@ TEST(FidPeakIdWindow, FinishedGivesTheLabelMapAndClosingGivesNone) {
         EXPECT_FALSE(f.window.fig().exists());
     }
     {
+        // Finished with nothing labelled would end the run on an error: the window asks for a label instead.
         WindowFixture f("nearest");
         QTest::mouseClick(f.window.finished_button().widget(), Qt::LeftButton);
-        ASSERT_TRUE(f.window.result());
-        EXPECT_TRUE(f.window.result()->empty());
+        EXPECT_FALSE(f.window.result());
+        EXPECT_TRUE(f.window.fig().exists());
+        EXPECT_EQ(f.user.warnings, std::vector<std::string>{
+                                       "No peaks labelled: Click a peak and give it a label before pressing Finished."});
     }
     {
         WindowFixture f("nearest");

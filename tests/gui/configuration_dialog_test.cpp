@@ -42,6 +42,15 @@ struct MessageBoxCatcher {
     }
 };
 
+// Presses Save on a dialog that must refuse, and tells what the message box said.
+std::pair<QString, QString> refused_save(IntegrationConfigurationDialog& dialog) {
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    dialog._accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    return {catcher.title, catcher.text};
+}
+
 class DialogFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,12 +96,7 @@ TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
     EXPECT_FALSE(empty.summary_box->isEnabled());
     EXPECT_TRUE(empty.input_folder_edit->font().italic());
 
-    MessageBoxCatcher catcher;
-    catcher.arm();
-    empty._accept();
-    EXPECT_EQ(catcher.title, "Missing folder");
-    EXPECT_EQ(catcher.text, "Select an input folder before continuing.");
-    EXPECT_EQ(empty.result(), QDialog::Rejected);
+    EXPECT_EQ(refused_save(empty), std::make_pair(QString("Missing folder"), QString("Select an input folder before continuing.")));
 }
 
 TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
@@ -137,21 +141,40 @@ TEST_F(DialogFixture, GeneralWindowComesFromTheData) {
     EXPECT_EQ(dialog.general_window_end_spin->text(), "48.2000");
     EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Time (min)");
     EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Signal");
-    EXPECT_TRUE(dialog.summary_box->toPlainText().contains("Compounds [0.5, 48.2 min]\n  Signal: Signal"));
+    // No compound typed yet: the summary says so, as Save does.
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains("Compound names: Not set\n"));
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains(
+        "Compounds [0.5, 48.2 min]\n  Signal: Not set (give at least one compound name)"));
+    dialog.general_compounds_edit->setText("A");
+    dialog._refresh_summary();
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains("Compounds [0.5, 48.2 min]\n  Signal: A"));
 }
 
-TEST_F(DialogFixture, ConfiguredHeaderNamesSurviveAFolderChange) {
+TEST_F(DialogFixture, ANewFolderDetectsItsOwnHeadersAndWindow) {
     fs::create_directories(root / "other");
     io::write_file_atomically(root / "other" / "A.csv", "Retention Time,Volts\n100,1\n200,2\n");
     IntegrationConfigurationDialog dialog(general_config());
     dialog.input_folder_edit->setText(QString::fromStdString((root / "other").string()));
     dialog._refresh_from_folder();
-    EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Time (min)");
-    EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Signal");
+    EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Retention Time");
+    EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Volts");
     EXPECT_EQ(dialog.general_header_options, (std::vector<std::string>{"Retention Time", "Volts"}));
-    EXPECT_EQ(dialog.general_window_end_spin->value(), 48.2);  // Time (min) is not in the new folder
-    dialog.general_time_header_combo->setCurrentText("Retention Time");
     EXPECT_EQ(dialog.general_window_end_spin->value(), 200.0);
+    dialog.general_compounds_edit->setText("A");
+    dialog._accept();
+    EXPECT_EQ(dialog.configuration().general_time_header, "Retention Time");
+}
+
+TEST_F(DialogFixture, AFolderThatCannotBeRefreshedKeepsTheDialogOpenAndSaysWhy) {
+    fs::create_directories(root / "empty");
+    IntegrationConfiguration config;
+    config.mode = "HPLC";
+    config.input_folder = (root / "empty").string();
+    IntegrationConfigurationDialog dialog(config);
+    EXPECT_TRUE(dialog.summary_box->toPlainText().contains(
+        "This folder cannot be used in HPLC mode: No CSV files were found in the selected folder."));
+    EXPECT_EQ(refused_save(dialog), std::make_pair(QString("Cannot save the configuration"),
+                                                   QString("No CSV files were found in the selected folder.")));
 }
 
 TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
@@ -187,8 +210,8 @@ TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
     dialog.input_folder_edit->setText(QString::fromStdString(root.string()));
     dialog.smoothing_window_spin->setValue(5);
     dialog.smoothing_factor_spin->setValue(7);
-    dialog._accept();  // the folder holds no CSV file: the refresh fails and the dialog stays open
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    // The folder holds no CSV file: the refresh fails, the dialog stays open and says why.
+    EXPECT_EQ(refused_save(dialog).second, "No CSV files were found in the selected folder.");
     dialog.input_folder_edit->setText(QString::fromStdString((root / "general").string()));
     dialog._accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

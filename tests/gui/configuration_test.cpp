@@ -105,18 +105,25 @@ TEST_F(ConfigFolder, HplcRefreshTakesReferenceFromTheFirstGroup) {
     EXPECT_EQ(config.schema_type, "fid_text");
 }
 
-TEST_F(ConfigFolder, GeneralRefreshFillsOnlyEmptyFields) {
-    write_sample("S1.csv", "Time (min),Signal\n0.5,1\n");
+// A General configuration of the folder, refreshed once.
+IntegrationConfiguration refreshed_general(const fs::path& folder, integration::Window window) {
     IntegrationConfiguration config;
     config.mode = "General";
-    config.input_folder = samples().string();
-    config.general_window = {5.0, 70.0};
+    config.input_folder = folder.string();
+    config.general_window = std::move(window);
     refresh_integration_config(config);
+    return config;
+}
+
+TEST_F(ConfigFolder, GeneralRefreshFillsOnlyEmptyFields) {
+    write_sample("S1.csv", "Time (min),Signal\n0.5,1\n");
+    IntegrationConfiguration config = refreshed_general(samples(), {5.0, 70.0});
     EXPECT_EQ(config.general_time_header, "Time (min)");
-    EXPECT_EQ(config.general_compounds, std::vector<std::string>{"Signal"});
     EXPECT_EQ(config.reference_trace, "Signal");
-    EXPECT_EQ(config.reference_compound, "Signal");
     EXPECT_TRUE(window_equals(config.reference_window, 5.0, 70.0));
+    // Compound names are the user's to give: none is made up, so the summary and Save agree.
+    EXPECT_TRUE(config.general_compounds.empty());
+    EXPECT_NE(summarize_integration_configuration(config).find("Compound names: Not set\n"), std::string::npos);
 
     IntegrationConfiguration changed;
     changed.mode = "General";
@@ -126,6 +133,40 @@ TEST_F(ConfigFolder, GeneralRefreshFillsOnlyEmptyFields) {
     refresh_integration_config(changed);
     EXPECT_EQ(changed.general_signal_header, "Other");
     EXPECT_TRUE(window_equals(changed.reference_window, 1.0, 2.0));
+}
+
+TEST_F(ConfigFolder, ModeAndFolderChangesDeriveTheirSettingsAfresh) {
+    write_sample("S1.csv", "Time (min),Signal\n0.5,1\n");
+    const fs::path hplc = root / "hplc";
+    const fs::path other = root / "other";
+    fs::create_directories(hplc);
+    fs::create_directories(other);
+    io::write_file_atomically(hplc / "S1.csv", "RT (min),744.0,1302.0\n1,2,3\n");
+    io::write_file_atomically(other / "S1.csv", "Retention Time,Detector\n0.5,1\n");
+
+    IntegrationConfiguration config = refreshed_general(samples(), {0.0, 60.0});
+    ASSERT_EQ(config.reference_trace, "Signal");
+
+    // General then HPLC: the reference comes from the compound groups, not from the General run.
+    config.mode = "HPLC";
+    config.input_folder = hplc.string();
+    refresh_integration_config(config);
+    EXPECT_EQ(config.reference_trace, "744");
+    EXPECT_EQ(config.reference_compound, "Standard");
+    EXPECT_TRUE(window_equals(config.reference_window, 10.0, 30.0));
+
+    // HPLC then General on a new folder: that folder's own headers.
+    config.mode = "General";
+    config.input_folder = other.string();
+    refresh_integration_config(config);
+    EXPECT_EQ(config.general_time_header, "Retention Time");
+    EXPECT_EQ(config.general_signal_header, "Detector");
+    EXPECT_EQ(config.reference_trace, "Detector");
+
+    // The same mode and folder again keeps what the user chose.
+    config.general_signal_header = "Retention Time";
+    refresh_integration_config(config);
+    EXPECT_EQ(config.general_signal_header, "Retention Time");
 }
 
 TEST(ConfigurationSummary, GroupLinesPrintNumbersAsWritten) {

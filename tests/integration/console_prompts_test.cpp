@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "integration/console_texts.hpp"
@@ -14,6 +16,8 @@ namespace elutra::integration {
 namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string kSmoothingError =
     "\nError: The smoothing window must be at least 1 higher than the smoothing factor.\n";
@@ -151,15 +155,19 @@ TEST(WindowParams, ListTextQuotesLikeAnInterpreter) {
     EXPECT_EQ(list_text(Window{}), "[]");
 }
 
-TEST(ConsoleTexts, IntroductionEndsWithAnEmptyLine) {
+TEST(ConsoleTexts, IntroductionSpeaksToADesktopUserAndEndsWithAnEmptyLine) {
     std::ostringstream out;
     display_introduction_message(out);
     const std::string text = out.str();
-    EXPECT_TRUE(text.starts_with("Welcome to elutra. When prompted, provide a filepath")) << text;
-    EXPECT_NE(text.find("run elutra.assign_indices(). \nFeel free to end"), std::string::npos);
+    EXPECT_TRUE(text.starts_with("Welcome to Elutra. Pick the peaks of interest in the first sample")) << text;
+    EXPECT_THAT(text, HasSubstr("saved in the folder Output_Elutra inside your data folder"));
+    EXPECT_THAT(text, HasSubstr("closing the analysis window"));
     EXPECT_NE(text.find("time alignment. \n4. 'Enter' once peak selection is satisfied.\n\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("satisfied.\n\n"));
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    // Nothing a desktop user cannot act on: no notebook kernels, no script calls, no export tool names.
+    for (const char* gone : {"kernel", "assign_indices", "openchrom", "resutls"}) {
+        EXPECT_THAT(text, Not(HasSubstr(gone))) << gone;
+    }
 }
 
 class FolderHandling : public ::testing::Test {
@@ -169,7 +177,7 @@ protected:
 
     void SetUp() override {
         fs::create_directories(folder / "sub.csv");
-        for (const char* name : {"S10.csv", "S2.csv", "blank.csv", "S2.CSV", "notes.txt"}) {
+        for (const char* name : {"S10.csv", "S2.csv", "blank.csv", "S3.CSV", "notes.txt"}) {
             std::ofstream(folder / name) << "RT (min),744\n";
         }
     }
@@ -179,14 +187,15 @@ TEST_F(FolderHandling, ListsSamplesLaysOutOutputAndStripsQuotes) {
     GdgtMetaSet set = get_gdgt("1");
     const FolderInfo info = folder_handling("'" + folder.string() + "'", &set);
     EXPECT_EQ(info.folder_path, folder.string());
-    EXPECT_EQ(info.csv_files, (std::vector<std::string>{"blank.csv", "S2.csv", "S10.csv"}));
+    // An upper-case extension is a sample file too: the layout detection counts it as one.
+    EXPECT_EQ(info.csv_files, (std::vector<std::string>{"blank.csv", "S2.csv", "S3.CSV", "S10.csv"}));
     EXPECT_EQ(info.output_folder, folder / "Output_Elutra");
     EXPECT_EQ(info.figures_folder, folder / "Output_Elutra" / "Figures_Elutra");
     EXPECT_EQ(info.results_file_path, folder / "Output_Elutra" / "results_peak_area.csv");
     EXPECT_EQ(info.sample_path, folder / "Output_Elutra" / "Individual Samples");
     EXPECT_TRUE(fs::is_directory(info.figures_folder));
     EXPECT_FALSE(fs::exists(info.sample_path));
-    // The caller's set itself, so the driver's write-back reaches whoever holds it.
+    // The caller's set itself, not a copy.
     EXPECT_EQ(&info.gdgt_meta_set(), &set);
     EXPECT_EQ(&info.default_windows(), &set.window);
     EXPECT_EQ(&info.names(), &set.names);
@@ -195,12 +204,37 @@ TEST_F(FolderHandling, ListsSamplesLaysOutOutputAndStripsQuotes) {
     EXPECT_NO_THROW(folder_handling("\"" + folder.string() + "\"", &set));
 }
 
+TEST(WithoutQuotes, RemovesOnlyTheQuotesAroundThePath) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"'/data/run 1'", "/data/run 1"},
+        {"\"/data/run 1\"", "/data/run 1"},
+        {"/data/Jo's runs", "/data/Jo's runs"},
+        {"'/data/Jo's runs'", "/data/Jo's runs"},
+        {"\"'/data/x'\"", "/data/x"},
+        {"'/data/x\"", "'/data/x\""},  // unmatched: nothing to strip
+        {"", ""},
+    };
+    for (const auto& [typed, used] : cases) {
+        EXPECT_EQ(without_quotes(typed), used) << typed;
+    }
+}
+
+TEST_F(FolderHandling, AFolderWithAnApostropheIsUsedAsItIs) {
+    const fs::path apostrophe = temp.path() / "Jo's runs";
+    fs::create_directories(apostrophe);
+    std::ofstream(apostrophe / "S1.csv") << "RT (min),744\n";
+    GdgtMetaSet set = get_gdgt("1");
+    const FolderInfo info = folder_handling(apostrophe.string(), &set);
+    EXPECT_EQ(info.folder_path, apostrophe.string());
+    EXPECT_EQ(info.csv_files, std::vector<std::string>{"S1.csv"});
+}
+
 TEST_F(FolderHandling, AsksForTheFolderWhenNoneIsGiven) {
     std::istringstream in(folder.string() + "\n");
     std::ostringstream out;
     const FolderInfo info = folder_handling(std::nullopt, nullptr, false, {}, in, out);
     EXPECT_EQ(out.str(), "Input folder location of converted .csv UHLPC files: ");
-    EXPECT_EQ(info.csv_files.size(), 3u);
+    EXPECT_EQ(info.csv_files.size(), 4u);
 
     std::istringstream closed;
     EXPECT_THROW(folder_handling(std::nullopt, nullptr, false, {}, closed, out), EndOfInput);

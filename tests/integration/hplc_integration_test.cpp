@@ -1,5 +1,6 @@
 // The driver's bookkeeping with the analysis replaced by a script: results table,
-// per-sample records, figures, window write-back, reference peaks and resume.
+// per-sample records, figures, moved windows, reference peaks, resume, progress and
+// the closing summary.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using analysis::PeakRecord;
 using analysis::PeakResults;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::TempFolder;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -152,10 +154,11 @@ TEST_F(DriverTest, ReferenceSampleThenAutomaticSamplesWriteTableRecordsAndFigure
     };
     const HplcIntegrationResult result = run();
 
+    // Neither a NaN area nor a compound the analysis returned nothing for is a zero.
     EXPECT_EQ(results_text(),
               "Sample Name,Standard,GDGT-0,GDGT-1,GDGT-1b\n"
-              "S1,100.0,100.0,,0.0\n"
-              "S2,100.0,100.0,,0.0\n");
+              "S1,100.0,100.0,,\n"
+              "S2,100.0,100.0,,\n");
 
     // Reference sample by hand (no reference peaks), later samples from the reference peaks.
     ASSERT_EQ(analysis.calls.size(), 4U);
@@ -196,10 +199,54 @@ TEST_F(DriverTest, ReferenceSampleThenAutomaticSamplesWriteTableRecordsAndFigure
     EXPECT_EQ(result.schema_type, "multi_channel");
     EXPECT_EQ(result.time_column, "RT (min)");
     EXPECT_EQ(result.gdgt_meta_set.names, set.names);
-    EXPECT_THAT(out.str(), HasSubstr("Finished.\n"));
+    // Each empty cell is named as the sample ends, and again in the closing summary.
+    const std::string warning = "Warning: S1 has no area for GDGT-1, GDGT-1b; their cells stay empty.\n";
+    EXPECT_THAT(out.str(), HasSubstr("Sample 1 of 2: S1\n"));
+    EXPECT_THAT(out.str(), HasSubstr("Sample 2 of 2: S2\n"));
+    EXPECT_THAT(out.str(), HasSubstr("Finished.\nRun complete: 2 sample(s) integrated and saved in this run.\n"
+                                     "Results file: " + (output() / "results_peak_area.csv").string() + "\n"
+                                     "Figures folder: " + (output() / "Figures_Elutra").string() + "\n" + warning +
+                                     "Warning: S2 has no area for GDGT-1, GDGT-1b; their cells stay empty.\n"));
+    EXPECT_EQ(result.report.samples.size(), 2U);
+    EXPECT_THAT(result.report.samples[1].not_integrated, ElementsAre("GDGT-1", "GDGT-1b"));
 }
 
-TEST_F(DriverTest, WindowWriteBackReachesTheNextSampleAndTheCallersSet) {
+TEST_F(DriverTest, ANoPeakMarkerKeepsItsZeroAndIsNotReportedMissing) {
+    write_samples({"S1"});
+    analysis.respond = [](const GroupAnalysisRequest& request) {
+        GroupAnalysisOutcome outcome = ScriptedAnalysis::default_outcome(request);
+        outcome.peak_results.record("Standard").area = {0.0};  // the user's "No peak" marker
+        outcome.peak_results.record("Standard").model_type = {"Absent"};
+        return outcome;
+    };
+    const HplcIntegrationResult result = run();
+    EXPECT_EQ(results_text(), "Sample Name,Standard,GDGT-0,GDGT-1,GDGT-1b\nS1,0.0,100.0,110.0,120.0\n");
+    EXPECT_TRUE(result.report.samples.at(0).not_integrated.empty());
+    EXPECT_THAT(out.str(), HasSubstr("Every compound of these samples has an area or a \"No peak\" marker.\n"));
+}
+
+TEST_F(DriverTest, ProgressNamesEachSampleAndGroupAndCanStopTheRun) {
+    write_samples({"S1", "S2", "S3"});
+    std::vector<std::string> seen;
+    HplcIntegrationOptions options;
+    options.progress_callback = [&](const RunProgress& progress) {
+        seen.push_back(std::to_string(progress.sample_number) + "/" + std::to_string(progress.sample_count) + " " +
+                       progress.sample_name + " " + std::to_string(progress.group_number) + "/" +
+                       std::to_string(progress.group_count) + " " + progress.group_name);
+        if (progress.sample_name == "S2" && progress.group_number == 2) {
+            throw Cancelled("Cancelled from the page.");
+        }
+    };
+    EXPECT_THROW(run(options), Cancelled);
+    EXPECT_THAT(seen, ElementsAre("1/3 S1 1/2 Reference", "1/3 S1 2/2 isoGDGTs", "2/3 S2 1/2 Reference",
+                                  "2/3 S2 2/2 isoGDGTs"));
+    // Stopped between groups: S1 is saved, S2 is not, and the summary says so.
+    EXPECT_EQ(results_text(), "Sample Name,Standard,GDGT-0,GDGT-1,GDGT-1b\nS1,100.0,100.0,110.0,120.0\n");
+    EXPECT_THAT(out.str(), HasSubstr("Run stopped: 1 sample(s) integrated and saved in this run.\n"));
+    EXPECT_THAT(out.str(), Not(HasSubstr("Finished.")));
+}
+
+TEST_F(DriverTest, AMovedWindowServesItsSampleOnlyAndIsReported) {
     write_samples({"S1", "S2"});
     analysis.respond = [](const GroupAnalysisRequest& request) {
         GroupAnalysisOutcome outcome = ScriptedAnalysis::default_outcome(request);
@@ -210,13 +257,13 @@ TEST_F(DriverTest, WindowWriteBackReachesTheNextSampleAndTheCallersSet) {
     };
     const HplcIntegrationResult result = run();
     ASSERT_EQ(analysis.calls.size(), 4U);
-    EXPECT_EQ(analysis.calls[2].window, (std::array<double, 2>{12.5, 18.0}));
-    EXPECT_EQ(set.window[0], (Window{12.5, 18.0}));
-    EXPECT_EQ(result.gdgt_meta_set.window[0], (Window{12.5, 18.0}));
-    // A window the user left alone keeps its integer form.
-    EXPECT_TRUE(set.window[1][0].integer && set.window[1][1].integer);
+    EXPECT_EQ(analysis.calls[2].window, (std::array<double, 2>{10.0, 20.0}));
+    EXPECT_EQ(set.window, testing::two_group_set().window);
+    EXPECT_EQ(result.gdgt_meta_set.window, testing::two_group_set().window);
+    EXPECT_THAT(out.str(), HasSubstr("The window of Reference was [12.5, 18.0] min for S1 only; set it in Configure "
+                                     "to keep it for later samples.\n"));
 
-    // Custom windows receive the write-back; the set's own windows stay.
+    // Custom windows stay as given too.
     TempFolder other;
     other.write("S1.csv", testing::default_sample_csv());
     std::vector<Window> custom{{1.0, 2.0}, {3.0, 4.0}};
@@ -230,7 +277,7 @@ TEST_F(DriverTest, WindowWriteBackReachesTheNextSampleAndTheCallersSet) {
     hplc_integration(other.path().string(),
                      {.windows = std::ref(custom), .gdgt_meta_set = &fresh, .edit_metadata = false},
                      {.analyze_group = moved.hook(), .edit_metadata = {}, .in = &in, .out = &out});
-    EXPECT_EQ(custom, (std::vector<Window>{{1.5, 2.0}, {3.5, 4.0}}));
+    EXPECT_EQ(custom, (std::vector<Window>{{1.0, 2.0}, {3.0, 4.0}}));
     EXPECT_EQ(fresh.window, testing::two_group_set().window);
 }
 
@@ -254,10 +301,17 @@ TEST_F(DriverTest, RerunSkipsSamplesInTheTableComparedAsTextAndAppendsNewCompoun
               "S3,,100.0,,100.0,110.0,120.0\n");
     EXPECT_FALSE(fs::exists(output() / "Individual Samples" / "001.json"));
 
-    // A second rerun finds every sample done and analyses nothing.
+    // Without a stored record of the last sample (S9) the first new sample is picked by hand, and told so.
+    EXPECT_THAT(out.str(), HasSubstr("Warning: no stored peaks of S9 were found, so pick the peaks of 1 by hand"));
+
+    // A second rerun finds every sample done, analyses nothing and says there was nothing left to do.
     analysis.calls.clear();
-    run();
+    out.str("");
+    const HplcIntegrationResult again = run();
     EXPECT_TRUE(analysis.calls.empty());
+    EXPECT_TRUE(again.report.nothing_to_do());
+    EXPECT_THAT(out.str(), HasSubstr("Nothing left to do: all 3 samples of this folder are already in "));
+    EXPECT_THAT(out.str(), Not(HasSubstr("Finished.")));
 }
 
 TEST_F(DriverTest, CancelledSecondGroupKeepsTheFirstFigureAndWritesNoRow) {
@@ -274,13 +328,20 @@ TEST_F(DriverTest, CancelledSecondGroupKeepsTheFirstFigureAndWritesNoRow) {
     EXPECT_FALSE(fs::exists(output() / "Figures_Elutra" / "S2_isoGDGTs.png"));
     EXPECT_FALSE(fs::exists(output() / "Individual Samples" / "S2.json"));
 
-    // The next run integrates S2 again, picked by hand since the reference peaks are not stored.
+    EXPECT_THAT(out.str(), HasSubstr("Run stopped: 1 sample(s) integrated and saved in this run.\n"));
+
+    // The next run integrates S2 again, pre-picked from the peaks stored for S1, the last sample saved.
     analysis.respond = ScriptedAnalysis::default_outcome;
     analysis.calls.clear();
     run();
     ASSERT_EQ(analysis.calls.size(), 2U);
     EXPECT_EQ(analysis.calls[0].sample, "S2");
-    EXPECT_TRUE(analysis.calls[0].is_reference);
+    EXPECT_FALSE(analysis.calls[0].is_reference);
+    const std::map<std::string, double> stored{
+        {"Standard", 20.0}, {"GDGT-0", 20.0}, {"GDGT-1", 21.0}, {"GDGT-1b", 22.0}};
+    EXPECT_EQ(analysis.calls[0].reference_rt, stored);
+    EXPECT_EQ(analysis.calls[1].reference_rt, stored);
+    EXPECT_THAT(out.str(), HasSubstr("Resuming: S2 opens with the peaks picked in S1, the last sample saved.\n"));
     EXPECT_THAT(results_text(), HasSubstr("S1,100.0,100.0,110.0,120.0\nS2,100.0,100.0,110.0,120.0\n"));
 }
 
@@ -347,7 +408,7 @@ TEST_F(DriverTest, NamesWithPathPartsStayInsideTheOutputFolders) {
     EXPECT_THAT(results_text(), HasSubstr("\n..,100.0,100.0\n"));
 }
 
-TEST_F(DriverTest, SingleChannelRunWritesBackIntoTheCallersWindow) {
+TEST_F(DriverTest, SingleChannelRunLeavesTheCallersWindowAsConfigured) {
     const std::string csv = testing::sample_csv({{"Signal", {{5.0, 100.0}, {6.0, 50.0}}}});
     folder.write("S1.csv", csv);
     folder.write("S2.csv", csv);
@@ -368,9 +429,9 @@ TEST_F(DriverTest, SingleChannelRunWritesBackIntoTheCallersWindow) {
     ASSERT_EQ(analysis.calls.size(), 2U);
     EXPECT_EQ(analysis.calls[0].first_trace, "Signal");
     EXPECT_EQ(analysis.calls[0].window, (std::array<double, 2>{2.0, 9.5}));
-    EXPECT_EQ(analysis.calls[1].window, (std::array<double, 2>{3.0, 9.5}));
-    EXPECT_EQ(general_window, (Window{4.0, 9.5}));
-    EXPECT_EQ(result.gdgt_meta_set.window, (std::vector<Window>{{4.0, 9.5}}));
+    EXPECT_EQ(analysis.calls[1].window, (std::array<double, 2>{2.0, 9.5}));
+    EXPECT_EQ(general_window, (Window{2.0, 9.5}));
+    EXPECT_EQ(result.gdgt_meta_set.window, (std::vector<Window>{{2.0, 9.5}}));
     EXPECT_EQ(result.schema_type, "single_channel");
     EXPECT_EQ(ignored.window, testing::two_group_set().window);
     EXPECT_EQ(results_text(), "Sample Name,A,B\nS1,100.0,110.0\nS2,100.0,110.0\n");

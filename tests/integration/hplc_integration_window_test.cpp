@@ -86,7 +86,7 @@ protected:
     ScriptedUser scripts;
 };
 
-TEST_F(DriverWindowTest, ReferenceByClicksLaterSamplesAutomaticallyAndTheMovedWindowCarriesOver) {
+TEST_F(DriverWindowTest, ReferenceByClicksLaterSamplesAutomaticallyAndTheMovedWindowServesItsSampleOnly) {
     folder.write("S1.csv", testing::default_sample_csv());
     folder.write("S2.csv", testing::default_sample_csv(0.06));
     scripts.on("S1", "744", [](const AnalysisWindow& w) {
@@ -110,8 +110,9 @@ TEST_F(DriverWindowTest, ReferenceByClicksLaterSamplesAutomaticallyAndTheMovedWi
     run(scripts, folder.path().string(), options());
 
     EXPECT_THAT(scripts.opened(), ElementsAre("S1|744", "S1|1302", "S2|744", "S2|1302"));
-    EXPECT_EQ(s2_window, std::make_pair(12.0, 19.0));
-    EXPECT_EQ(set.window[0], (Window{12.0, 19.0}));
+    // The window moved in S1 is not S2's: S2 opens on the configured window, which stays as it was.
+    EXPECT_EQ(s2_window, std::make_pair(10.0, 20.0));
+    EXPECT_EQ(set.window[0], testing::two_group_set().window[0]);
 
     const io::CsvTable table = results();
     EXPECT_THAT(table.names(), ElementsAre("Sample Name", "Standard", "GDGT-0", "GDGT-1", "GDGT-1b"));
@@ -156,9 +157,10 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
     EXPECT_FALSE(fs::exists(output() / "Individual Samples" / "002.json"));
     EXPECT_THAT(results().find("Sample Name")->texts, ElementsAre("001"));
 
-    // The rerun skips "001" and picks 002 by hand, as the reference peaks are gone.
+    // The rerun skips "001"; 002 opens pre-picked from the peaks stored for 001, so the user only confirms.
     ScriptedUser rerun;
-    pick_by_hand(rerun, "002");
+    rerun.on("002", "744", [](const AnalysisWindow& w) { w.finish(); });
+    rerun.on("002", "1302", [](const AnalysisWindow& w) { w.finish(); });
     run(rerun, folder.path().string(), options());
     EXPECT_THAT(rerun.opened(), ElementsAre("002|744", "002|1302"));
     EXPECT_THAT(results().find("Sample Name")->texts, ElementsAre("001", "002"));
@@ -167,14 +169,10 @@ TEST_F(DriverWindowTest, CancelledGroupLeavesNoRowAndRerunsSkipFinishedSamples) 
     folder.write("003.csv", testing::default_sample_csv());
     set.append_group("Extra", {{"1302", std::string("GDGT-0 extra")}}, {20.0, 30.0});
     ScriptedUser third;
-    pick_by_hand(third, "003");
+    third.on("003", "744", [](const AnalysisWindow& w) { w.finish(); });
     third.on("003", "1302", [](const AnalysisWindow& w) {  // both groups start with trace 1302
-        if (w.xlim().second == 35.0) {
-            w.click(0, 25.0);
-            w.click(1, 27.0);
-            w.click(1, 28.0);
-        } else {
-            w.click(0, 25.0);
+        if (w.xlim().second != 35.0) {
+            w.click(0, 25.0);  // the new compound has no stored peak to start from
         }
         w.finish();
     });
