@@ -131,7 +131,7 @@ void BM_MsExportCsv(benchmark::State& state) {
     const auto file = chemstation::parse_ms(ms_path(), 0);
     const fs::path target = work_folder() / "MSD1.csv";
     for (auto _ : state) {
-        file->export_csv(target);
+        file.export_csv(target);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(target)));
 }
@@ -149,7 +149,7 @@ std::size_t matrix_bytes(const DataFile& file) {
 
 // Child process: parse once and exit, so its peak resident size belongs to that parse alone.
 int parse_once(const std::string& kind, const fs::path& path) {
-    const auto file = kind == "ms" ? *chemstation::parse_ms(path, 0) : masslynx::parse_function(path, 0, '+');
+    const auto file = kind == "ms" ? chemstation::parse_ms(path, 0) : masslynx::parse_function(path, 0, '+');
     std::printf("%-6s file %6.1f MB, output matrix %6.1f MB", kind.c_str(), fs::file_size(path) / 1e6,
                 matrix_bytes(file) / 1e6);
     std::fflush(stdout);
