@@ -202,7 +202,11 @@ std::string unsupported_version(const std::string& head, const fs::path& path) {
     const bool number = !head.empty() && head.size() <= 4 && std::all_of(head.begin(), head.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
-    const std::string shown = number ? head : "\"" + head.substr(0, 16) + "\"";
+    std::string shown = head.substr(0, 16);
+    std::erase_if(shown, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (!number) {
+        shown = "\"" + shown + "\"";
+    }
     return "unsupported ChemStation file version " + shown + ": " + path.string();
 }
 
