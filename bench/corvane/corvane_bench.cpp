@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,23 @@ const fs::path& waters_path() {
     return path;
 }
 
+// A version 81 FID trace of 2,000,000 double-delta points (about 4 MB), a noisy slow wave.
+const fs::path& ch_path() {
+    static const fs::path path = [] {
+        std::mt19937 random(13);
+        std::uniform_int_distribution<int> noise(-40, 40);
+        std::vector<std::int64_t> counts(2'000'000);
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            counts[i] = 134406 + static_cast<std::int64_t>(20000 * std::sin(static_cast<double>(i) / 5000.0)) +
+                        noise(random);
+        }
+        const fs::path target = work_folder() / "FID1A.CH";
+        fixtures::write_file(target, fixtures::ch_double_delta("81", 0.0F, 14'400'000.0F, 1.0 / 7680, counts));
+        return target;
+    }();
+    return path;
+}
+
 void read_and_sum(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         const std::string bytes = elutra::io::read_text_file(path);
@@ -107,6 +125,13 @@ void BM_MsParse(benchmark::State& state) {
         benchmark::DoNotOptimize(chemstation::parse_ms(ms_path(), 0));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ms_path())));
+}
+void BM_ChReadFloor(benchmark::State& state) { read_and_sum(state, ch_path()); }
+void BM_ChParse81(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chemstation::parse_ch(ch_path()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ch_path())));
 }
 void BM_WatersReadFloor(benchmark::State& state) { read_and_sum(state, waters_path()); }
 void BM_WatersParse8(benchmark::State& state) {
@@ -138,6 +163,8 @@ void BM_MsExportCsv(benchmark::State& state) {
 
 BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChParse81)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond);

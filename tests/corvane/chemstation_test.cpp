@@ -289,6 +289,8 @@ TEST_F(ChemstationTest, DispatchAndRequestedFiles) {
     const auto only = parse_allfiles(folder.path(), 0, std::vector<std::string>{"fid1a.ch"});
     ASSERT_EQ(only.size(), 1U);
     EXPECT_EQ(only.front().name, "FID1A.ch");
+    EXPECT_THAT([&] { (void)parse_allfiles(folder.path(), 0, std::vector<std::string>{"fid1a.ch", "fid9a.ch"}); },
+                ::testing::ThrowsMessage<FileNotFound>(HasSubstr("the requested file fid9a.ch is not there.")));
 }
 
 }  // namespace

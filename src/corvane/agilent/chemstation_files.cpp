@@ -136,9 +136,11 @@ std::optional<DataFile> parse_file(const fs::path& path, int prec) {
 std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const RequestedFiles& requested_files) {
     std::vector<DataFile> files;
     const bool restricted = requested_files && !requested_files->empty();
+    std::vector<std::string> unmatched = restricted ? *requested_files : std::vector<std::string>{};
     for (const auto& entry : io::sorted_entries(path)) {
-        if (restricted && std::find(requested_files->begin(), requested_files->end(),
-                                    lower_case(entry.filename().string())) == requested_files->end()) {
+        const std::string name = lower_case(entry.filename().string());
+        std::erase(unmatched, name);
+        if (restricted && std::find(requested_files->begin(), requested_files->end(), name) == requested_files->end()) {
             continue;
         }
         if (!fs::is_regular_file(entry)) {
@@ -147,6 +149,10 @@ std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const Reque
         if (auto file = parse_file(entry, prec)) {
             files.push_back(std::move(*file));
         }
+    }
+    // A misspelt name would otherwise give an empty directory that looks read.
+    if (!unmatched.empty()) {
+        throw FileNotFound(path.string() + ": the requested file " + unmatched.front() + " is not there.");
     }
     return files;
 }
