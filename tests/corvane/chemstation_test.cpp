@@ -137,7 +137,8 @@ TEST_F(ChemstationTest, UvFiles) {
     wide.last = 8000;
     wide.step = 40;
     wide.spectra = {{60000, std::vector<std::int32_t>(101, 7)}};
-    const auto& wavelengths = std::get<std::vector<std::int64_t>>(parse_uv(write("W.UV", fixtures::uv_file(wide))).ylabels);
+    const auto wide_file = parse_uv(write("W.UV", fixtures::uv_file(wide)));
+    const auto& wavelengths = std::get<std::vector<std::int64_t>>(wide_file.ylabels);
     ASSERT_EQ(wavelengths.size(), 101U);
     EXPECT_EQ(wavelengths.back(), 400);
 
