@@ -133,6 +133,20 @@ void BM_ChParse81(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ch_path())));
 }
+// The trace's output alone: its times and values, 16 bytes per point against the file's 2, in
+// fresh memory as for a user's single parse.
+void BM_ChOutputFloor(benchmark::State& state) {
+    const auto parsed = chemstation::parse_ch(ch_path());
+    const auto rows = std::get<RowMatrix<double>>(parsed.data).rows();
+    for (auto _ : state) {
+        std::vector<double> times(static_cast<std::size_t>(rows));
+        RowMatrix<double> values(rows, 1);
+        values.setConstant(1.0);
+        benchmark::DoNotOptimize(times.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ch_path())));
+}
 void BM_WatersReadFloor(benchmark::State& state) { read_and_sum(state, waters_path()); }
 void BM_WatersParse8(benchmark::State& state) {
     for (auto _ : state) {
@@ -165,6 +179,7 @@ BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChParse81)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChOutputFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond);

@@ -134,37 +134,42 @@ SignalKind detector_of(const ByteReader& f, const ChLayout& layout, const Metada
     return {named ? std::move(named) : std::optional<std::string>("FID"), ""};
 }
 
-DataFile single_channel_file(const fs::path& path, std::optional<std::string> detector, std::string label,
-                             std::vector<double> times, const std::vector<double>& values, Metadata metadata) {
-    RowMatrix<double> data(static_cast<Eigen::Index>(values.size()), 1);
-    std::copy(values.begin(), values.end(), data.data());
-    return DataFile(path, std::move(detector), std::move(times), std::vector<std::string>{std::move(label)},
-                    std::move(data), std::move(metadata));
+// Points times the scaling factor, straight into the one-column matrix the file keeps.
+template <typename Points>
+RowMatrix<double> scaled_column(const Points& points, double factor) {
+    RowMatrix<double> data(static_cast<Eigen::Index>(points.size()), 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        data.data()[i] = static_cast<double>(points[i]) * factor;
+    }
+    return data;
 }
 
 // Little-endian doubles to the end of the file; a remainder means the file was cut inside a value.
-std::vector<double> read_float64(const ByteReader& f, std::size_t offset) {
+RowMatrix<double> read_float64(const ByteReader& f, std::size_t offset, double factor) {
     f.require(offset, 0, "the signal data");
     const std::size_t bytes = f.size() - offset;
     if (bytes % 8 != 0) {
         throw ParseError(f.describe("the signal data hold " + std::to_string(bytes) +
                                     " bytes, not a whole number of 8-byte values: the file is cut short or damaged."));
     }
-    std::vector<double> points(bytes / 8);
+    RowMatrix<double> data(static_cast<Eigen::Index>(bytes / 8), 1);
     const unsigned char* at = f.data() + offset;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i] = load_le<double>(at + 8 * i);
+    for (Eigen::Index i = 0; i < data.rows(); ++i) {
+        data.data()[i] = load_le<double>(at + 8 * i) * factor;
     }
-    return points;
+    return data;
 }
 
-std::vector<double> read_points(const ByteReader& f, const ChLayout& layout) {
-    if (layout.coding == DataCoding::float64) {
-        return read_float64(f, layout.data_offset);
+RowMatrix<double> read_values(const ByteReader& f, const ChLayout& layout, double factor) {
+    switch (layout.coding) {
+        case DataCoding::float64:
+            return read_float64(f, layout.data_offset, factor);
+        case DataCoding::delta_blocks:
+            return scaled_column(decode_delta(f, layout.data_offset), factor);
+        case DataCoding::double_delta:
+            break;
     }
-    const auto decoded = layout.coding == DataCoding::delta_blocks ? decode_delta(f, layout.data_offset)
-                                                                   : decode_double_delta(f, layout.data_offset);
-    return {decoded.begin(), decoded.end()};
+    return scaled_column(decode_double_delta(f, layout.data_offset), factor);
 }
 
 double header_time(const ByteReader& f, const ChLayout& layout, std::size_t offset, std::string_view what) {
@@ -185,14 +190,12 @@ DataFile read_ch(const ByteReader& f, const ChLayout& layout) {
     const double end = header_time(f, layout, end_time_offset, "the end time");
     check_time_range(f, start, end);
     const double factor = f.be<double>(layout.scaling_offset, "the scaling factor");
-    const auto points = read_points(f, layout);
-    auto times = retention_times(f, start, end, points.size());
-    std::vector<double> values(points.size());
-    std::transform(points.begin(), points.end(), values.begin(), [factor](double p) { return p * factor; });
+    auto values = read_values(f, layout, factor);
+    auto times = retention_times(f, start, end, static_cast<std::size_t>(values.rows()));
     Metadata metadata = read_header(f, *layout.strings, layout.gap);
     auto kind = detector_of(f, layout, metadata);
-    return single_channel_file(f.path(), std::move(kind.detector), std::move(kind.label), std::move(times), values,
-                               std::move(metadata));
+    return DataFile(f.path(), std::move(kind.detector), std::move(times), std::vector<std::string>{std::move(kind.label)},
+                    std::move(values), std::move(metadata));
 }
 
 }  // namespace
