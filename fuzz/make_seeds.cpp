@@ -38,9 +38,13 @@ std::string file_text(const fs::path& path) {
 void chemstation(Corpus& corpus) {
     const fx::Strings strings = {{2391, "12-Mar-2021"}, {4172, "pA"}, {4213, "FID1 A, Front Signal"}};
     corpus.add("chemstation_ch", fx::ch_179(0.0F, 60000.0F, 2.0, {0.5, 1.5, 2.5, 1.0}, strings).str());
-    corpus.add("chemstation_ch", fx::ch_181(0.0F, 60000.0F, 0.5, {10, 14, 30, 5000, -2}, strings).str());
+    corpus.add("chemstation_ch", fx::ch_double_delta("181", 0.0F, 60000.0F, 0.5, {10, 14, 30, 5000, -2}, strings).str());
     corpus.add("chemstation_ch", fx::ch_delta("130", 0, 120000, 0.25, {4, 8, 70000}, "DAD1 A, Sig=254,4").str());
     corpus.add("chemstation_ch", fx::ch_delta("30", 0, 120000, 0.25, {4, 8, 7}, "ADC1 A, CHANNEL 1").str());
+    corpus.add("chemstation_ch", fx::ch_delta("8", 0, 120000, 0.25, {4, 8, 7}, "Pressure").str());
+    corpus.add("chemstation_ch",
+               fx::ch_double_delta("81", 60000.0F, 120000.0F, 1.0 / 7680, {134406, 134410, 134300}, {{0x244, "pA"}})
+                   .str());
 
     fx::UvFile uv;
     uv.spectra = {{6000, {100, 120, 90}}, {6600, {101, 70000, 80}}};

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,23 @@ const fs::path& waters_path() {
     return path;
 }
 
+// A version 81 FID trace of 2,000,000 double-delta points (about 4 MB), a noisy slow wave.
+const fs::path& ch_path() {
+    static const fs::path path = [] {
+        std::mt19937 random(13);
+        std::uniform_int_distribution<int> noise(-40, 40);
+        std::vector<std::int64_t> counts(2'000'000);
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            counts[i] = 134406 + static_cast<std::int64_t>(20000 * std::sin(static_cast<double>(i) / 5000.0)) +
+                        noise(random);
+        }
+        const fs::path target = work_folder() / "FID1A.CH";
+        fixtures::write_file(target, fixtures::ch_double_delta("81", 0.0F, 14'400'000.0F, 1.0 / 7680, counts));
+        return target;
+    }();
+    return path;
+}
+
 void read_and_sum(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         const std::string bytes = elutra::io::read_text_file(path);
@@ -107,6 +125,27 @@ void BM_MsParse(benchmark::State& state) {
         benchmark::DoNotOptimize(chemstation::parse_ms(ms_path(), 0));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ms_path())));
+}
+void BM_ChReadFloor(benchmark::State& state) { read_and_sum(state, ch_path()); }
+void BM_ChParse81(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chemstation::parse_ch(ch_path()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ch_path())));
+}
+// The trace's output alone: its times and values, 16 bytes per point against the file's 2, in
+// fresh memory as for a user's single parse.
+void BM_ChOutputFloor(benchmark::State& state) {
+    const auto parsed = chemstation::parse_ch(ch_path());
+    const auto rows = std::get<RowMatrix<double>>(parsed.data).rows();
+    for (auto _ : state) {
+        std::vector<double> times(static_cast<std::size_t>(rows));
+        RowMatrix<double> values(rows, 1);
+        values.setConstant(1.0);
+        benchmark::DoNotOptimize(times.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(ch_path())));
 }
 void BM_WatersReadFloor(benchmark::State& state) { read_and_sum(state, waters_path()); }
 void BM_WatersParse8(benchmark::State& state) {
@@ -131,13 +170,16 @@ void BM_MsExportCsv(benchmark::State& state) {
     const auto file = chemstation::parse_ms(ms_path(), 0);
     const fs::path target = work_folder() / "MSD1.csv";
     for (auto _ : state) {
-        file->export_csv(target);
+        file.export_csv(target);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(target)));
 }
 
 BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChParse81)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChOutputFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond);
@@ -149,7 +191,7 @@ std::size_t matrix_bytes(const DataFile& file) {
 
 // Child process: parse once and exit, so its peak resident size belongs to that parse alone.
 int parse_once(const std::string& kind, const fs::path& path) {
-    const auto file = kind == "ms" ? *chemstation::parse_ms(path, 0) : masslynx::parse_function(path, 0, '+');
+    const auto file = kind == "ms" ? chemstation::parse_ms(path, 0) : masslynx::parse_function(path, 0, '+');
     std::printf("%-6s file %6.1f MB, output matrix %6.1f MB", kind.c_str(), fs::file_size(path) / 1e6,
                 matrix_bytes(file) / 1e6);
     std::fflush(stdout);

@@ -11,7 +11,7 @@
 namespace elutra::corvane {
 namespace {
 
-constexpr std::array<std::string_view, 5> detector_names = {"UV", "MS", "FID", "CAD", "ELSD"};
+constexpr std::array<std::string_view, 7> detector_names = {"UV", "MS", "FID", "TCD", "RID", "CAD", "ELSD"};
 
 // Whether a stored label equals a requested one. Float labels compare at their own
 // width, as 0.1 requested finds a stored 32-bit 0.1; text matches only text.

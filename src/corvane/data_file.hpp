@@ -24,7 +24,7 @@ using LabelList = std::vector<Label>;
 
 class DataFile {
 public:
-    // detector: "UV", "MS", "FID", "CAD", "ELSD" or absent for analog data. Fails with
+    // detector: "UV", "MS", "FID", "TCD", "RID", "CAD", "ELSD" or absent for analog data. Fails with
     // "Wrong argument parameters for DataFile." for another detector or text retention times.
     DataFile(const std::filesystem::path& path, std::optional<std::string> detector, Array xlabels, Array ylabels,
              Matrix data, Metadata metadata);

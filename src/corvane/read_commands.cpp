@@ -24,6 +24,14 @@ void run_read(const ReadOptions& options) {
     const auto directory = read(options.path, options.prec, options.hrms,
                                 options.files.empty() ? std::nullopt : std::optional(options.files));
     std::cout << directory.get_info();
+    // Analog traces (pressure, unnamed signals) are written as CSV too, so the summary shows them.
+    if (!directory.analog.empty()) {
+        std::cout << "Analog data (no detector):\n";
+        for (const auto& file : directory.analog) {
+            std::cout << file->get_info();
+        }
+        std::cout << '\n';
+    }
     if (options.csv_folder.empty()) {
         return;
     }

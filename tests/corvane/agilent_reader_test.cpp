@@ -188,6 +188,14 @@ TEST_F(AgilentTest, MassHunterSchemaAndCorruptRecords) {
         }
     }
 
+    // A scan-only layout (triple quadrupole) has no profile fields to read.
+    fixtures::write_masshunter(acq, {{0.25, 10.0, 0.5, {1, 2, 3}, 2.0, 10.0}});
+    std::string scan_only = io::read_text_file(acq / "MSScan.xsd");
+    scan_only.replace(scan_only.find("UncompressedByteCount"), 21, "OtherCount");
+    fixtures::write_text(acq / "MSScan.xsd", scan_only);
+    EXPECT_THAT([&] { (void)masshunter::parse_msdata(acq); },
+                ThrowsMessage<ParseError>(HasSubstr("this MassHunter layout (no profile spectra")));
+
     // A point count in a floating-point field: so large that four bytes per point wrap around, negative,
     // or not a number.
     for (const float points : {0x1p62F, -1.0F, std::numeric_limits<float>::quiet_NaN()}) {
@@ -264,6 +272,8 @@ TEST_F(AgilentTest, ReadCommandsPrintSummariesAndWriteCsv) {
     EXPECT_THAT(printed, HasSubstr("Directory Metadata: {'vendor': 'Agilent', 'date': '12-Mar-2021', 'vialpos': '91'}"));
     EXPECT_THAT(printed, HasSubstr("\n-------\nDAD1.UV\n-------\n"));
     EXPECT_THAT(printed, HasSubstr("Wrote " + (out / "PRESS.CH.csv").string()));
+    // The analog pressure trace is written as CSV, so the summary shows it too.
+    EXPECT_THAT(printed, HasSubstr("Analog data (no detector):\n\n--------\nPRESS.CH\n--------\nDetector: None\n"));
     EXPECT_EQ(io::read_text_file(out / "MSD1.MS.csv"),
               "RT (min),50.0,51.0\n0.0033333333333333335,1520,96\n0.006666666666666667,7,0\n");
     EXPECT_EQ(io::read_text_file(out / "PRESS.CH.csv"), "RT (min),\n0.0,5.0\n1.0,6.0\n");

@@ -278,6 +278,25 @@ TEST_F(MasslynxTest, SideFileRules) {
     EXPECT_THROW((void)parse_metadata(folder.path()), ParseError);
 }
 
+// A function table with more records than data files: the message names the missing files.
+TEST_F(MasslynxTest, MissingFunctionFilesAreNamed) {
+    write("_FUNCTNS.INF", Bytes(3 * 416));
+    try {
+        (void)parse_spectrum(folder.path());
+        ADD_FAILURE() << "no error";
+    } catch (const FileNotFound& error) {
+        EXPECT_THAT(error.what(), HasSubstr("describes 3 functions, but their data files _FUNC001.DAT, "
+                                            "_FUNC002.DAT, _FUNC003.DAT are missing."));
+    }
+    function("002", 2, {1}, Bytes(2));
+    EXPECT_THAT([&] { (void)parse_spectrum(folder.path()); },
+                ::testing::ThrowsMessage<FileNotFound>(HasSubstr("data files _FUNC001.DAT, _FUNC003.DAT are missing")));
+    // An analog file cut inside a (time, value) pair.
+    write("_CHRO001.DAT", Bytes(128 + 8 * 3 + 5));
+    EXPECT_THAT([&] { (void)parse_chrodat(folder / "_CHRO001.DAT", "Pressure"); },
+                ::testing::ThrowsMessage<ParseError>(HasSubstr("29 bytes, not a whole number of 8-byte")));
+}
+
 // Files cut short or with counts that promise more than is there: each is a ParseError
 // naming the file and what was being read.
 TEST_F(MasslynxTest, TruncationTable) {

@@ -20,31 +20,33 @@ namespace elutra::corvane::chemstation {
 using HeaderOffsets = std::vector<std::pair<std::string, std::size_t>>;
 using RequestedFiles = std::optional<std::vector<std::string>>;
 
-// Header string: a length byte n, then n * gap bytes of which every gap-th is kept,
-// decoded as UTF-8 and trimmed. Invalid UTF-8 gives the empty text.
+// Header string: a length byte n, then n * gap bytes of which every gap-th is kept, and trimmed.
+// Old headers are Latin-1: a byte that is not part of well-formed UTF-8 is read as its Latin-1 character.
 [[nodiscard]] std::string read_string(const ByteReader& f, std::size_t offset, int gap = 2);
 // Every non-empty header string, under its key, in the order of offsets.
 [[nodiscard]] Metadata read_header(const ByteReader& f, const HeaderOffsets& offsets, int gap = 2);
 
 // Delta blocks: marker 16, a count byte, then BE 16-bit steps (-32768 escapes to a BE 32-bit value).
+// The blocks end at a marker that is not 16; anything but zero padding after it is damage.
 [[nodiscard]] std::vector<std::int64_t> decode_delta(const ByteReader& f, std::size_t offset);
 // Double-delta entries from offset to the end of the file.
 [[nodiscard]] std::vector<std::int64_t> decode_double_delta(const ByteReader& f, std::size_t offset);
 
-// Signal files. Absent for an unknown header string (or a "130"/"30" file without points).
-[[nodiscard]] std::optional<DataFile> parse_ch(const std::filesystem::path& path);
-[[nodiscard]] std::optional<DataFile> parse_ch_fid(const std::filesystem::path& path, const std::string& head);
-[[nodiscard]] std::optional<DataFile> parse_ch_other(const std::filesystem::path& path, const std::string& head);
+// Signal files of versions "8", "30", "81", "130", "179" and "181". Any other version, a damaged
+// header or data that stop before the file ends fail with a message naming the file.
+[[nodiscard]] DataFile parse_ch(const std::filesystem::path& path);
+// "unsupported ChemStation file version N: <file>".
+[[nodiscard]] std::string unsupported_version(const std::string& head, const std::filesystem::path& path);
 
-// UV spectra. Absent for an unknown header or file-type string.
-[[nodiscard]] std::optional<DataFile> parse_uv(const std::filesystem::path& path);
-// A .uv file whose spectrum count is still 0 (acquisition not finished).
-[[nodiscard]] std::optional<DataFile> parse_uv_partial(const std::filesystem::path& path);
+// UV spectra of version "131". Any other version or file type fails.
+[[nodiscard]] DataFile parse_uv(const std::filesystem::path& path);
+// A .uv file whose spectrum count is still 0 (acquisition not finished); fails when no spectrum follows.
+[[nodiscard]] DataFile parse_uv_partial(const std::filesystem::path& path);
 
 // MS scans; m/z labels rounded to prec decimals.
-[[nodiscard]] std::optional<DataFile> parse_ms(const std::filesystem::path& path, int prec = 0);
-// An unfinished LC .ms file (no file mark yet).
-[[nodiscard]] std::optional<DataFile> parse_ms_partial(const std::filesystem::path& path, int prec = 0);
+[[nodiscard]] DataFile parse_ms(const std::filesystem::path& path, int prec = 0);
+// An unfinished LC .ms file (no file mark yet); fails when it is neither that nor holds a scan.
+[[nodiscard]] DataFile parse_ms_partial(const std::filesystem::path& path, int prec = 0);
 
 // Dispatch by lower-cased extension: .ch, .uv, .ms; anything else is absent.
 [[nodiscard]] std::optional<DataFile> parse_file(const std::filesystem::path& path, int prec = 0);

@@ -19,6 +19,20 @@ constexpr std::uint8_t delta_block_marker = 16;
 constexpr std::int16_t delta_escape = -32768;
 constexpr std::int16_t double_delta_escape = 32767;
 
+// The blocks stopped at `at`: a flipped marker there would silently drop the rest of the trace.
+void check_padding(const ByteReader& f, std::size_t at, std::size_t decoded) {
+    const unsigned char* begin = f.data() + at;
+    const unsigned char* end = f.data() + f.size();
+    const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin),
+                                   [](unsigned char byte) { return byte != 0; });
+    if (last.base() != begin) {
+        throw ParseError(f.describe("the delta blocks stop after " + std::to_string(decoded) + " points at offset " +
+                                    std::to_string(at) + ", where a block marker 16 was expected and " +
+                                    std::to_string(*begin) + " found, but the data go on to offset " +
+                                    std::to_string(last.base() - f.data()) + ": the file is damaged."));
+    }
+}
+
 }  // namespace
 
 std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
@@ -30,10 +44,7 @@ std::string read_string(const ByteReader& f, std::size_t offset, int gap) {
     for (std::size_t i = 0; i < length; ++i) {
         text += static_cast<char>(bytes[i * step]);
     }
-    if (!io::is_valid_utf8(text)) {
-        return {};
-    }
-    return std::string(io::trim(text));
+    return std::string(io::trim(io::to_valid_utf8(text)));
 }
 
 Metadata read_header(const ByteReader& f, const HeaderOffsets& offsets, int gap) {
@@ -66,6 +77,7 @@ std::vector<std::int64_t> decode_delta(const ByteReader& f, std::size_t offset) 
             points.push_back(value);
         }
     }
+    check_padding(f, at, points.size());
     return points;
 }
 
@@ -124,9 +136,11 @@ std::optional<DataFile> parse_file(const fs::path& path, int prec) {
 std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const RequestedFiles& requested_files) {
     std::vector<DataFile> files;
     const bool restricted = requested_files && !requested_files->empty();
+    std::vector<std::string> unmatched = restricted ? *requested_files : std::vector<std::string>{};
     for (const auto& entry : io::sorted_entries(path)) {
-        if (restricted && std::find(requested_files->begin(), requested_files->end(),
-                                    lower_case(entry.filename().string())) == requested_files->end()) {
+        const std::string name = lower_case(entry.filename().string());
+        std::erase(unmatched, name);
+        if (restricted && std::find(requested_files->begin(), requested_files->end(), name) == requested_files->end()) {
             continue;
         }
         if (!fs::is_regular_file(entry)) {
@@ -135,6 +149,10 @@ std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const Reque
         if (auto file = parse_file(entry, prec)) {
             files.push_back(std::move(*file));
         }
+    }
+    // A misspelt name would otherwise give an empty directory that looks read.
+    if (!unmatched.empty()) {
+        throw FileNotFound(path.string() + ": the requested file " + unmatched.front() + " is not there.");
     }
     return files;
 }

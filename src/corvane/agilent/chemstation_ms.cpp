@@ -90,21 +90,32 @@ DataFile ms_file(const ByteReader& f, const std::vector<Scan>& scans, int prec) 
                     read_header(f, ms_strings, 1));
 }
 
+// The LC header's count is a BE 32-bit word at 278. Other headers (GC/MS, and those whose type text is
+// empty) keep a LE 16-bit count at 322, but some leave it 0 and hold the count at 278 only: that one
+// is taken when the 16-bit count is 0 or more scans than the file can hold.
+std::size_t scan_count(const ByteReader& f, std::size_t first_scan) {
+    const std::size_t count_278 = f.be<std::uint32_t>(lc_scan_count_offset, "the number of scans");
+    if (read_string(f, file_type_offset, 1) == "MSD Spectral File") {
+        return count_278;
+    }
+    const std::size_t count_322 = f.le<std::uint16_t>(gc_scan_count_offset, "the number of scans");
+    const std::size_t room = first_scan <= f.size() ? (f.size() - first_scan) / scan_fixed_bytes : 0;
+    return count_322 == 0 || count_322 > room ? count_278 : count_322;
+}
+
 }  // namespace
 
-std::optional<DataFile> parse_ms(const fs::path& path, int prec) {
+DataFile parse_ms(const fs::path& path, int prec) {
     const auto f = ByteReader::open(path);
     if (!f.has(0, 4) || f.be<std::uint32_t>(0, "the file mark") != file_mark) {
         return parse_ms_partial(path, prec);
     }
-    const bool lc = read_string(f, file_type_offset, 1) == "MSD Spectral File";
-    const std::size_t count = lc ? f.be<std::uint32_t>(lc_scan_count_offset, "the number of scans")
-                                 : f.le<std::uint16_t>(gc_scan_count_offset, "the number of scans");
     const std::size_t word = f.be<std::uint16_t>(scan_start_word_offset, "the start of the scans");
     if (word == 0) {
         throw ParseError(f.describe("the start of the scans is 0."));
     }
     std::size_t at = 2 * word - 2;
+    const std::size_t count = scan_count(f, at);
     f.require_items(count, scan_fixed_bytes, at, "scans");
     std::vector<Scan> scans(count);
     for (auto& scan : scans) {
@@ -117,17 +128,21 @@ std::optional<DataFile> parse_ms(const fs::path& path, int prec) {
     return ms_file(f, scans, prec);
 }
 
-std::optional<DataFile> parse_ms_partial(const fs::path& path, int prec) {
+DataFile parse_ms_partial(const fs::path& path, int prec) {
     const auto f = ByteReader::open(path);
     if (f.be<std::uint16_t>(scan_start_word_offset, "the start of the scans") != 0) {
-        return std::nullopt;
+        throw ParseError(f.describe("the file does not begin with the mark 01 32 00 00 of a finished .ms file, "
+                                    "nor is it an unfinished one (its start of the scans is not 0): the file is damaged."));
     }
     std::vector<Scan> scans;
     for (std::size_t at = partial_scans_offset; f.has(at, scan_head_bytes);) {
         scans.push_back(read_scan_head(f, at));
         at = scans.back().pair_offset + scans.back().pairs * pair_bytes + scan_trailer;
     }
-    if (!scans.empty() && scans.back().pairs > 0) {
+    if (scans.empty()) {
+        throw ParseError(f.describe("the unfinished file holds no scan yet."));
+    }
+    if (scans.back().pairs > 0) {
         const Scan& last = scans.back();
         f.require(last.pair_offset, last.pairs * pair_bytes, "the pairs of the last unfinished scan");
     }

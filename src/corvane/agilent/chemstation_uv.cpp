@@ -30,12 +30,13 @@ struct UvLayout {
     int gap;
 };
 
+// Version "31" is not read: its spectrum records are laid out otherwise than those of "131",
+// and a reading that does not fit the file would look like damage.
 const UvLayout layout_131{3085,
                           4096,
-                          {{"notebook", 858}, {"date", 2391}, {"method", 2574}, {"unit", 3093},
+                          {{"notebook", 858}, {"operator", 1880}, {"date", 2391}, {"method", 2574}, {"unit", 3093},
                            {"signal", 3136}, {"vialpos", 4055}},
                           2};
-const UvLayout layout_31{318, 512, {{"notebook", 24}, {"date", 178}, {"method", 228}, {"unit", 326}}, 1};
 
 std::vector<std::int64_t> wavelengths(const ByteReader& f, std::size_t record) {
     const int first = f.le<std::uint16_t>(record + record_first_wavelength, "the first wavelength") / wavelength_units;
@@ -86,21 +87,18 @@ DataFile uv_file(const ByteReader& f, std::vector<double> times, std::vector<std
 
 }  // namespace
 
-std::optional<DataFile> parse_uv(const fs::path& path) {
+DataFile parse_uv(const fs::path& path) {
     const auto f = ByteReader::open(path);
     const std::string head = read_string(f, 0, 1);
-    if (head != "131" && head != "31") {
-        return std::nullopt;
+    if (head != "131") {
+        throw ParseError(unsupported_version(head, path));
     }
-    const UvLayout& layout = head == "131" ? layout_131 : layout_31;
-    Coding coding = Coding::delta;
-    if (head == "131") {
-        const std::string file_type = read_string(f, file_type_offset, 2);
-        if (starts_with(file_type, "OL")) {
-            coding = Coding::float64;
-        } else if (!starts_with(file_type, "LC")) {
-            return std::nullopt;
-        }
+    const UvLayout& layout = layout_131;
+    const std::string file_type = read_string(f, file_type_offset, 2);
+    const Coding coding = starts_with(file_type, "OL") ? Coding::float64 : Coding::delta;
+    if (coding == Coding::delta && !starts_with(file_type, "LC")) {
+        throw ParseError(f.describe("unsupported file type \"" + file_type +
+                                    "\" (\"LC\" or \"OL\" spectra were expected)."));
     }
     const std::uint32_t spectra = f.be<std::uint32_t>(spectrum_count_offset, "the number of spectra");
     if (spectra == 0) {
@@ -131,11 +129,12 @@ std::optional<DataFile> parse_uv(const fs::path& path) {
     return uv_file(f, std::move(times), std::move(labels), values, layout);
 }
 
-std::optional<DataFile> parse_uv_partial(const fs::path& path) {
+DataFile parse_uv_partial(const fs::path& path) {
     const auto f = ByteReader::open(path);
     const UvLayout& layout = layout_131;
-    if (!f.has(layout.spectra_offset + record_first_wavelength, 6)) {
-        return std::nullopt;
+    if (!f.has(layout.spectra_offset + record_time, 4)) {
+        throw ParseError(f.describe("the header counts no spectra and none follow it (an acquisition that "
+                                    "stopped before its first spectrum)."));
     }
     auto labels = wavelengths(f, layout.spectra_offset);
     const double factor = f.be<double>(layout.scaling_offset, "the scaling factor");

@@ -79,6 +79,7 @@ public:
         add(types, name, "", 0, schema);
     }
     [[nodiscard]] std::size_t size() const { return _size; }
+    [[nodiscard]] bool has(const std::string& path) const { return _fields.contains(path); }
     [[nodiscard]] FieldSlot field(const std::string& path, const fs::path& schema) const {
         const auto found = _fields.find(path);
         if (found == _fields.end()) {
@@ -125,6 +126,11 @@ struct ScanEntry {
 std::vector<ScanEntry> read_scans(const fs::path& acq_data, std::size_t count) {
     const fs::path schema = acq_data / "MSScan.xsd";
     const RecordLayout layout(read_complex_types(schema), "ScanRecordType", schema);
+    // Triple-quadrupole and other scan-only acquisitions store no profile spectra to read.
+    if (!layout.has("SpectrumParamValues.UncompressedByteCount")) {
+        throw ParseError(acq_data.string() + ": this MassHunter layout (no profile spectra, as in triple-quadrupole "
+                         "data) is not supported; read the folder without --hrms.");
+    }
     const FieldSlot time = layout.field("ScanTime", schema);
     const FieldSlot points = layout.field("SpectrumParamValues.PointCount", schema);
     const FieldSlot offset = layout.field("SpectrumParamValues.SpectrumOffset", schema);

@@ -116,13 +116,39 @@ std::optional<std::string> analog_detector(const std::string& name) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::string analog_file_name(std::size_t channel) {
+// "_FUNC001.DAT", "_CHRO012.DAT".
+std::string numbered_file_name(const char* prefix, std::size_t number) {
     char name[32];
-    std::snprintf(name, sizeof name, "_CHRO%03zu.DAT", channel);
+    std::snprintf(name, sizeof name, "%s%03zu.DAT", prefix, number);
     return name;
 }
+
+// The table has one record per function: when it names more functions than there are data
+// files, those files are missing, and the user needs their names, not a byte count.
+void check_function_table(const fs::path& funcinf, const std::vector<fs::path>& files) {
+    const std::size_t size = fs::file_size(funcinf);
+    if (size % funcinf_record == 0 && size / funcinf_record > files.size()) {
+        std::string missing;
+        for (std::size_t k = 1; k <= size / funcinf_record; ++k) {
+            const std::string name = numbered_file_name("_FUNC", k);
+            if (std::none_of(files.begin(), files.end(), [&](const fs::path& f) { return f.filename() == name; })) {
+                missing += (missing.empty() ? "" : ", ") + name;
+            }
+        }
+        throw FileNotFound(funcinf.parent_path().string() + ": _FUNCTNS.INF describes " +
+                           std::to_string(size / funcinf_record) + " functions, but their data files " + missing +
+                           " are missing.");
+    }
+    if (size != funcinf_record * files.size()) {
+        throw ParseError(funcinf.string() + " holds " + std::to_string(size) + " bytes, not " +
+                         std::to_string(funcinf_record) + " for each of the " + std::to_string(files.size()) +
+                         " functions.");
+    }
+}
+
+}  // namespace
+
+std::string analog_file_name(std::size_t channel) { return numbered_file_name("_CHRO", channel); }
 
 std::vector<fs::path> function_files(const fs::path& path) {
     std::vector<fs::path> files;
@@ -146,11 +172,7 @@ std::vector<DataFile> parse_spectrum(const fs::path& path, int prec, const Reque
     if (!fs::exists(funcinf)) {
         throw FileNotFound(funcinf.string() + " is missing.");
     }
-    if (fs::file_size(funcinf) != funcinf_record * files.size()) {
-        throw ParseError(funcinf.string() + " holds " + std::to_string(fs::file_size(funcinf)) + " bytes, not " +
-                         std::to_string(funcinf_record) + " for each of the " + std::to_string(files.size()) +
-                         " functions.");
-    }
+    check_function_table(funcinf, files);
     std::vector<DataFile> results;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!is_requested(requested_files, files[k].filename().string())) {
@@ -192,6 +214,11 @@ std::optional<DataFile> parse_chrodat(const fs::path& path, const std::string& n
                                       const std::optional<std::string>& unit) {
     const auto f = ByteReader::open(path);
     f.require(0, chrodat_start, "the analog file header");
+    if ((f.size() - chrodat_start) % chrodat_pair != 0) {
+        throw ParseError(f.describe("the analog data hold " + std::to_string(f.size() - chrodat_start) +
+                                    " bytes, not a whole number of 8-byte (time, value) pairs: the file is cut "
+                                    "short or damaged."));
+    }
     const std::size_t pairs = (f.size() - chrodat_start) / chrodat_pair;
     if (pairs == 0) {
         return std::nullopt;
