@@ -86,6 +86,8 @@ void DataConversionPage::_run_conversion() {
     conversion::ConversionResult result;
     {
         const WaitCursor wait;
+        // The converter's progress and warnings reach the page's log, not only the console.
+        const auto routed = route_console_to(log);
         try {
             result = run_data_conversion(input_edit->text().trimmed().toStdString(),
                                          output.empty() ? std::nullopt : std::optional(output),

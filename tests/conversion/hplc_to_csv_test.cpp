@@ -132,7 +132,10 @@ TEST_F(HplcFolder, ABadDirectoryStopsTheConversionAndKeepsEarlierFiles) {
         convert();
         FAIL() << "an MS file the reader does not take is an error, not an empty directory";
     } catch (const ParseError& error) {
-        EXPECT_EQ(std::string(error.what()), (parent / "S02.D").string() + ": MSD1.MS could not be read as MS data.");
+        // The reader names the file and why it cannot be read.
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind((parent / "S02.D" / "MSD1.MS").string() + ": ", 0), 0U) << message;
+        EXPECT_NE(message.find("damaged"), std::string::npos) << message;
     }
 }
 

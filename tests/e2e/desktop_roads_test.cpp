@@ -156,8 +156,10 @@ TEST_F(Desktop, ConvertsTheAgilentFolderToCsvFilesFromTheDataConversionPage) {
     const fs::path converted = work / "converted csv";
     convert(raw, converted);
 
-    EXPECT_EQ(window.data_conversion_page->log->toPlainText().toStdString(),
-              "HPLC conversion exported 3 file(s) to " + converted.string() + ".");
+    const QString log = window.data_conversion_page->log->toPlainText();
+    EXPECT_TRUE(log.startsWith("[1/3] S01.D")) << log.toStdString();  // the progress reaches the window
+    EXPECT_TRUE(log.endsWith(QString::fromStdString("\nHPLC conversion exported 3 file(s) to " + converted.string() + ".")))
+        << log.toStdString();
     for (const auto& sample : three_samples) {
         const fs::path file = converted / (sample + ".csv");
         ASSERT_TRUE(fs::exists(file)) << file;

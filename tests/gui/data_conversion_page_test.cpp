@@ -99,11 +99,14 @@ TEST_F(ConversionPage, IcMsConversionLogsExportedAndSkipped) {
     page.data_type_combo->setCurrentText("IC MS");
     page.input_edit->setText(QString::fromStdString("  " + root.string() + "  "));
     QTest::mouseClick(button_with_text(page, "Run Data Conversion"), Qt::LeftButton);
-    EXPECT_EQ(page.log->toPlainText(),
-              QString::fromStdString("IC MS conversion exported 3 file(s) to " + (root / "Converted Raw Data").string() +
-                                     ".\nSkipped 2 file(s) without a chromatogram table:\n  " +
-                                     (root / "cation" / "x.txt").string() + "\n  " +
-                                     (root / "cation" / "y.txt").string()));
+    // The converter's progress reaches the log first, then the summary.
+    const QString log = page.log->toPlainText();
+    EXPECT_TRUE(log.startsWith("[1/5] ")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QString::fromStdString(
+        "IC MS conversion exported 3 file(s) to " + (root / "Converted Raw Data").string() +
+        ".\nSkipped 2 file(s) without a chromatogram table:\n  " + (root / "cation" / "x.txt").string() + "\n  " +
+        (root / "cation" / "y.txt").string())))
+        << log.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -126,12 +129,14 @@ TEST_F(ConversionPage, KeepGoingListsTheFailuresInTheLogInsteadOfStopping) {
     EXPECT_FALSE(page.keep_going_check->isChecked());  // stopping at the first failure stays the default
     const auto [title, text] = close_box_during([&] { page._run_conversion(); });
     EXPECT_EQ(title, "Data conversion failed");
-    EXPECT_TRUE(page.log->toPlainText().isEmpty());
+    // The log shows the folder that stopped the run, and no summary.
+    EXPECT_EQ(page.log->toPlainText().toStdString(),
+              "[1/1] S01.D: failed: " + (root / "in" / "S01.D").string() + " is not a directory.");
 
     page.keep_going_check->setChecked(true);
     page._run_conversion();
     const QString log = page.log->toPlainText();
-    EXPECT_TRUE(log.startsWith("Warning: no file was exported")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\nWarning: no file was exported")) << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromStdString("Could not convert (1):\n  " + (root / "in" / "S01.D").string() +
                                                     " is not a directory.")))
         << log.toStdString();
