@@ -76,8 +76,6 @@ double strict_median(std::vector<double> values) {
     return numeric::nan_median(values);
 }
 
-// Robust standard deviation of the residual noise from the median absolute deviation of the
-// sample-to-sample changes of the clipped residual.
 // Robust noise deviation of the residual y - b, from the median absolute deviation of its
 // consecutive differences (a smooth baseline error cancels in them); 0 when it cannot be told.
 double noise_sigma(std::span<const double> y, std::span<const double> b) {
@@ -102,8 +100,8 @@ double noise_sigma(std::span<const double> y, std::span<const double> b) {
     return measurable ? mad / std::sqrt(2.0) : 0.0;
 }
 
-// Centre of the noise band of the residual y - b: the median of the samples within 2.5 sigma of
-// the previous estimate, three times over, so that peaks do not pull it up.
+// Centre of the noise band of the residual y - b, trimmed with the noise deviation so that peaks
+// do not pull it up; 0 when the noise cannot be measured.
 double noise_centre(std::span<const double> y, std::span<const double> b, double sigma) {
     std::vector<double> residual;
     residual.reserve(y.size());
@@ -112,24 +110,7 @@ double noise_centre(std::span<const double> y, std::span<const double> b, double
             residual.push_back(y[i] - b[i]);
         }
     }
-    if (residual.empty() || !(sigma > 0.0)) {
-        return 0.0;
-    }
-    double centre = numeric::nan_median(residual);
-    std::vector<double> band;
-    for (int pass = 0; pass < 3; ++pass) {
-        band.clear();
-        for (const double r : residual) {
-            if (std::abs(r - centre) < 2.5 * sigma) {
-                band.push_back(r);
-            }
-        }
-        if (band.empty()) {
-            break;
-        }
-        centre = strict_median(band);
-    }
-    return centre;
+    return sigma > 0.0 ? numeric::noise_band(residual, sigma).centre : 0.0;
 }
 
 // The asymmetric baseline sits on the lower edge of the noise and rises under peaks; the baseline

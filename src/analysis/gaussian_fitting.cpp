@@ -10,7 +10,6 @@
 #include "analysis/boundaries.hpp"
 #include "analysis/bounded_fit.hpp"
 #include "analysis/conditioning.hpp"
-#include "analysis/peak_area.hpp"
 #include "io/ordered_pool.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"

@@ -153,10 +153,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string to_valid_utf8(std::string_view text) {
-    return repaired_utf8(text, [](std::string& out, unsigned char latin1) {
-        out += static_cast<char>(0xC0 | (latin1 >> 6));  // always 0x80 or above here
-        out += static_cast<char>(0x80 | (latin1 & 0x3F));
-    });
+    return repaired_utf8(text, [](std::string& out, unsigned char latin1) { append_utf8(out, latin1); });
 }
 
 std::string drop_invalid_utf8(std::string_view text) {

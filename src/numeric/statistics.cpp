@@ -78,13 +78,14 @@ double median_step(std::span<const double> x) {
     return nan_median(steps);
 }
 
-NoiseBand noise_band(std::span<const double> values) {
+NoiseBand noise_band(std::span<const double> values, std::optional<double> known_deviation) {
     std::vector<double> band;
     for (const double v : values) {
         if (!std::isnan(v)) band.push_back(v);
     }
     if (band.empty()) return {};
-    const auto spread_of = [](const std::vector<double>& kept, double centre) {
+    const auto spread_of = [known_deviation](const std::vector<double>& kept, double centre) {
+        if (known_deviation) return *known_deviation;
         std::vector<double> distance(kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) distance[i] = std::abs(kept[i] - centre);
         return 1.4826 * nan_median(distance);

@@ -1,6 +1,7 @@
 #pragma once
 // Descriptive statistics on sequences of doubles.
 
+#include <optional>
 #include <span>
 
 namespace elutra::numeric {
@@ -26,11 +27,12 @@ double median_step(std::span<const double> x);
 
 // Middle and spread of a noise band that peaks stick out of: the median and the scaled median
 // absolute deviation (1.4826 · MAD), recomputed three times over the values within 2.5 deviations
-// of the previous middle. Both 0 for no defined values.
+// of the previous middle. With a known deviation only the middle is estimated, trimming with it.
+// Both 0 for no defined values.
 struct NoiseBand {
     double centre = 0.0;
     double deviation = 0.0;
 };
-NoiseBand noise_band(std::span<const double> values);
+NoiseBand noise_band(std::span<const double> values, std::optional<double> known_deviation = std::nullopt);
 
 }  // namespace elutra::numeric
