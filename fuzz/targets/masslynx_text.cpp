@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [external, header] = fuzz::split_two(fuzz::as_text(data, size));
     fuzz::write_bytes(raw / "_extern.inf", external);
     fuzz::write_bytes(raw / "_HEADER.TXT", header);
-    fuzz::tolerate_user_errors([&] { (void)corvane::waters::read(raw, 1); });
+    fuzz::tolerate_user_errors([&] { (void)corvane::waters::read(raw, {.prec = 1}); });
     fuzz::tolerate_user_errors([&] { (void)corvane::waters::read_metadata(raw); });
     return 0;
 }

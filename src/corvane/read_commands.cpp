@@ -12,17 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReadOptions {
+struct ReadCommand {
     std::string path;
-    int prec = 0;
-    bool hrms = false;
-    std::vector<std::string> files;
+    ReadOptions options;
     std::string csv_folder;
 };
 
-void run_read(const ReadOptions& options) {
-    const auto directory = read(options.path, options.prec, options.hrms,
-                                options.files.empty() ? std::nullopt : std::optional(options.files));
+void run_read(const ReadCommand& command) {
+    const auto directory = read(command.path, command.options);
     std::cout << directory.get_info();
     // Analog traces (pressure, unnamed signals) are written as CSV too, so the summary shows them.
     if (!directory.analog.empty()) {
@@ -32,12 +29,12 @@ void run_read(const ReadOptions& options) {
         }
         std::cout << '\n';
     }
-    if (options.csv_folder.empty()) {
+    if (command.csv_folder.empty()) {
         return;
     }
-    fs::create_directories(options.csv_folder);
+    fs::create_directories(command.csv_folder);
     for (const auto& file : all_files(directory)) {
-        const fs::path target = fs::path(options.csv_folder) / (file->name + ".csv");
+        const fs::path target = fs::path(command.csv_folder) / (file->name + ".csv");
         file->export_csv(target);
         std::cout << "Wrote " << target.string() << '\n';
     }
@@ -66,15 +63,15 @@ void run_read_metadata(const std::string& path) {
 }  // namespace
 
 void add_read_commands(CLI::App& app) {
-    auto options = std::make_shared<ReadOptions>();
+    auto command = std::make_shared<ReadCommand>();
     auto* read_command = app.add_subcommand("read", "Read an Agilent .D or Waters .raw directory and summarise it");
-    read_command->add_option("path", options->path, "Data directory")->required();
+    read_command->add_option("path", command->path, "Data directory")->required();
     // `read` checks the value itself, with a message that names it.
-    read_command->add_option("--prec", options->prec, "Decimals of the m/z labels (a whole number, 0 or more)");
-    read_command->add_flag("--hrms", options->hrms, "Also read MassHunter high-resolution MS data");
-    read_command->add_option("--file", options->files, "Read only these files (any letter case)");
-    read_command->add_option("--csv", options->csv_folder, "Write each data file's CSV text into this folder");
-    read_command->callback([options] { run_read(*options); });
+    read_command->add_option("--prec", command->options.prec, "Decimals of the m/z labels (a whole number, 0 or more)");
+    read_command->add_flag("--hrms", command->options.hrms, "Also read MassHunter high-resolution MS data");
+    read_command->add_option("--file", command->options.requested_files, "Read only these files (any letter case)");
+    read_command->add_option("--csv", command->csv_folder, "Write each data file's CSV text into this folder");
+    read_command->callback([command] { run_read(*command); });
 
     auto metadata_path = std::make_shared<std::string>();
     auto* metadata_command = app.add_subcommand("read-metadata", "Print a data directory's metadata and data files");

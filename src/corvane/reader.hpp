@@ -1,25 +1,22 @@
 #pragma once
-// The reader's entry points: a data directory is read by the reader of its vendor,
-// told by its extension (".D" Agilent, ".raw" Waters, in any letter case).
+// The reader's entry points: a data directory is read by the first format of the reader
+// list that identifies its path (".D" Agilent, ".raw" Waters, in any letter case).
 
-#include <filesystem>
-#include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
-#include "corvane/data_directory.hpp"
-#include "corvane/directory_metadata.hpp"
+#include "corvane/format_reader.hpp"
 
 namespace elutra::corvane {
 
-// prec: decimals of the m/z labels (>= 0); hrms: also read Agilent MassHunter profile data;
-// requested_files: restrict parsing to these names, compared without regard to case.
-[[nodiscard]] DataDirectory read(const std::string& path, int prec = 0, bool hrms = false,
-                                 std::optional<std::vector<std::string>> requested_files = std::nullopt);
+// Checks the path (an existing directory) and the options, then reads with the path's format.
+[[nodiscard]] DataDirectory read(const std::string& path, const ReadOptions& options = {});
+// No checks: the path's format reads its metadata.
 [[nodiscard]] DirectoryMetadata read_metadata(const std::string& path);
 
-// The text from the last point of the last path component; a leading point does not count,
-// so "RUN01.D/" and ".hidden" have no extension.
-[[nodiscard]] std::string path_extension(const std::string& path);
+// Every format the reader knows, in the order they are asked.
+[[nodiscard]] std::span<const FormatReader> readers();
+// The first format that identifies path; "Corvane cannot read {path}." when none does.
+[[nodiscard]] const FormatReader& find_reader(const std::string& path);
 
 }  // namespace elutra::corvane

@@ -59,7 +59,7 @@ TEST_F(AgilentTest, ReadsEveryDataFileWithDateFromTheFiles) {
     EXPECT_EQ(directory.analog.size(), 1U);
     EXPECT_EQ(directory.get_file("msd1.ms").to_csvstr(),
               "RT (min),50.0,51.0\n0.0033333333333333335,1520,96\n0.006666666666666667,7,0\n");
-    const auto two = read(run.string(), 2, false, std::vector<std::string>{"MSD1.ms"});
+    const auto two = read(run.string(), {.prec = 2, .requested_files = {"MSD1.ms"}});
     ASSERT_EQ(two.datafiles.size(), 1U);
     EXPECT_EQ(two.metadata, (Metadata{{"vendor", "Agilent"}}));  // no data file has a date
 }
@@ -135,13 +135,13 @@ TEST_F(AgilentTest, MassHunterProfileData) {
     EXPECT_EQ(std::get<std::vector<double>>(profile.ylabels), (std::vector<double>{0.0, 1.0, 2.0, 4.0}));
     EXPECT_EQ(profile.to_csvstr(), "RT (min),0.0,1.0,2.0,4.0\n0.25,1,2,0,3\n0.5,0,0,8000000000,0\n");
 
-    const auto with_hrms = read(run.string(), 2, true);
+    const auto with_hrms = read(run.string(), {.prec = 2, .hrms = true});
     EXPECT_EQ(with_hrms.get_detector("MS").size(), 2U);
     EXPECT_EQ(std::get<std::vector<double>>(with_hrms.get_file("MSProfile.bin").ylabels).size(), 4U);
     EXPECT_EQ(read(run.string()).get_detector("ms").size(), 1U);
 
     fs::remove(run / "AcqData" / "MSMassCal.bin");
-    EXPECT_THROW((void)read(run.string(), 0, true), FileNotFound);
+    EXPECT_THROW((void)read(run.string(), {.hrms = true}), FileNotFound);
     fs::remove(run / "AcqData" / "MSProfile.bin");
     EXPECT_TRUE(masshunter::parse_allfiles(run).empty());
 }
@@ -236,7 +236,7 @@ TEST(ReaderTest, EntryChecksAndDispatch) {
               (folder / "none.D").string() + " is not a directory.");
     const std::string too_long = (folder / (std::string(300, 'a') + ".D")).string();  // the system refuses the name
     EXPECT_EQ(message([&] { (void)read(too_long); }), too_long + " is not a directory.");
-    EXPECT_EQ(message([&] { (void)read((folder / "RUN01.d").string(), -1); }), "Invalid precision: -1.");
+    EXPECT_EQ(message([&] { (void)read((folder / "RUN01.d").string(), {.prec = -1}); }), "Invalid precision: -1.");
     EXPECT_EQ(message([&] { (void)read_metadata("x.txt"); }), "Corvane cannot read x.txt.");
 
     EXPECT_EQ(path_extension("a/RUN01.D"), ".D");

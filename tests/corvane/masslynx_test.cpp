@@ -224,7 +224,7 @@ TEST_F(MasslynxTest, DirectoryWithPolarityCalibrationAnalogAndMetadata) {
     write("_CHRO001.DAT", fixtures::chro_dat({{0.1F, 1.5F}, {0.2F, 2.5F}}));
     write("_CHRO002.DAT", fixtures::chro_dat({{0.1F, 100.0F}}));
 
-    const auto directory = waters::read(folder.path(), 1);
+    const auto directory = waters::read(folder.path(), {.prec = 1});
     EXPECT_EQ(directory.metadata,
               (Metadata{{"vendor", "Waters"}, {"date", "12-Mar-2021 14:05:33"}, {"vialpos", "2:5"}}));
     ASSERT_EQ(directory.datafiles.size(), 3U);
@@ -244,7 +244,7 @@ TEST_F(MasslynxTest, DirectoryWithPolarityCalibrationAnalogAndMetadata) {
     write("FLOW.INF", fixtures::chroms_inf({"Flow$C$CC$C$"}));  // one removal pass: "$CC$" forms anew
     EXPECT_EQ(masslynx::parse_chroinf(folder / "FLOW.INF").at(0).name, "Flow$CC$");
 
-    const auto only = waters::read(folder.path(), 0, std::vector<std::string>{"_func002.dat"});
+    const auto only = waters::read(folder.path(), {.requested_files = {"_func002.dat"}});
     ASSERT_EQ(only.datafiles.size(), 1U);
     EXPECT_EQ(only.datafiles[0]->detector, "UV");
 

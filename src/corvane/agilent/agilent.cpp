@@ -1,15 +1,18 @@
 #include "corvane/agilent/agilent.hpp"
 
 #include "corvane/agilent/masshunter.hpp"
-#include "corvane/text_util.hpp"
 #include "io/folder_listing.hpp"
 
 namespace elutra::corvane::agilent {
 namespace fs = std::filesystem;
 
-DataDirectory read(const fs::path& path, int prec, bool hrms, const chemstation::RequestedFiles& requested_files) {
-    auto files = chemstation::parse_allfiles(path, prec, requested_files);
-    if (hrms) {
+bool identify(const std::string& path) {
+    return upper_case(path_extension(path)) == ".D";
+}
+
+DataDirectory read(const fs::path& path, const ReadOptions& options) {
+    auto files = chemstation::parse_allfiles(path, options.prec, options.requested_files);
+    if (options.hrms) {
         // High-resolution labels are always whole numbers, and every profile file is read.
         for (auto& file : masshunter::parse_allfiles(path)) {
             files.push_back(std::move(file));
@@ -27,10 +30,8 @@ DirectoryMetadata read_metadata(const fs::path& path) {
     }
     std::vector<std::string> names;
     for (const auto& entry : io::sorted_entries(path)) {
-        const std::string name = entry.filename().string();
-        const std::string ending = lower_case(name.size() >= 3 ? name.substr(name.size() - 3) : name);
-        if (ending == ".uv" || ending == ".ch" || ending == ".ms") {
-            names.push_back(name);
+        if (std::string name = entry.filename().string(); chemstation::has_data_file_ending(name)) {
+            names.push_back(std::move(name));
         }
     }
     return {std::move(names), std::move(metadata)};

@@ -18,7 +18,6 @@ namespace elutra::corvane::chemstation {
 
 // Metadata key and the offset of its header string, in the order they are stored.
 using HeaderOffsets = std::vector<std::pair<std::string, std::size_t>>;
-using RequestedFiles = std::optional<std::vector<std::string>>;
 
 // Header string: a length byte n, then n * gap bytes of which every gap-th is kept, and trimmed.
 // Old headers are Latin-1: a byte that is not part of well-formed UTF-8 is read as its Latin-1 character.
@@ -50,9 +49,12 @@ using RequestedFiles = std::optional<std::vector<std::string>>;
 
 // Dispatch by lower-cased extension: .ch, .uv, .ms; anything else is absent.
 [[nodiscard]] std::optional<DataFile> parse_file(const std::filesystem::path& path, int prec = 0);
-// Every readable data file of a .D directory, in listing order; requested_files lower-cased.
+// Whether the last characters of a file name, lower-cased, are one of those extensions.
+[[nodiscard]] bool has_data_file_ending(const std::string& name);
+// Every readable data file of a .D directory, in listing order; requested_files lower-cased,
+// empty for every file.
 [[nodiscard]] std::vector<DataFile> parse_allfiles(const std::filesystem::path& path, int prec = 0,
-                                                   const RequestedFiles& requested_files = std::nullopt);
+                                                   const std::vector<std::string>& requested_files = {});
 
 // Directory metadata: "vendor", and "date" and "vialpos" from the data files or the side files.
 [[nodiscard]] Metadata parse_metadata(const std::filesystem::path& path, const std::vector<DataFile>& datafiles);

@@ -3,6 +3,8 @@
 #include "corvane/agilent/chemstation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "corvane/data_directory.hpp"
 #include "corvane/text_util.hpp"
@@ -18,6 +20,17 @@ namespace {
 constexpr std::uint8_t delta_block_marker = 16;
 constexpr std::int16_t delta_escape = -32768;
 constexpr std::int16_t double_delta_escape = 32767;
+
+// The data files of a .D directory, told by their extension.
+struct FileFormat {
+    std::string_view extension;
+    DataFile (*parse)(const fs::path& path, int prec);
+};
+constexpr std::array file_formats{
+    FileFormat{".ch", [](const fs::path& path, int) { return parse_ch(path); }},
+    FileFormat{".uv", [](const fs::path& path, int) { return parse_uv(path); }},
+    FileFormat{".ms", parse_ms},
+};
 
 // The blocks stopped at `at`: a flipped marker there would silently drop the rest of the trace.
 void check_padding(const ByteReader& f, std::size_t at, std::size_t decoded) {
@@ -121,26 +134,30 @@ std::vector<double> retention_times(const ByteReader& f, double start_ms, double
 
 std::optional<DataFile> parse_file(const fs::path& path, int prec) {
     const std::string extension = lower_case(path.extension().string());
-    if (extension == ".ch") {
-        return parse_ch(path);
-    }
-    if (extension == ".uv") {
-        return parse_uv(path);
-    }
-    if (extension == ".ms") {
-        return parse_ms(path, prec);
+    for (const auto& format : file_formats) {
+        if (extension == format.extension) {
+            return format.parse(path, prec);
+        }
     }
     return std::nullopt;
 }
 
-std::vector<DataFile> parse_allfiles(const fs::path& path, int prec, const RequestedFiles& requested_files) {
+bool has_data_file_ending(const std::string& name) {
+    return std::any_of(file_formats.begin(), file_formats.end(), [&](const FileFormat& format) {
+        const std::size_t length = format.extension.size();
+        return lower_case(name.size() >= length ? name.substr(name.size() - length) : name) == format.extension;
+    });
+}
+
+std::vector<DataFile> parse_allfiles(const fs::path& path, int prec,
+                                     const std::vector<std::string>& requested_files) {
     std::vector<DataFile> files;
-    const bool restricted = requested_files && !requested_files->empty();
-    std::vector<std::string> unmatched = restricted ? *requested_files : std::vector<std::string>{};
+    const bool restricted = !requested_files.empty();
+    std::vector<std::string> unmatched = requested_files;
     for (const auto& entry : io::sorted_entries(path)) {
         const std::string name = lower_case(entry.filename().string());
         std::erase(unmatched, name);
-        if (restricted && std::find(requested_files->begin(), requested_files->end(), name) == requested_files->end()) {
+        if (restricted && std::find(requested_files.begin(), requested_files.end(), name) == requested_files.end()) {
             continue;
         }
         if (!fs::is_regular_file(entry)) {

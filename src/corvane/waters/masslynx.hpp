@@ -11,8 +11,6 @@
 
 namespace elutra::corvane::masslynx {
 
-using RequestedFiles = std::optional<std::vector<std::string>>;
-
 struct FunctionIndex {
     std::vector<float> times;                // minutes
     std::vector<std::uint32_t> pair_counts;  // pairs per scan
@@ -51,10 +49,11 @@ struct FunctionData {
 [[nodiscard]] double calc_frac(std::uint64_t keyfrac_bits, unsigned num_bits);
 
 // --- directory -----------------------------------------------------------------------------
+// requested_files: lower-cased names to parse, empty for every file.
 [[nodiscard]] std::vector<DataFile> parse_spectrum(const std::filesystem::path& path, int prec = 0,
-                                                   const RequestedFiles& requested_files = std::nullopt);
+                                                   const std::vector<std::string>& requested_files = {});
 [[nodiscard]] std::vector<DataFile> parse_analog(const std::filesystem::path& path,
-                                                 const RequestedFiles& requested_files = std::nullopt);
+                                                 const std::vector<std::string>& requested_files = {});
 [[nodiscard]] std::vector<ChannelEntry> parse_chroinf(const std::filesystem::path& path);
 [[nodiscard]] std::optional<DataFile> parse_chrodat(const std::filesystem::path& path, const std::string& name,
                                                     const std::optional<std::string>& unit = std::nullopt);

@@ -33,9 +33,9 @@ bool is_function_file(const std::string& name) {
            name.substr(9) == "DAT";
 }
 
-bool is_requested(const RequestedFiles& requested_files, const std::string& name) {
-    return !requested_files || requested_files->empty() ||
-           std::find(requested_files->begin(), requested_files->end(), lower_case(name)) != requested_files->end();
+bool is_requested(const std::vector<std::string>& requested_files, const std::string& name) {
+    return requested_files.empty() ||
+           std::find(requested_files.begin(), requested_files.end(), lower_case(name)) != requested_files.end();
 }
 
 std::vector<std::string> text_lines(const fs::path& path) { return split_lines(io::read_text_file(path)); }
@@ -160,7 +160,8 @@ std::vector<fs::path> function_files(const fs::path& path) {
     return files;
 }
 
-std::vector<DataFile> parse_spectrum(const fs::path& path, int prec, const RequestedFiles& requested_files) {
+std::vector<DataFile> parse_spectrum(const fs::path& path, int prec,
+                                     const std::vector<std::string>& requested_files) {
     std::vector<char> polarities;
     std::vector<std::vector<double>> calibrations;
     if (fs::exists(path / "_extern.inf")) {
@@ -238,7 +239,7 @@ std::optional<DataFile> parse_chrodat(const fs::path& path, const std::string& n
                     std::move(metadata));
 }
 
-std::vector<DataFile> parse_analog(const fs::path& path, const RequestedFiles& requested_files) {
+std::vector<DataFile> parse_analog(const fs::path& path, const std::vector<std::string>& requested_files) {
     if (!fs::exists(path / "_CHROMS.INF")) {
         return {};
     }

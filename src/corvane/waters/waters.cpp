@@ -3,9 +3,13 @@
 namespace elutra::corvane::waters {
 namespace fs = std::filesystem;
 
-DataDirectory read(const fs::path& path, int prec, const masslynx::RequestedFiles& requested_files) {
-    auto files = masslynx::parse_spectrum(path, prec, requested_files);
-    for (auto& file : masslynx::parse_analog(path, requested_files)) {
+bool identify(const std::string& path) {
+    return lower_case(path_extension(path)) == ".raw";
+}
+
+DataDirectory read(const fs::path& path, const ReadOptions& options) {
+    auto files = masslynx::parse_spectrum(path, options.prec, options.requested_files);
+    for (auto& file : masslynx::parse_analog(path, options.requested_files)) {
         files.push_back(std::move(file));
     }
     return DataDirectory(path, std::move(files), masslynx::parse_metadata(path));
