@@ -1,4 +1,4 @@
-#include "fid/peak_labels.hpp"
+#include "fid/window/peak_labels.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

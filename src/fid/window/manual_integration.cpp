@@ -1,4 +1,4 @@
-#include "fid/manual_integration.hpp"
+#include "fid/window/manual_integration.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "fid/model_choice.hpp"
 #include "io/error.hpp"
+#include "numeric/baseline_estimate.hpp"
 #include "numeric/statistics.hpp"
 
 namespace elutra::fid {
@@ -232,8 +233,10 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
     }
     const SmoothingParams& sp = settings.fit.smoothing_params;
     std::vector<double> smoothed = smoother(y, sp.window, sp.order);
-    for (double& v : smoothed) v = std::max(v, 0.0);
-    const BaselineResult base = baseline(x, smoothed, manual_baseline_degree, 1000, 0.0001);
+    numeric::clip_negative(smoothed);
+    const numeric::BaselineEstimate base = numeric::estimate_baseline(
+        x, smoothed,
+        {.method = numeric::BaselineMethod::modified_polynomial, .polynomial_degree = manual_baseline_degree});
     std::vector<double> corrected(smoothed.size());
     std::transform(smoothed.begin(), smoothed.end(), base.baseline.begin(), corrected.begin(), std::minus<>());
     numeric::Peaks peaks = detect_peaks(corrected, settings.minimum_peak_amplitude.value_or(base.threshold),
