@@ -60,7 +60,7 @@ PreparedPeak prepared_peak() {
             signal.push_back(c.signal[i]);
         }
     }
-    std::vector<double> smoothed = fid::smoother(signal, 35, 3);
+    std::vector<double> smoothed = numeric::smoother(signal, 35, 3, fid::smoothing_window);
     numeric::clip_negative(smoothed);
     const auto base = numeric::estimate_baseline(p.x, smoothed, {.method = numeric::BaselineMethod::modified_polynomial});
     for (std::size_t i = 0; i < smoothed.size(); ++i) p.y.push_back(std::max(smoothed[i] - base.baseline[i], 0.0));

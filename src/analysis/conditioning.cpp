@@ -6,7 +6,7 @@
 
 #include "io/error.hpp"
 #include "numeric/baseline_estimate.hpp"
-#include "numeric/savgol.hpp"
+#include "numeric/smoothing.hpp"
 
 namespace elutra::analysis {
 namespace {
@@ -21,24 +21,9 @@ double prominence_in_force(double pk_pr, double sigma, double threshold) {
 
 }  // namespace
 
-std::vector<double> smoother(std::span<const double> y, const SmoothingParams& params) {
-    if (y.size() > params.window) {
-        return numeric::savgol_filter(y, params.window, params.order);
-    }
-    return {y.begin(), y.end()};
-}
-
-std::pair<std::vector<double>, std::vector<double>> forward_derivative(std::span<const double> x,
-                                                                       std::span<const double> y) {
-    if (x.size() != y.size()) {
-        throw ValueError(fmt::format("Length mismatch: x={} y={}", x.size(), y.size()));
-    }
-    const std::size_t m = x.empty() ? 0 : x.size() - 1;
-    std::vector<double> slopes(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        slopes[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
-    }
-    return {std::move(slopes), std::vector<double>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(m))};
+std::vector<double> smooth_trace(std::span<const double> y, const SmoothingParams& params) {
+    return numeric::smoother(y, static_cast<long>(params.window), static_cast<long>(params.order),
+                             numeric::SmoothingWindow::as_given);
 }
 
 std::vector<std::size_t> find_valleys(std::span<const double> y, std::span<const std::size_t> peaks,
@@ -92,7 +77,7 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     if (settings.clip_negative_amplitudes) {
         numeric::clip_negative(trace.y_bcorr);
     }
-    trace.y_filtered = smoother(trace.y_bcorr, settings.smoothing_params);
+    trace.y_filtered = smooth_trace(trace.y_bcorr, settings.smoothing_params);
     trace.peak_properties = numeric::find_peaks(
         trace.y_filtered,
         {trace.threshold, settings.max_peak_amp,

@@ -13,12 +13,9 @@
 
 namespace elutra::analysis {
 
-// Savitzky–Golay smoothing over sample positions; y unchanged when it is not longer than the window.
-std::vector<double> smoother(std::span<const double> y, const SmoothingParams& params);
-
-// Slopes (y[i+1] - y[i]) / (x[i+1] - x[i]) and x without its last element.
-std::pair<std::vector<double>, std::vector<double>> forward_derivative(std::span<const double> x,
-                                                                       std::span<const double> y);
+// The analyzer's smoother: numeric::smoother with the window as given, so that sequences not longer
+// than the window come back unchanged.
+std::vector<double> smooth_trace(std::span<const double> y, const SmoothingParams& params);
 
 // Valleys between consecutive peaks (one fewer than the peaks), or, with a peak of interest,
 // [left valley, right valley] of that peak (the peak itself on a side without a neighbour).

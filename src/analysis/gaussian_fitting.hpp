@@ -12,9 +12,6 @@
 
 namespace elutra::analysis {
 
-// Sum of Gaussians over consecutive (amp, cen, wid) triples of p.
-std::vector<double> multigaussian(std::span<const double> x, std::span<const double> p);
-
 // Deviation of the Gaussian with the smoothed height and curvature at position i; absent at the
 // ends or where the smoothed curve is not concave.
 std::optional<double> _sigma_from_curvature(std::span<const double> x, std::span<const double> y,

@@ -25,12 +25,6 @@ double peak_area_distribution(std::span<const double> params, std::size_t compon
                               std::span<const double> curve_x, std::span<const double> curve_y,
                               double step, std::size_t min_pts);
 
-std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
-                                    double alpha);
-
-Curve extrapolate_skewed_gaussian(double amp, double cen, double wid, double alpha, double x_min,
-                                  double x_max, double step = 0.001);
-
 struct SkewedFit {
     std::vector<double> x;                 // the fitted segment
     std::vector<double> fitted;            // model values on it

@@ -157,7 +157,7 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         window.corrected = signal;
     } else {
         const SmoothingParams& sp = settings.fit.smoothing_params;
-        window.smoothed = smoother(signal, sp.window, sp.order);
+        window.smoothed = numeric::smoother(signal, sp.window, sp.order, smoothing_window);
         numeric::clip_negative(window.smoothed);
         const numeric::BaselineEstimate base = numeric::estimate_baseline(
             window.x, window.smoothed, {.method = numeric::BaselineMethod::noise_centred_polynomial});

@@ -7,6 +7,7 @@
 #include "io/error.hpp"
 #include "numeric/asls_baseline.hpp"
 #include "numeric/baseline_estimate.hpp"
+#include "numeric/smoothing.hpp"
 #include "numeric/statistics.hpp"
 #include "synthetic.hpp"
 
@@ -17,15 +18,14 @@ using testing::make_chromatogram;
 
 TEST(Smoother, LeavesSequencesNoLongerThanTheWindowUnchanged) {
     const std::vector<double> y{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0};
-    EXPECT_EQ(smoother(y, {9, 3}), y);
+    EXPECT_EQ(smooth_trace(y, {9, 3}), y);
     const std::vector<double> longer{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0, 0.0};
-    EXPECT_NE(smoother(longer, {9, 3}), longer);
+    EXPECT_NE(smooth_trace(longer, {9, 3}), longer);
 }
 
-TEST(ForwardDerivative, GivesSlopesAndTheLeadingTimes) {
-    const auto [slopes, x] = forward_derivative(std::vector{0.0, 0.5, 1.5}, std::vector{1.0, 2.0, 0.0});
+TEST(ForwardDerivative, GivesTheSlopesBetweenNeighbours) {
+    const auto slopes = numeric::forward_derivative(std::vector{0.0, 0.5, 1.5}, std::vector{1.0, 2.0, 0.0});
     EXPECT_THAT(slopes, ::testing::ElementsAre(2.0, -2.0));
-    EXPECT_THAT(x, ::testing::ElementsAre(0.0, 0.5));
 }
 
 TEST(AslsBaseline, ShortSignalIsItsOwnBaselineWithoutNegatives) {

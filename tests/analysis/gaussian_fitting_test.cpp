@@ -6,6 +6,7 @@
 
 #include "analysis/analyzer_core.hpp"
 #include "io/error.hpp"
+#include "numeric/curve_models.hpp"
 #include "synthetic.hpp"
 
 namespace elutra::analysis {
@@ -15,7 +16,7 @@ using testing::PeakShape;
 
 TEST(Multigaussian, SumsTheComponents) {
     const std::vector<double> x{0.0, 1.0};
-    const auto y = multigaussian(x, std::vector{2.0, 0.0, 1.0, 3.0, 1.0, 0.5});
+    const auto y = numeric::multigaussian(x, std::vector{2.0, 0.0, 1.0, 3.0, 1.0, 0.5});
     EXPECT_NEAR(y[0], 2.0 + 3.0 * std::exp(-2.0), 1e-12);
     EXPECT_NEAR(y[1], 2.0 * std::exp(-0.5) + 3.0, 1e-12);
 }

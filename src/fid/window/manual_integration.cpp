@@ -232,7 +232,7 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
                                      plan.lo, plan.hi));
     }
     const SmoothingParams& sp = settings.fit.smoothing_params;
-    std::vector<double> smoothed = smoother(y, sp.window, sp.order);
+    std::vector<double> smoothed = numeric::smoother(y, sp.window, sp.order, smoothing_window);
     numeric::clip_negative(smoothed);
     const numeric::BaselineEstimate base = numeric::estimate_baseline(
         x, smoothed,
