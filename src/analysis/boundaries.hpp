@@ -33,7 +33,7 @@ public:
     // (left, right) positions around the apex where the smoothed slope falls below `tolerance`
     // times its shoulder value, searched within `w_factor` half-height widths of the apex.
     [[nodiscard]] PositionPair boundaries(std::size_t apex, double tolerance = 0.02,
-                                                    double w_factor = 3.0) const;
+                                          double w_factor = 3.0) const;
 
 private:
     std::vector<double> _y_s;

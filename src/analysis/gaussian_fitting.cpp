@@ -299,9 +299,9 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
     return {w0, w_min_abs, hi};
 }
 
-PeakFit fit_gaussians(std::span<const double> x_full, std::span<const double> y_full,
-                      std::size_t selected, std::span<const std::size_t> overlaps,
-                      std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
+PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
+                          std::size_t selected, std::span<const std::size_t> overlaps,
+                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
     return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps);
 }
 

@@ -36,8 +36,8 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 // more than 2 %), and returns the selected component's trimmed curve, area and parameters.
 // trace_peaks are all detected peaks of the trace. Non-convergence only skips an attempt; other
 // fit failures, and no converged model at all, are errors.
-PeakFit fit_gaussians(std::span<const double> x_full, std::span<const double> y_full,
-                      std::size_t selected, std::span<const std::size_t> overlaps,
-                      std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings);
+PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
+                          std::size_t selected, std::span<const std::size_t> overlaps,
+                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings);
 
 }  // namespace elutra::analysis

@@ -225,13 +225,13 @@ bool extents_overlap(TimeRange a, TimeRange b) {
     return a_lo <= b_hi && b_lo <= a_hi;
 }
 
-Neighborhood find_peak_neighborhood_boundaries(std::span<const double> x, std::span<const double> y,
-                                               const numeric::Peaks& peaks,
-                                               std::span<const std::size_t> valleys,
-                                               std::size_t peak_of_interest,
-                                               std::size_t neighborhood_cap,
-                                               const AnalyzerSettings& settings,
-                                               const Diagnostics& diagnostics) {
+Neighborhood find_neighborhood(std::span<const double> x, std::span<const double> y,
+                               const numeric::Peaks& peaks,
+                               std::span<const std::size_t> valleys,
+                               std::size_t peak_of_interest,
+                               std::size_t neighborhood_cap,
+                               const AnalyzerSettings& settings,
+                               const Diagnostics& diagnostics) {
     validate_trace(x, y);
     const std::size_t poi = resolve_peak_of_interest(peak_of_interest, peaks, x.size(), diagnostics);
     ExtentFinder finder(x, y, peaks, valleys, settings, diagnostics);

@@ -60,9 +60,9 @@ PeakFit asymmetric_gaussian_result(const SkewedFit& fit, const SmoothingParams& 
 
 }  // namespace
 
-double peak_area_distribution(std::span<const double> params, std::size_t component,
-                              std::span<const double> curve_x, std::span<const double> curve_y,
-                              double step, std::size_t min_pts) {
+double component_area(std::span<const double> params, std::size_t component,
+                      std::span<const double> curve_x, std::span<const double> curve_y,
+                      double step, std::size_t min_pts) {
     if (curve_x.empty() || curve_x.size() != curve_y.size()) {
         throw ValueError(fmt::format("A curve of {} times and {} values has no area.",
                                      curve_x.size(), curve_y.size()));
@@ -88,10 +88,10 @@ double peak_area_distribution(std::span<const double> params, std::size_t compon
     return x.size() < 2 ? 0.0 : numeric::simpson(y, x);
 }
 
-std::optional<SkewedFit> _fit_asymmetric_gaussian(std::span<const double> x,
-                                                  std::span<const double> y, std::size_t peak,
-                                                  const AnalyzerSettings& settings,
-                                                  double best_error) {
+std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
+                                              std::span<const double> y, std::size_t peak,
+                                              const AnalyzerSettings& settings,
+                                              double best_error) {
     const std::size_t n = std::min(x.size(), y.size());
     if (n < 3) {
         return std::nullopt;
@@ -157,7 +157,7 @@ PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double>
     const std::size_t apex = ys.empty()
         ? 0 : static_cast<std::size_t>(std::max_element(ys.begin(), ys.end()) - ys.begin());
     if (asymmetric && ys.size() >= 3) {
-        if (const auto fit = _fit_asymmetric_gaussian(xs, ys, apex, settings)) {
+        if (const auto fit = _fit_skewed_gaussian(xs, ys, apex, settings)) {
             return asymmetric_gaussian_result(*fit, settings.smoothing_params);
         }
     }

@@ -100,7 +100,7 @@ TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
     // is skipped and the lone Gaussian measures the peak (the whole curve, tails included).
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
     const std::vector<std::size_t> peaks{1000, 1002};
-    const PeakFit fit = fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
+    const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
                                       AnalyzerSettings{});
     EXPECT_EQ(fit.model_type, "Single-Gaussian");
     EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 1e-6 * fit.area);
@@ -111,10 +111,10 @@ TEST(FitGaussians, NoConvergedModelIsAnError) {
     AnalyzerSettings settings;
     settings.gi = 2;
     const std::vector<std::size_t> peaks{1000, 1030};
-    EXPECT_THROW((void)fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings),
+    EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings),
                  FitNotConverged);
     settings.gi = 4000;
-    const PeakFit fit = fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings);
+    const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings);
     EXPECT_EQ(fit.model_type, "Multi-Gaussian");
     EXPECT_NEAR(fit.params[1], 10.0, 1e-4);
     EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 0.002 * fit.area);
@@ -122,7 +122,7 @@ TEST(FitGaussians, NoConvergedModelIsAnError) {
 
 TEST(FitGaussians, SelectedPeakMustBeADetectedPeak) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
-    EXPECT_THROW((void)fit_gaussians(c.x, c.y, 1000, {}, std::vector<std::size_t>{900},
+    EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, {}, std::vector<std::size_t>{900},
                                      AnalyzerSettings{}),
                  ValueError);
 }

@@ -32,9 +32,9 @@ TEST(PeakAreaDistribution, ShortCurvesAreReplacedAroundTheirMiddle) {
         ASSERT_EQ(grid.size(), c.new_points);
         const double expected =
             numeric::simpson(numeric::individual_gaussian(grid, 10.0, 5.0, 0.002), grid);
-        EXPECT_NEAR(peak_area_distribution(params, 1, x, y, 0.001, 21), expected, 1e-12) << c.size;
+        EXPECT_NEAR(component_area(params, 1, x, y, 0.001, 21), expected, 1e-12) << c.size;
     }
-    EXPECT_THROW(peak_area_distribution(params, 1, {}, {}, 0.001, 21), ValueError);
+    EXPECT_THROW(component_area(params, 1, {}, {}, 0.001, 21), ValueError);
 }
 
 TEST(PeakAreaDistribution, LongCurvesAreIntegratedWithUndefinedAndNegativeValuesAsZero) {
@@ -42,13 +42,13 @@ TEST(PeakAreaDistribution, LongCurvesAreIntegratedWithUndefinedAndNegativeValues
     for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] = 0.1 * static_cast<double>(i);
     }
-    EXPECT_NEAR(peak_area_distribution({}, 0, x, y, 0.001, 21), 2.0, 1e-12);
+    EXPECT_NEAR(component_area({}, 0, x, y, 0.001, 21), 2.0, 1e-12);
     y[3] = NAN;
     y[4] = -5.0;
     y[5] = INFINITY;
     std::vector<double> cleaned = y;
     cleaned[3] = cleaned[4] = cleaned[5] = 0.0;
-    EXPECT_NEAR(peak_area_distribution({}, 0, x, y, 0.001, 21), numeric::simpson(cleaned, x), 1e-12);
+    EXPECT_NEAR(component_area({}, 0, x, y, 0.001, 21), numeric::simpson(cleaned, x), 1e-12);
 }
 
 TEST(SkewedGaussian, AlphaZeroIsTheGaussianAndPositiveAlphaLeansLate) {
