@@ -1,7 +1,6 @@
 #pragma once
 // The figure of one automatically integrated FID sample, and the automatic run that saves it.
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 
