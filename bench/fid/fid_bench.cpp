@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "fid/auto_run.hpp"
+#include "fid/window/sample_figure.hpp"
 #include "fid/model_choice.hpp"
 #include "figure/application.hpp"
+#include "numeric/baseline_estimate.hpp"
 #include "numeric/random.hpp"
 #include "synthetic_chromatogram.hpp"
 
@@ -59,9 +60,9 @@ PreparedPeak prepared_peak() {
             signal.push_back(c.signal[i]);
         }
     }
-    std::vector<double> smoothed = fid::smoother(signal, 35, 3);
-    for (double& v : smoothed) v = std::max(v, 0.0);
-    const auto base = fid::baseline(p.x, smoothed);
+    std::vector<double> smoothed = numeric::smoother(signal, 35, 3, fid::smoothing_window);
+    numeric::clip_negative(smoothed);
+    const auto base = numeric::estimate_baseline(p.x, smoothed, {.method = numeric::BaselineMethod::modified_polynomial});
     for (std::size_t i = 0; i < smoothed.size(); ++i) p.y.push_back(std::max(smoothed[i] - base.baseline[i], 0.0));
     p.peaks = fid::detect_peaks(p.y, base.threshold, 0.001);
     const auto match = fid::match_labels(p.x, p.peaks.positions, std::vector<double>{17.0});

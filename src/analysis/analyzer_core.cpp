@@ -64,7 +64,7 @@ std::optional<std::size_t> AnalyzerCore::nearest_peak(std::size_t position, doub
 PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) const {
     const ConditionedTrace& t = trace(position);
     const std::vector<std::size_t> valleys = find_valleys(t.y_corrected, t.peaks());
-    const Neighborhood neighborhood = find_peak_neighborhood_boundaries(
+    const Neighborhood neighborhood = find_neighborhood(
         t.x, t.y_corrected, t.peak_properties, valleys, peak, _settings.max_peaks_for_neighborhood,
         _settings, _diagnostics);
     if (_settings.integrates_directly()) {
@@ -72,7 +72,7 @@ PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) cons
     }
     // Models are fitted to the unclipped signal: clipping the noise at zero lifts the tails of a
     // small peak and widens its fit.
-    return fit_gaussians(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _settings);
+    return fit_selected_peak(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _settings);
 }
 
 bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {

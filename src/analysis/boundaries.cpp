@@ -6,30 +6,30 @@
 
 #include "analysis/conditioning.hpp"
 #include "io/error.hpp"
-#include "numeric/curve_models.hpp"
+#include "numeric/smoothing.hpp"
 
 namespace elutra::analysis {
 
 DerivativeProfile::DerivativeProfile(std::span<const double> x, std::span<const double> y,
                                      const SmoothingParams& smoothing)
-    : _y_s(smoother(y, smoothing)) {
+    : _y_s(smooth_trace(y, smoothing)) {
     if (x.size() != y.size()) {
         throw ValueError(fmt::format("Length mismatch: x={} y={}", x.size(), y.size()));
     }
     if (y.size() < 2) {
         throw ValueError("A boundary search needs at least two samples.");
     }
-    auto [vel, unused] = forward_derivative(x, _y_s);
+    std::vector<double> vel = numeric::forward_derivative(x, _y_s);
     vel.push_back(vel.back());
     for (double& v : vel) {
         if (!std::isfinite(v)) {
             v = 0.0;
         }
     }
-    _vel_s = smoother(vel, smoothing);
+    _vel_s = smooth_trace(vel, smoothing);
 }
 
-PositionPair DerivativeProfile::calculate_boundaries(std::size_t apex, double tolerance,
+PositionPair DerivativeProfile::boundaries(std::size_t apex, double tolerance,
                                                      double w_factor) const {
     const std::size_t n = _y_s.size();
     const std::size_t p = std::min(apex, n - 1);
@@ -76,10 +76,10 @@ PositionPair DerivativeProfile::calculate_boundaries(std::size_t apex, double to
     return {A, B};
 }
 
-PositionPair calculate_boundaries(std::span<const double> x, std::span<const double> y,
+PositionPair derivative_boundaries(std::span<const double> x, std::span<const double> y,
                                   std::size_t apex, const SmoothingParams& smoothing,
                                   double tolerance, double w_factor) {
-    return DerivativeProfile(x, y, smoothing).calculate_boundaries(apex, tolerance, w_factor);
+    return DerivativeProfile(x, y, smoothing).boundaries(apex, tolerance, w_factor);
 }
 
 PositionPair find_peak_boundaries(std::span<const double> x, std::span<const double> y,
@@ -113,77 +113,6 @@ PositionPair find_peak_boundaries(std::span<const double> x, std::span<const dou
         }
     }
     return {left, right};
-}
-
-TimeRange calculate_gaus_extension_limits(double cen, double wid, double factor,
-                                          double max_tail_sigma) {
-    const double sigma = wid * factor;
-    const double tail = sigma * max_tail_sigma;
-    const double lo = cen - sigma - tail;
-    const double hi = cen + sigma + tail;
-    if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi)) {
-        const double half = std::max(1e-06, 0.01 * std::max(std::abs(sigma), 1.0));
-        return {cen - half, cen + half};
-    }
-    return {lo, hi};
-}
-
-std::vector<double> fine_grid(double x_min, double x_max, double step) {
-    const double count = std::ceil((x_max - x_min) / step);
-    if (!(count > 0.0)) {
-        return {};
-    }
-    if (count > 1e8) {
-        throw ValueError(fmt::format("A grid from {} to {} in steps of {} is too large.", x_min,
-                                     x_max, step));
-    }
-    std::vector<double> grid(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < grid.size(); ++k) {
-        grid[k] = x_min + static_cast<double>(k) * step;
-    }
-    return grid;
-}
-
-Curve extrapolate_gaussian(double amp, double cen, double wid, double x_min, double x_max,
-                           double step) {
-    Curve curve{fine_grid(x_min, x_max, step), {}};
-    curve.y = individual_gaussian(curve.x, amp, cen, wid);
-    return curve;
-}
-
-std::vector<double> individual_gaussian(std::span<const double> x, double amp, double cen,
-                                        double wid) {
-    std::vector<double> values(x.size());
-    std::transform(x.begin(), x.end(), values.begin(),
-                   [=](double t) { return numeric::gaussian(t, amp, cen, wid); });
-    return values;
-}
-
-GaussianGuess estimate_initial_gaussian_params(std::span<const double> x, std::span<const double> y,
-                                               std::size_t peak) {
-    if (x.size() != y.size() || peak >= y.size()) {
-        throw ValueError(fmt::format("No start values for peak sample {} of {} samples ({} times).",
-                                     peak, y.size(), x.size()));
-    }
-    GaussianGuess guess{y[peak], x[peak], 0.0};
-    const double half = guess.height / 2.0;
-    std::size_t first = y.size();
-    std::size_t last = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (y[i] >= half) {
-            first = std::min(first, i);
-            last = i;
-            ++count;
-        }
-    }
-    if (count >= 2) {
-        guess.stddev = std::abs(x[last] - x[first]) / (2.0 * std::sqrt(2.0 * std::log(2.0)));
-    } else {
-        const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
-        guess.stddev = (*hi - *lo) / 6.0;
-    }
-    return guess;
 }
 
 std::size_t closest_position(std::span<const double> values, double target) {

@@ -13,42 +13,9 @@
 
 namespace elutra::analysis {
 
-// Savitzky–Golay smoothing over sample positions; y unchanged when it is not longer than the window.
-std::vector<double> smoother(std::span<const double> y, const SmoothingParams& params);
-
-// Slopes (y[i+1] - y[i]) / (x[i+1] - x[i]) and x without its last element.
-std::pair<std::vector<double>, std::vector<double>> forward_derivative(std::span<const double> x,
-                                                                       std::span<const double> y);
-
-struct BaselineInfo {
-    std::size_t iterations = 0;
-    bool converged = true;
-    double last_delta = 0.0;
-    std::vector<double> weights;
-};
-
-struct BaselineResult {
-    std::vector<double> baseline;
-    BaselineInfo info;
-};
-
-// Asymmetric least-squares baseline (Eilers and Boelens), negative values set to 0. Non-finite
-// samples are interpolated first; a signal without any finite sample is a ValueError.
-BaselineResult asls_baseline(std::span<const double> y, double lam = 1000000.0, double p = 0.001,
-                             std::size_t max_iter = 50, double conv_thresh = 1e-06);
-BaselineResult asls(std::span<const double> y, double lam = 1000000.0, double p = 0.002,
-                    std::size_t max_iter = 50);
-
-struct BaselineEstimate {
-    std::vector<double> baseline;
-    double min_peak_amp = 0.0;  // the automatic minimum peak amplitude
-    double noise_sigma = 0.0;   // noise deviation of the corrected signal; 0 when not measurable
-};
-
-// Baseline with a smoothness penalty scaled to the trace length, raised to the centre of the noise
-// band, and the automatic amplitude threshold: five noise deviations, or, where the noise cannot be
-// measured, floors from the dynamic range and the baseline level.
-BaselineEstimate baseline(std::span<const double> x, std::span<const double> y);
+// The analyzer's smoother: numeric::smoother with the window as given, so that sequences not longer
+// than the window come back unchanged.
+std::vector<double> smooth_trace(std::span<const double> y, const SmoothingParams& params);
 
 // Valleys between consecutive peaks (one fewer than the peaks), or, with a peak of interest,
 // [left valley, right valley] of that peak (the peak itself on a side without a neighbour).

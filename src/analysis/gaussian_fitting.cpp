@@ -143,8 +143,8 @@ private:
     }
 
     FitInput multi_input(std::span<const std::size_t> candidates) {
-        const std::size_t left = _profile.calculate_boundaries(candidates.front()).first;
-        const std::size_t right = _profile.calculate_boundaries(candidates.back()).second;
+        const std::size_t left = _profile.boundaries(candidates.front()).first;
+        const std::size_t right = _profile.boundaries(candidates.back()).second;
         FitInput input{candidates.size(), segment(_x, left, right), segment(_y, left, right), {}, {}, {}};
         std::vector<std::size_t> by_time(candidates.begin(), candidates.end());
         std::stable_sort(by_time.begin(), by_time.end(),
@@ -182,14 +182,14 @@ private:
         const double apex = _x[_selected];
         const auto [L, R] = single_segment();
         FitInput input{1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
-        const GaussianGuess guess =
-            estimate_initial_gaussian_params(input.x, input.y, closest_position(input.x, apex));
+        const numeric::GaussianEstimate guess = numeric::estimate_initial_gaussian_params(
+            input.x, input.y, {0, input.x.size() - 1}, closest_position(input.x, apex));
         const double dx = [&] {
             const double step = numeric::median_step(input.x);
             return std::isfinite(step) ? step : 1.0;
         }();
         const auto [w_min_abs, w_max_abs] = width_limits(input.x, dx);
-        const double wid0 = std::clamp(guess.stddev, w_min_abs, w_max_abs);
+        const double wid0 = std::clamp(guess.width, w_min_abs, w_max_abs);
         input.start = {std::max(guess.height, 0.0), apex, wid0};
         input.lower = {0.0, apex - 0.01, w_min_abs};
         input.upper = {std::max(1.0 + _y[_selected], 3.0 * guess.height), apex + 0.01, w_max_abs};
@@ -198,7 +198,7 @@ private:
 
     // Derivative boundaries, each replaced by the valley on its side when that is closer in time.
     [[nodiscard]] PositionPair single_segment() const {
-        const PositionPair derivative = _profile.calculate_boundaries(_selected);
+        const PositionPair derivative = _profile.boundaries(_selected);
         const std::vector<std::size_t> valleys = find_valleys(_y, _trace_peaks, _selected);
         const double apex = _x[_selected];
         auto [L, R] = derivative;
@@ -227,9 +227,10 @@ private:
         }
         result.uncertainties = unc;
         const auto [amp, cen, wid] = result.params;
-        const auto [x_min, x_max] = calculate_gaus_extension_limits(cen, wid, 2.0);
-        Curve curve = extrapolate_gaussian(amp, cen, wid, x_min, x_max, 0.001);
-        const auto [L, R] = calculate_boundaries(curve.x, curve.y,
+        const auto [x_min, x_max] =
+            numeric::calculate_gaus_extension_limits(cen, wid, 2.0, extension_tail_sigma, degenerate_range);
+        Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, x_min, x_max, 0.001);
+        const auto [L, R] = derivative_boundaries(curve.x, curve.y,
                                                  closest_position(curve.x, _x[_selected]),
                                                  _settings.smoothing_params);
         // One extra point before the left boundary, so the shading starts on the baseline.
@@ -265,17 +266,13 @@ private:
 
 }  // namespace
 
-std::vector<double> multigaussian(std::span<const double> x, std::span<const double> p) {
-    return numeric::multi_gaussian_values(x, p);
-}
-
 std::optional<double> _sigma_from_curvature(std::span<const double> x, std::span<const double> y,
                                             std::size_t i, const SmoothingParams& smoothing,
                                             double eps) {
     if (i == 0 || i + 1 >= y.size() || x.size() != y.size()) {
         return std::nullopt;
     }
-    const std::vector<double> ys = smoother(y, smoothing);
+    const std::vector<double> ys = smooth_trace(y, smoothing);
     const double dx1 = x[i] - x[i - 1];
     const double dx2 = x[i + 1] - x[i];
     const double ypp =
@@ -302,9 +299,9 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
     return {w0, w_min_abs, hi};
 }
 
-PeakFit fit_gaussians(std::span<const double> x_full, std::span<const double> y_full,
-                      std::size_t selected, std::span<const std::size_t> overlaps,
-                      std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
+PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
+                          std::size_t selected, std::span<const std::size_t> overlaps,
+                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
     return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps);
 }
 

@@ -12,9 +12,6 @@
 
 namespace elutra::analysis {
 
-// Sum of Gaussians over consecutive (amp, cen, wid) triples of p.
-std::vector<double> multigaussian(std::span<const double> x, std::span<const double> p);
-
 // Deviation of the Gaussian with the smoothed height and curvature at position i; absent at the
 // ends or where the smoothed curve is not concave.
 std::optional<double> _sigma_from_curvature(std::span<const double> x, std::span<const double> y,
@@ -39,8 +36,8 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 // more than 2 %), and returns the selected component's trimmed curve, area and parameters.
 // trace_peaks are all detected peaks of the trace. Non-convergence only skips an attempt; other
 // fit failures, and no converged model at all, are errors.
-PeakFit fit_gaussians(std::span<const double> x_full, std::span<const double> y_full,
-                      std::size_t selected, std::span<const std::size_t> overlaps,
-                      std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings);
+PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
+                          std::size_t selected, std::span<const std::size_t> overlaps,
+                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings);
 
 }  // namespace elutra::analysis

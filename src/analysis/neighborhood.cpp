@@ -120,20 +120,21 @@ private:
     std::optional<std::vector<double>> fit_window(std::size_t p, std::span<const double> xw,
                                                   std::span<const double> yw) const {
         const auto [lo, hi] = std::minmax_element(xw.begin(), xw.end());
-        GaussianGuess guess;
+        numeric::GaussianEstimate guess;
         try {
-            guess = estimate_initial_gaussian_params(xw, yw, closest_position(xw, _x[p]));
-            guess.stddev = std::max(guess.stddev, 1e-06);
+            guess = numeric::estimate_initial_gaussian_params(xw, yw, {0, xw.size() - 1},
+                                                              closest_position(xw, _x[p]));
+            guess.width = std::max(guess.width, 1e-06);
         } catch (const std::exception& error) {
             guess = {_y[p], _x[p], std::max((*hi - *lo) / 6.0, 1e-06)};
             _diag._dbg({{"init_guess_fallback", 1},
                         {"p", p},
                         {"exc", error.what()},
                         {"height", guess.height},
-                        {"mean", guess.mean},
-                        {"stddev", guess.stddev}});
+                        {"mean", guess.centre},
+                        {"stddev", guess.width}});
         }
-        const std::vector<double> start{guess.height, guess.mean, guess.stddev};
+        const std::vector<double> start{guess.height, guess.centre, guess.width};
         const std::vector<double> lower{0.0, *lo, _dx_med};
         const std::vector<double> upper{INFINITY, *hi, (*hi - *lo) / 2.0};
         const auto model = numeric::gaussian_model();
@@ -159,8 +160,9 @@ private:
 
     // The derivative boundaries of the fitted Gaussian on a 0.01-minute grid over cen ± 4 wid.
     TimeRange extent_of_fit(std::size_t p, double amp, double cen, double wid) const {
-        const auto [x_min, x_max] = calculate_gaus_extension_limits(cen, wid, 1.0);
-        const Curve curve = extrapolate_gaussian(amp, cen, wid, x_min, x_max, 0.01);
+        const auto [x_min, x_max] =
+            numeric::calculate_gaus_extension_limits(cen, wid, 1.0, extension_tail_sigma, degenerate_range);
+        const Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, x_min, x_max, 0.01);
         _diag._dbg({{"peak_index", p},
                     {"cen", cen},
                     {"wid", wid},
@@ -169,7 +171,7 @@ private:
                     {"ext_n", curve.x.size()}});
         try {
             const std::size_t apex = closest_position(curve.x, cen);
-            auto [L, R] = calculate_boundaries(curve.x, curve.y, apex, _settings.smoothing_params);
+            auto [L, R] = derivative_boundaries(curve.x, curve.y, apex, _settings.smoothing_params);
             const std::size_t end = curve.x.size() - 1;
             L = std::min(L, end);
             R = std::min(R, end);
@@ -223,13 +225,13 @@ bool extents_overlap(TimeRange a, TimeRange b) {
     return a_lo <= b_hi && b_lo <= a_hi;
 }
 
-Neighborhood find_peak_neighborhood_boundaries(std::span<const double> x, std::span<const double> y,
-                                               const numeric::Peaks& peaks,
-                                               std::span<const std::size_t> valleys,
-                                               std::size_t peak_of_interest,
-                                               std::size_t neighborhood_cap,
-                                               const AnalyzerSettings& settings,
-                                               const Diagnostics& diagnostics) {
+Neighborhood find_neighborhood(std::span<const double> x, std::span<const double> y,
+                               const numeric::Peaks& peaks,
+                               std::span<const std::size_t> valleys,
+                               std::size_t peak_of_interest,
+                               std::size_t neighborhood_cap,
+                               const AnalyzerSettings& settings,
+                               const Diagnostics& diagnostics) {
     validate_trace(x, y);
     const std::size_t poi = resolve_peak_of_interest(peak_of_interest, peaks, x.size(), diagnostics);
     ExtentFinder finder(x, y, peaks, valleys, settings, diagnostics);

@@ -29,14 +29,15 @@ std::array<double, 3> first_uncertainties(const Eigen::MatrixXd& covariance) {
 
 PeakFit asymmetric_gaussian_result(const SkewedFit& fit, const SmoothingParams& smoothing) {
     const auto [amp, cen, sigma, alpha] = fit.params;
-    const auto [x_min, x_max] = calculate_gaus_extension_limits(cen, sigma, 1.5);
-    Curve curve = extrapolate_skewed_gaussian(amp, cen, sigma, alpha, x_min, x_max, 0.0001);
+    const auto [x_min, x_max] =
+        numeric::calculate_gaus_extension_limits(cen, sigma, 1.5, extension_tail_sigma, degenerate_range);
+    Curve curve = numeric::extrapolate_gaussian(amp, cen, sigma, alpha, x_min, x_max, 0.0001);
     if (curve.x.size() >= 3) {
         // The search starts at the curve's maximum: a skewed peak's mode lies away from cen, and
         // starting at cen would stop at the mode and cut off the whole tail.
         const auto mode = static_cast<std::size_t>(
             std::max_element(curve.y.begin(), curve.y.end()) - curve.y.begin());
-        auto [l, r] = calculate_boundaries(curve.x, curve.y, mode, smoothing);
+        auto [l, r] = derivative_boundaries(curve.x, curve.y, mode, smoothing);
         l = l > 0 ? l - 1 : 0;
         r = std::min(r + 1, curve.x.size() - 1);
         if (r > l) {
@@ -59,9 +60,9 @@ PeakFit asymmetric_gaussian_result(const SkewedFit& fit, const SmoothingParams& 
 
 }  // namespace
 
-double peak_area_distribution(std::span<const double> params, std::size_t component,
-                              std::span<const double> curve_x, std::span<const double> curve_y,
-                              double step, std::size_t min_pts) {
+double component_area(std::span<const double> params, std::size_t component,
+                      std::span<const double> curve_x, std::span<const double> curve_y,
+                      double step, std::size_t min_pts) {
     if (curve_x.empty() || curve_x.size() != curve_y.size()) {
         throw ValueError(fmt::format("A curve of {} times and {} values has no area.",
                                      curve_x.size(), curve_y.size()));
@@ -75,8 +76,8 @@ double peak_area_distribution(std::span<const double> params, std::size_t compon
         const double x_mid = x[x.size() / 2];
         const double pad =
             static_cast<double>(min_pts - std::max<std::size_t>(x.size(), 2)) * step / 2.0;
-        x = fine_grid(x_mid - pad, x_mid + pad + step / 2.0, step);
-        y = individual_gaussian(x, params[3 * component], params[3 * component + 1],
+        x = numeric::fine_grid(x_mid - pad, x_mid + pad + step / 2.0, step);
+        y = numeric::individual_gaussian(x, params[3 * component], params[3 * component + 1],
                                 params[3 * component + 2]);
     }
     for (double& v : y) {
@@ -87,33 +88,17 @@ double peak_area_distribution(std::span<const double> params, std::size_t compon
     return x.size() < 2 ? 0.0 : numeric::simpson(y, x);
 }
 
-std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
-                                    double alpha) {
-    std::vector<double> values(x.size());
-    std::transform(x.begin(), x.end(), values.begin(), [=](double t) {
-        return numeric::skewed_gaussian(t, amp, cen, sigma, alpha);
-    });
-    return values;
-}
-
-Curve extrapolate_skewed_gaussian(double amp, double cen, double wid, double alpha, double x_min,
-                                  double x_max, double step) {
-    Curve curve{fine_grid(x_min, x_max, step), {}};
-    curve.y = skewed_gaussian(curve.x, amp, cen, wid, alpha);
-    return curve;
-}
-
-std::optional<SkewedFit> _fit_asymmetric_gaussian(std::span<const double> x,
-                                                  std::span<const double> y, std::size_t peak,
-                                                  const AnalyzerSettings& settings,
-                                                  double best_error) {
+std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
+                                              std::span<const double> y, std::size_t peak,
+                                              const AnalyzerSettings& settings,
+                                              double best_error) {
     const std::size_t n = std::min(x.size(), y.size());
     if (n < 3) {
         return std::nullopt;
     }
     const std::size_t last = n - 1;
     const std::size_t p = std::min(peak, last);
-    auto [L, R] = calculate_boundaries(x.first(n), y.first(n), p, settings.smoothing_params);
+    auto [L, R] = derivative_boundaries(x.first(n), y.first(n), p, settings.smoothing_params);
     L = std::min(L, last);
     R = std::min(R, last);
     if (R < L + 2) {
@@ -125,11 +110,11 @@ std::optional<SkewedFit> _fit_asymmetric_gaussian(std::span<const double> x,
     }
     const auto xs = x.subspan(L, R - L + 1);
     const auto ys = y.subspan(L, R - L + 1);
-    const GaussianGuess guess =
-        estimate_initial_gaussian_params(xs, ys, std::min(p - std::min(p, L), xs.size() - 1));
+    const numeric::GaussianEstimate guess = numeric::estimate_initial_gaussian_params(
+        xs, ys, {0, xs.size() - 1}, std::min(p - std::min(p, L), xs.size() - 1));
     const double amp = std::max(guess.height, 1e-05);
-    const double cen = guess.mean;
-    const double wid = std::max(guess.stddev, 1e-05);
+    const double cen = guess.centre;
+    const double wid = std::max(guess.width, 1e-05);
     const std::vector<double> start{amp, cen, wid, 0.0};
     const std::vector<double> lower{1e-05, cen - 0.1, 1e-05, -10.0};
     const std::vector<double> upper{10.0 * amp, cen + 0.1, 10.0 * wid, 10.0};
@@ -156,7 +141,7 @@ PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double>
     }
     const bool asymmetric = settings.use_asymmetric_peak_integration;
     auto [L, R] = asymmetric ? find_peak_boundaries(x, y, x[selected], settings.pk_sns)
-                             : calculate_boundaries(x, y, selected, settings.smoothing_params);
+                             : derivative_boundaries(x, y, selected, settings.smoothing_params);
     R = std::min(R, x.size() - 1);
     std::vector<double> xs;
     std::vector<double> ys;
@@ -172,7 +157,7 @@ PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double>
     const std::size_t apex = ys.empty()
         ? 0 : static_cast<std::size_t>(std::max_element(ys.begin(), ys.end()) - ys.begin());
     if (asymmetric && ys.size() >= 3) {
-        if (const auto fit = _fit_asymmetric_gaussian(xs, ys, apex, settings)) {
+        if (const auto fit = _fit_skewed_gaussian(xs, ys, apex, settings)) {
             return asymmetric_gaussian_result(*fit, settings.smoothing_params);
         }
     }

@@ -21,15 +21,9 @@ namespace elutra::analysis {
 // shorter than min_pts is replaced by the component evaluated on a grid of min_pts - max(size, 2) + 1
 // points, `step` apart, centred on the curve's middle. Undefined, infinite and negative values count
 // as 0. ValueError for an empty curve or a component outside the parameters.
-double peak_area_distribution(std::span<const double> params, std::size_t component,
-                              std::span<const double> curve_x, std::span<const double> curve_y,
-                              double step, std::size_t min_pts);
-
-std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
-                                    double alpha);
-
-Curve extrapolate_skewed_gaussian(double amp, double cen, double wid, double alpha, double x_min,
-                                  double x_max, double step = 0.001);
+double component_area(std::span<const double> params, std::size_t component,
+                      std::span<const double> curve_x, std::span<const double> curve_y,
+                      double step, std::size_t min_pts);
 
 struct SkewedFit {
     std::vector<double> x;                 // the fitted segment
@@ -42,10 +36,9 @@ struct SkewedFit {
 // Skewed-Gaussian fit between the derivative boundaries around `peak`; absent for fewer than three
 // samples, a segment narrower than three samples, non-convergence, or an error not below
 // best_error.
-std::optional<SkewedFit> _fit_asymmetric_gaussian(
+std::optional<SkewedFit> _fit_skewed_gaussian(
     std::span<const double> x, std::span<const double> y, std::size_t peak,
-    const AnalyzerSettings& settings,
-    double best_error = std::numeric_limits<double>::infinity());
+    const AnalyzerSettings& settings, double best_error = std::numeric_limits<double>::infinity());
 
 // Integrates the selected peak without deconvolution: the measured segment between derivative
 // boundaries ("Direct"), or with asymmetric integration a skewed Gaussian fitted between threshold

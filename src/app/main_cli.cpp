@@ -5,7 +5,7 @@
 #include "conversion/conversion_commands.hpp"
 #include "corvane/read_commands.hpp"
 #include "examples/examples_commands.hpp"
-#include "fid/fid_commands.hpp"
+#include "fid/window/fid_commands.hpp"
 #include "integration/integration_commands.hpp"
 #include "io/error.hpp"
 

@@ -10,30 +10,19 @@
 #include <variant>
 
 #include "fid/model_choice.hpp"
-#include "numeric/vector_state.hpp"
-#include "figure/figure.hpp"
 #include "io/error.hpp"
 #include "io/ordered_pool.hpp"
-#include "numeric/polynomial_baseline.hpp"
+#include "numeric/baseline_estimate.hpp"
 #include "numeric/statistics.hpp"
-#include "numeric/std_distribution.hpp"
+#include "numeric/vector_state.hpp"
 
 namespace elutra::fid {
 
 namespace {
 
-constexpr std::size_t baseline_half_window = 45;
 // The fewest samples a window needs to be integrated at all. (The classification reflects short
 // windows as often as needed, so a window need not be as long as its rolling window.)
 constexpr std::size_t fewest_window_samples = 5;
-constexpr double figure_dpi = 300.0;
-
-// The part of one sample that the integration works on.
-struct SampleWindow {
-    std::vector<double> x;
-    std::vector<double> smoothed;   // smoothed signal, negatives set to 0
-    std::vector<double> corrected;  // smoothed minus baseline, negatives set to 0
-};
 
 const IntegrationMetadata& labelled_metadata(const RunData& data) {
     if (!data.integration_metadata) throw ValueError("The run data has no \"Integration Metadata\".");
@@ -59,10 +48,6 @@ void cut_window(const std::vector<double>& t, const std::vector<double>& s, doub
     }
 }
 
-void clip_negative(std::vector<double>& values) {
-    for (double& v : values) v = std::max(v, 0.0);
-}
-
 std::size_t first_maximum(std::span<const double> values) {
     if (values.empty()) throw ValueError("The fitted curve is empty.");
     return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
@@ -84,7 +69,7 @@ PeakResult peak_record(FitGaussiansResult fit) {
 // a failure is kept and reported for every label that needs them, as a per-label failure.
 class NeighbourhoodBounds {
 public:
-    NeighbourhoodBounds(const SampleWindow& window, const numeric::Peaks& peaks, const FitSettings& settings) {
+    NeighbourhoodBounds(const SampleIntegration& window, const numeric::Peaks& peaks, const FitSettings& settings) {
         try {
             _bounds = peak_extended_bounds(window.x, window.corrected, peaks, settings);
         } catch (const std::exception&) {
@@ -116,73 +101,7 @@ struct LabelChoice {
     std::string text;
 };
 
-void draw_peak(figure::Axes& axes, const Curve& curve, const std::string& label) {
-    axes.fill_between(curve.x, curve.y, {.color = Qt::red, .alpha = 0.5});
-    const std::size_t top = first_maximum(curve.y);
-    figure::TextOptions options;
-    options.ha = figure::HAlign::center;
-    options.va = figure::VAlign::bottom;
-    options.font_size = 8.0;
-    options.box = figure::TextBoxStyle{.alpha = 0.0};
-    axes.text(curve.x[top], 1.05 * curve.y[top], label, options);
-}
-
-void set_view(figure::Axes& axes, std::span<const double> times, const SampleWindow& window,
-              const IntegrationMetadata& meta) {
-    const double m = numeric::mean(times);
-    const double left = *std::min_element(times.begin(), times.end()) - 0.1 * m;
-    const double right = *std::max_element(times.begin(), times.end()) + 0.1 * m;
-    double top = 0.0;
-    for (std::size_t i = 0; i < window.x.size(); ++i) {
-        if (window.x[i] >= left && window.x[i] <= right) top = std::max(top, window.smoothed[i]);
-    }
-    axes.set_xlim(left, right);
-    if (top > 0.0) axes.set_ylim(0.0, 1.1 * top);
-    axes.set_ylabel(*meta.signal_column);
-    axes.set_xlabel(*meta.time_column);
-}
-
 }  // namespace
-
-BaselineResult baseline(std::span<const double>, std::span<const double> y, std::size_t deg,
-                        std::size_t max_it, double tol) {
-    numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, deg, max_it, tol);
-    const std::vector<bool> is_baseline =
-        numeric::std_distribution_mask(fit.clipped, {.half_window = baseline_half_window});
-    std::vector<double> noise;
-    for (std::size_t i = 0; i < fit.clipped.size(); ++i) {
-        if (is_baseline[i]) noise.push_back(fit.clipped[i]);
-    }
-    const double deviation = numeric::standard_deviation(noise, 0);
-    return {std::move(fit.baseline), 2.0 * 3.0 * deviation, deviation};
-}
-
-BaselineResult noise_centred_baseline(std::span<const double> y) {
-    numeric::PolynomialBaseline fit = numeric::modified_polynomial_baseline(y, 5, 1000, 0.0001);
-    // The noise is measured on the signal above the baseline, not on the clipped signal: the
-    // clipped signal follows the baseline, so over a drifting run its spread is the drift, and six
-    // of those deviations hid every small peak. The classification sees the peaks in the residual
-    // and leaves them out.
-    std::vector<double> residual(y.size());
-    for (std::size_t i = 0; i < y.size(); ++i) residual[i] = y[i] - fit.baseline[i];
-    const std::vector<bool> is_baseline =
-        numeric::std_distribution_mask(residual, {.half_window = baseline_half_window});
-    std::vector<double> noise;
-    for (std::size_t i = 0; i < residual.size(); ++i) {
-        if (is_baseline[i]) noise.push_back(residual[i]);
-    }
-    // The polynomial runs along the lower edge of the noise. Left there, the corrected signal stands
-    // on a band of noise that every small peak takes into its area (+10 to +20 % at S/N 15-30), so
-    // the baseline is raised to the middle of the band. Robust estimates keep the tails of peaks
-    // that pass for baseline points from lifting the band. A band farther above the polynomial than
-    // noise above its lower edge means the polynomial missed the baseline (a short window that is
-    // mostly peak); raising it then would cut into peaks.
-    const numeric::NoiseBand band = numeric::noise_band(noise);
-    if (band.centre <= 3.0 * band.deviation) {
-        for (double& b : fit.baseline) b += band.centre;
-    }
-    return {std::move(fit.baseline), 2.0 * 3.0 * band.deviation, band.deviation};
-}
 
 numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence) {
     return numeric::find_peaks(y, {.min_height = height, .max_height = std::nullopt, .min_prominence = prominence});
@@ -213,8 +132,8 @@ std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
     return matches;
 }
 
-RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
-                             std::ostream& out) {
+SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
+                                   std::ostream& out) {
     numeric::clear_upper_vector_state();  // Qt work of the previous sample must not slow this one down
     const IntegrationMetadata& meta = labelled_metadata(data_dict);
     SampleRecord& record = data_dict.samples.at(key);
@@ -222,12 +141,11 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
     const double lo = *std::min_element(times.begin(), times.end()) - window_margin;
     const double hi = *std::max_element(times.begin(), times.end()) + window_margin;
 
-    SampleWindow window;
+    SampleIntegration window;
     std::vector<double> signal;
     cut_window(record.raw_data.column(*meta.time_column), record.raw_data.column(*meta.signal_column), lo,
                hi, window.x, signal);
     ProcessedData& processed = record.processed_data.emplace();
-    std::vector<std::pair<std::string, Curve>> filled;  // drawn once every label is done
 
     if (window.x.size() < fewest_window_samples) {
         // Too little signal to estimate a baseline: nothing can be integrated, but the sample is
@@ -239,9 +157,10 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
         window.corrected = signal;
     } else {
         const SmoothingParams& sp = settings.fit.smoothing_params;
-        window.smoothed = smoother(signal, sp.window, sp.order);
-        clip_negative(window.smoothed);
-        const BaselineResult base = noise_centred_baseline(window.smoothed);
+        window.smoothed = numeric::smoother(signal, sp.window, sp.order, smoothing_window);
+        numeric::clip_negative(window.smoothed);
+        const numeric::BaselineEstimate base = numeric::estimate_baseline(
+            window.x, window.smoothed, {.method = numeric::BaselineMethod::noise_centred_polynomial});
         window.corrected.resize(window.smoothed.size());
         std::transform(window.smoothed.begin(), window.smoothed.end(), base.baseline.begin(),
                        window.corrected.begin(), [](double s, double b) { return std::max(s - b, 0.0); });
@@ -294,7 +213,7 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
                         integrate_gaussian_model(std::move(*choice.model), window.x, peak_of(i), settings.fit);
                     Curve curve = fit.curve;
                     processed.insert_or_assign(label, peak_record(std::move(fit)));
-                    filled.emplace_back(label, std::move(curve));
+                    window.fitted.emplace_back(label, std::move(curve));
                     continue;
                 } catch (const std::exception& e) {
                     failure = e.what();
@@ -305,14 +224,7 @@ RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const A
         }
     }
 
-    figure::Figure fig;
-    figure::Axes& axes = fig.axes(0);
-    axes.plot(window.x, window.corrected, {.color = Qt::black, .width = 1.0, .z_order = 2.0});
-    for (const auto& [label, curve] : filled) draw_peak(axes, curve, label);
-    set_view(axes, times, window, meta);
-    fig.save_png(settings.fp / (key + ".png"), figure_dpi);
-    fig.close();
-    return data_dict;
+    return window;
 }
 
 }  // namespace elutra::fid

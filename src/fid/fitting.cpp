@@ -10,16 +10,12 @@
 #include "io/ordered_pool.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
-#include "numeric/savgol.hpp"
 
 namespace elutra::fid {
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// exp(-z) is exactly 0 in double precision beyond this z, so model tails on long grids are
-// written as 0 without evaluating it (the grids of extended curves are mostly tail).
-constexpr double exp_underflow = 746.0;
 
 // Samples in 0.025 minutes at the mean sampling step of x.
 long samples_in_guard(std::span<const double> x) {
@@ -82,9 +78,10 @@ public:
     SlopeProfile(std::span<const double> x, std::span<const double> y, const SmoothingParams& sp) {
         if (x.size() < 3) throw ValueError("Too few samples to bound a peak.");
         const long n = static_cast<long>(x.size());
-        std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
+        std::vector<double> slopes =
+            numeric::forward_derivative(x, numeric::smoother(y, sp.window, sp.order, smoothing_window));
         divide_by_largest_magnitude(slopes);
-        _vs = smoother(slopes, sp.window > n - 1 ? n - 2 : sp.window, sp.order);
+        _vs = numeric::smoother(slopes, sp.window > n - 1 ? n - 2 : sp.window, sp.order, smoothing_window);
         _guard = 3 * samples_in_guard(x);
         _n = x.size();
     }
@@ -122,50 +119,6 @@ Region slope_region(std::span<const double> x, std::span<const double> y, std::s
 
 }  // namespace
 
-std::vector<double> individual_gaussian(std::span<const double> x, double amp, double cen, double wid) {
-    std::vector<double> values(x.size(), 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double d = x[i] - cen;
-        if (!(d * d / (2.0 * wid * wid) > exp_underflow)) values[i] = numeric::gaussian(x[i], amp, cen, wid);
-    }
-    return values;
-}
-
-std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params) {
-    return numeric::multi_gaussian_values(x, params);
-}
-
-std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
-                                    double alpha) {
-    std::vector<double> values(x.size(), 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double d = x[i] - cen;
-        if (!(d * d / (2.0 * sigma * sigma) > exp_underflow)) {
-            values[i] = numeric::skewed_gaussian(x[i], amp, cen, sigma, alpha);
-        }
-    }
-    return values;
-}
-
-std::vector<double> smoother(std::span<const double> y, long window, long order) {
-    if (order < 0) throw ValueError("The smoothing order must not be negative.");
-    const auto length = static_cast<long>(y.size());
-    if (length < 3) return {y.begin(), y.end()};
-    long w = std::min(window, length % 2 == 0 ? length - 1 : length);
-    if (w % 2 == 0) --w;
-    w = std::max(w, order + 2 + order % 2);
-    return numeric::savgol_filter(y, static_cast<std::size_t>(w), static_cast<std::size_t>(order));
-}
-
-std::vector<double> forward_derivative(std::span<const double> x, std::span<const double> y) {
-    if (x.size() != y.size()) throw ValueError("Times and values differ in length.");
-    std::vector<double> slopes;
-    if (x.size() < 2) return slopes;
-    slopes.reserve(x.size() - 1);
-    for (std::size_t i = 0; i + 1 < x.size(); ++i) slopes.push_back((y[i + 1] - y[i]) / (x[i + 1] - x[i]));
-    return slopes;
-}
-
 Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                 const SmoothingParams& sp, double pk_sns) {
     require_window(x, y, peak);
@@ -177,10 +130,11 @@ Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::spa
     require_window(x, y, peak);
     if (x.size() < 4) throw ValueError("Too few samples to bound a peak by curvature.");
     const long n = static_cast<long>(x.size());
-    const std::vector<double> slopes = forward_derivative(x, smoother(y, sp.window, sp.order));
-    std::vector<double> curvature = forward_derivative(x.first(x.size() - 1), slopes);
+    const std::vector<double> slopes =
+        numeric::forward_derivative(x, numeric::smoother(y, sp.window, sp.order, smoothing_window));
+    std::vector<double> curvature = numeric::forward_derivative(x.first(x.size() - 1), slopes);
     divide_by_largest_magnitude(curvature);
-    const std::vector<double> cs = smoother(curvature, std::min(sp.window, n - 3), sp.order);
+    const std::vector<double> cs = numeric::smoother(curvature, std::min(sp.window, n - 3), sp.order, smoothing_window);
 
     const auto first_largest = [&](std::size_t from, std::size_t to) {  // [from, to)
         return static_cast<std::size_t>(std::max_element(cs.begin() + static_cast<std::ptrdiff_t>(from),
@@ -194,58 +148,6 @@ Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::spa
     return b;
 }
 
-std::pair<double, double> calculate_gaus_extension_limits(double cen, double wid, double factor,
-                                                          double max_tail_sigma) {
-    const double e = wid * factor;
-    return {cen - e - e * max_tail_sigma, cen + e + e * max_tail_sigma};
-}
-
-std::vector<double> extension_grid(double lowest, double highest, double step) {
-    if (!(step > 0.0) || !std::isfinite(lowest) || !std::isfinite(highest)) {
-        throw ValueError("A curve grid needs finite limits and a positive step.");
-    }
-    std::vector<double> grid;
-    if (highest <= lowest) return grid;
-    const auto count = static_cast<std::size_t>(std::ceil((highest - lowest) / step));
-    grid.resize(count);
-    for (std::size_t i = 0; i < count; ++i) grid[i] = lowest + static_cast<double>(i) * step;
-    return grid;
-}
-
-Curve extrapolate_gaussian(double amp, double cen, double wid, std::optional<double> skew,
-                           std::optional<double> lowest, std::optional<double> highest, double step) {
-    Curve curve;
-    curve.x = extension_grid(lowest.value_or(cen - 3 * wid), highest.value_or(cen + 3 * wid), step);
-    curve.y = skew ? skewed_gaussian(curve.x, amp, cen, wid, *skew) : individual_gaussian(curve.x, amp, cen, wid);
-    return curve;
-}
-
-GaussianEstimate estimate_initial_gaussian_params(std::span<const double> x, std::span<const double> y,
-                                                  Region region, std::size_t peak) {
-    require_window(x, y, peak);
-    if (region.first > region.last || region.last >= x.size()) {
-        throw ValueError("The fit region lies outside the window.");
-    }
-    GaussianEstimate e{y[peak], x[peak], 0.0};
-    const double half = e.height / 2.0;
-    std::optional<std::size_t> first;
-    std::size_t last = 0;
-    std::size_t count = 0;
-    for (std::size_t i = region.first; i <= region.last; ++i) {
-        if (y[i] >= half) {
-            if (!first) first = i;
-            last = i;
-            ++count;
-        }
-    }
-    if (count >= 2) {
-        e.width = std::abs(x[last] - x[*first]) / (2.0 * std::sqrt(2.0 * std::log(2.0)));
-    } else {
-        e.width = (x[region.last] - x[region.first]) / 6.0;
-    }
-    return e;
-}
-
 std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const double> x,
                                                             std::span<const double> y,
                                                             const numeric::Peaks& peaks,
@@ -257,7 +159,7 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
         peaks.size(), io::core_count(), [&](std::size_t i) {
             const std::size_t p = peaks.positions[i];
             const GaussianEstimate e =
-                estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
+                numeric::estimate_initial_gaussian_params(x, y, {peaks.left_bases[i], peaks.right_bases[i]}, p);
             const std::vector<double> start{e.height, e.centre, e.width};
             numeric::FitOptions options;
             options.method = numeric::FitMethod::lm;
@@ -270,8 +172,10 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                 fit = numeric::curve_fit(model, x, y, start, options);
             }
             const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
-            const auto [lowest, highest] = calculate_gaus_extension_limits(cen, wid, 3.0);
-            const Curve curve = extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0);
+            const auto [lowest, highest] = numeric::calculate_gaus_extension_limits(
+                cen, wid, 3.0, extension_tail_sigma, numeric::DegenerateRange::kept);
+            const Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0,
+                                                              extension_step);
             const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]),
                                                       settings.smoothing_params, settings.pk_sns);
             return std::pair{curve.x[b.left], curve.x[b.right]};
@@ -326,7 +230,7 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
                             profile.boundaries(set.back(), settings.pk_sns).right};
         std::vector<double> start, lower, upper;
         for (const std::size_t q : set) {
-            const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, q);
+            const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, q);
             start.insert(start.end(), {e.height, e.centre, e.width});
             lower.insert(lower.end(), {0.1 * y[q], x[q] - 0.15, std::max(e.width - 0.1, 0.0)});
             upper.insert(upper.end(), {1.0 + y[q], x[q] + 0.15, 0.5 + e.width});
@@ -382,7 +286,7 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
                                                  double error_to_beat, std::ostream& out) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
-    const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, peak);
+    const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, peak);
     const double apex = y[peak], apex_time = x[peak];
     const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
     const std::vector<double> start{e.height, e.centre, e.width};
@@ -410,7 +314,7 @@ std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
                                                      const FitSettings& settings, double error_to_beat) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
-    const GaussianEstimate e = estimate_initial_gaussian_params(x, y, region, peak);
+    const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, peak);
     const double amp = std::max(e.height, 1e-05), wid = std::max(e.width, 1e-05);
     const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
     const std::vector<double> start{amp, e.centre, wid, 0.0};

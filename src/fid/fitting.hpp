@@ -1,7 +1,8 @@
 #pragma once
-// Building blocks for fitting one labelled FID peak: peak models, the smoother, slopes, two
-// boundary searches, model extension onto a fine grid, start values, the overlapping-neighbour
-// search and the three fitting routines whose results the model choice compares.
+// Building blocks for fitting one labelled FID peak: the workflow's smoothing and extension rules
+// (the curves themselves are numeric/gaussian_curves), two boundary searches, the
+// overlapping-neighbour search and the three fitting routines whose results the model choice
+// compares.
 //
 // Conventions: a window is the time axis x (minutes, ascending) and the baseline-corrected
 // signal y of one sample's integration window; positions are 0-based positions in the window.
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "fid/fit_candidate.hpp"
+#include "numeric/gaussian_curves.hpp"
 #include "numeric/peaks.hpp"
+#include "numeric/smoothing.hpp"
 
 namespace elutra::fid {
 
@@ -33,22 +36,14 @@ struct FitSettings {
 
 // Grid step of extended model curves, minutes.
 inline constexpr double extension_step = 0.0001;
+// Tail of an extension range beyond factor · wid, in multiples of factor · wid.
+inline constexpr double extension_tail_sigma = 2.0;
+// Every smoothing of this workflow fits its window to the sequence.
+inline constexpr numeric::SmoothingWindow smoothing_window = numeric::SmoothingWindow::fitted_to_length;
 
-// amp · exp(-(t - cen)² / (2 wid²)) at every t.
-std::vector<double> individual_gaussian(std::span<const double> x, double amp, double cen, double wid);
-// Sum of individual_gaussian over consecutive (amp, cen, wid) triples.
-std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params);
-// amp · exp(-z²) · (1 + erf(alpha z)), z = (t - cen) / (sigma √2).
-std::vector<double> skewed_gaussian(std::span<const double> x, double amp, double cen, double sigma,
-                                    double alpha);
-
-// Savitzky–Golay smoothing with the window fitted to the data: sequences shorter than 3 come back
-// unchanged; the window is cut to the length (the length - 1 when that is even), made odd, and
-// raised to at least order + 2 (+1 for odd orders). ValueError when that window is longer than y.
-std::vector<double> smoother(std::span<const double> y, long window, long order);
-
-// The n - 1 slopes (y[i+1] - y[i]) / (x[i+1] - x[i]).
-std::vector<double> forward_derivative(std::span<const double> x, std::span<const double> y);
+using numeric::Curve;
+using numeric::GaussianEstimate;
+using numeric::Region;
 
 struct Boundaries {
     std::size_t left = 0;
@@ -66,42 +61,6 @@ Boundaries calculate_boundaries(std::span<const double> x, std::span<const doubl
 Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::span<const double> y,
                                              std::size_t peak, const SmoothingParams& smoothing_params,
                                              double pk_sns);
-
-// (cen - e - e·max_tail_sigma, cen + e + e·max_tail_sigma) with e = wid · factor.
-std::pair<double, double> calculate_gaus_extension_limits(double cen, double wid, double factor = 2.0,
-                                                          double max_tail_sigma = 2.0);
-
-struct Curve {
-    std::vector<double> x;
-    std::vector<double> y;
-};
-
-// The times lowest + i·step for i < ceil((highest - lowest) / step) (empty when highest <= lowest).
-std::vector<double> extension_grid(double lowest, double highest, double step = extension_step);
-
-// The Gaussian (or, with a skew, the skewed Gaussian with alpha = skew) on extension_grid; the
-// range defaults to cen ∓ 3 wid.
-Curve extrapolate_gaussian(double amp, double cen, double wid, std::optional<double> skew = std::nullopt,
-                           std::optional<double> lowest = std::nullopt,
-                           std::optional<double> highest = std::nullopt, double step = extension_step);
-
-// Window positions first..last inclusive.
-struct Region {
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
-
-struct GaussianEstimate {
-    double height = 0.0;
-    double centre = 0.0;
-    double width = 0.0;
-};
-
-// Height and centre at the peak position; width from the full width at half maximum over the
-// region (first to last sample at or above half height), or the region's span / 6 when fewer than
-// two samples reach half height.
-GaussianEstimate estimate_initial_gaussian_params(std::span<const double> x, std::span<const double> y,
-                                                  Region region, std::size_t peak);
 
 // Extended time bounds of every detected peak of a window, in the order of the peaks: a Gaussian
 // fitted to the whole window from the peak's estimate (Levenberg–Marquardt, budget gi, once more

@@ -51,8 +51,9 @@ std::vector<FitCandidate> candidates(std::span<const double> x, std::span<const 
 // minute each side, cut to its slope boundaries (one sample more on the left).
 Curve multi_component_curve(const FitCandidate& chosen, double peak_time, const FitSettings& settings) {
     const std::size_t c = 3 * chosen.idx_interest.value();
-    const Curve full = extrapolate_gaussian(chosen.params[c], chosen.params[c + 1], chosen.params[c + 2],
-                                            std::nullopt, chosen.x.front() - 1.0, chosen.x.back() + 1.0);
+    const Curve full =
+        numeric::extrapolate_gaussian(chosen.params[c], chosen.params[c + 1], chosen.params[c + 2], std::nullopt,
+                                      chosen.x.front() - 1.0, chosen.x.back() + 1.0, extension_step);
     const Boundaries b = calculate_boundaries(full.x, full.y, nearest_position(full.x, peak_time),
                                               settings.smoothing_params, settings.pk_sns);
     const auto first = static_cast<std::ptrdiff_t>(b.left) - 1;
@@ -62,16 +63,18 @@ Curve multi_component_curve(const FitCandidate& chosen, double peak_time, const 
 
 Curve single_curve(const FitCandidate& chosen) {
     const double amp = chosen.params[0], cen = chosen.params[1], wid = chosen.params[2];
-    const auto [lowest, highest] = calculate_gaus_extension_limits(cen, wid, 1.5);
+    const auto [lowest, highest] =
+        numeric::calculate_gaus_extension_limits(cen, wid, 1.5, extension_tail_sigma, numeric::DegenerateRange::kept);
     const std::optional<double> skew =
         chosen.params.size() >= 4 ? std::optional<double>(chosen.params[3]) : std::nullopt;
-    return extrapolate_gaussian(amp, cen, wid, skew, lowest, highest);
+    return numeric::extrapolate_gaussian(amp, cen, wid, skew, lowest, highest, extension_step);
 }
 
 Curve area_curve(double amp, double cen, double wid, std::optional<double> alpha) {
     const double w = std::max(std::abs(wid), smallest_width);
-    const auto [lowest, highest] = calculate_gaus_extension_limits(cen, w, 2.0);
-    return extrapolate_gaussian(amp, cen, w, alpha, lowest, highest);
+    const auto [lowest, highest] =
+        numeric::calculate_gaus_extension_limits(cen, w, 2.0, extension_tail_sigma, numeric::DegenerateRange::kept);
+    return numeric::extrapolate_gaussian(amp, cen, w, alpha, lowest, highest, extension_step);
 }
 
 }  // namespace
@@ -133,8 +136,8 @@ std::pair<double, std::vector<double>> peak_area_distribution(
         if (reference_times.empty()) throw ValueError("The displayed curve of the peak is empty.");
         const double lowest = reference_times.front() - 1.0, highest = reference_times.back() + 1.0;
         const auto area_of = [&](double amp, double cen, double wid) {
-            return curve_area(extrapolate_gaussian(amp, cen, std::max(wid, smallest_width), std::nullopt,
-                                                   lowest, highest),
+            return curve_area(numeric::extrapolate_gaussian(amp, cen, std::max(wid, smallest_width), std::nullopt,
+                                                            lowest, highest, extension_step),
                               peak_time, settings);
         };
         const double best = area_of(mean[0], mean[1], mean[2]);

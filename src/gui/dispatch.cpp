@@ -2,7 +2,7 @@
 
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
-#include "fid/fid_integration.hpp"
+#include "fid/window/fid_integration.hpp"
 #include "io/text.hpp"
 #include "io/error.hpp"
 

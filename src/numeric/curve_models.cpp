@@ -105,7 +105,7 @@ CurveModel skewed_gaussian_model() {
     return {4, evaluate, true};
 }
 
-std::vector<double> multi_gaussian_values(std::span<const double> x, std::span<const double> params) {
+std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params) {
     if (params.size() % 3 != 0)
         throw ValueError("A sum of Gaussians needs three parameters (amplitude, centre, width) per component.");
     std::vector<double> values(x.size());

@@ -24,6 +24,6 @@ CurveModel skewed_gaussian_model();
 
 // The sum of Gaussians of consecutive (amp, cen, wid) triples of params at every x
 // (ValueError when params.size() is not a multiple of 3).
-std::vector<double> multi_gaussian_values(std::span<const double> x, std::span<const double> params);
+std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params);
 
 }  // namespace elutra::numeric

@@ -14,8 +14,8 @@
 
 #include "e2e_support.hpp"
 #include "examples/accuracy_truth.hpp"
-#include "fid/fid_integration.hpp"
-#include "fid/peak_id_window.hpp"
+#include "fid/window/fid_integration.hpp"
+#include "fid/window/peak_id_window.hpp"
 #include "gui/main_window.hpp"
 #include "gui/peak_integration_page.hpp"
 #include "io/csv_writer.hpp"

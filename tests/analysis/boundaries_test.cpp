@@ -11,7 +11,7 @@ namespace {
 
 TEST(CalculateBoundaries, SymmetricAboutTheApexOfASampledGaussian) {
     const auto c = testing::make_chromatogram(401, 0.0, 0.01, {{10.0, 2.0, 0.1}});
-    const auto [L, R] = calculate_boundaries(c.x, c.y, 200, {});
+    const auto [L, R] = derivative_boundaries(c.x, c.y, 200, {});
     // The forward difference sits half a sample late, so the two sides may differ by one sample.
     EXPECT_LE(std::abs(static_cast<int>(200 - L) - static_cast<int>(R - 200)), 1);
     EXPECT_GT(R - 200, 25U);  // beyond 2.5 deviations, where the slope is still large
@@ -25,15 +25,15 @@ TEST(CalculateBoundaries, ReturnsTheWindowEndsWhenTheSlopeNeverFalls) {
         x[i] = static_cast<double>(i);
         y[i] = 100.0 - std::abs(static_cast<double>(i) - 50.0);
     }
-    const auto [L, R] = calculate_boundaries(x, y, 50, {});
+    const auto [L, R] = derivative_boundaries(x, y, 50, {});
     // Every sample stays above half height, so the search window covers the whole ramp.
     EXPECT_EQ(L, 0U);
     EXPECT_EQ(R, 100U);
 }
 
 TEST(CalculateBoundaries, NeedsTwoSamples) {
-    EXPECT_THROW(calculate_boundaries(std::vector{1.0}, std::vector{1.0}, 0, {}), ValueError);
-    const auto [L, R] = calculate_boundaries(std::vector{0.0, 1.0}, std::vector{1.0, 2.0}, 1, {});
+    EXPECT_THROW(derivative_boundaries(std::vector{1.0}, std::vector{1.0}, 0, {}), ValueError);
+    const auto [L, R] = derivative_boundaries(std::vector{0.0, 1.0}, std::vector{1.0, 2.0}, 1, {});
     EXPECT_LT(L, R);
 }
 
@@ -53,19 +53,20 @@ TEST(ExtensionLimits, FactorTimesFourDeviationsAndTheNarrowFallback) {
     for (const auto& c : std::vector<Case>{{0.1, 2.0, 9.2, 10.8}, {0.1, 1.5, 9.4, 10.6},
                                            {0.1, 1.0, 9.6, 10.4}, {0.0, 2.0, 9.99, 10.01},
                                            {NAN, 2.0, 10.0 - 1e-06, 10.0 + 1e-06}}) {
-        const auto [lo, hi] = calculate_gaus_extension_limits(10.0, c.wid, c.factor);
+        const auto [lo, hi] =
+            numeric::calculate_gaus_extension_limits(10.0, c.wid, c.factor, extension_tail_sigma, degenerate_range);
         EXPECT_NEAR(lo, c.lo, 1e-12) << c.wid << ' ' << c.factor;
         EXPECT_NEAR(hi, c.hi, 1e-12) << c.wid << ' ' << c.factor;
     }
 }
 
 TEST(ExtrapolateGaussian, GridExcludesTheEndAndHoldsTheModel) {
-    const Curve curve = extrapolate_gaussian(2.0, 1.0, 0.5, 1.0, 1.0035, 0.001);
+    const Curve curve = numeric::extrapolate_gaussian(2.0, 1.0, 0.5, std::nullopt, 1.0, 1.0035, 0.001);
     ASSERT_EQ(curve.x.size(), 4U);
     EXPECT_DOUBLE_EQ(curve.x[3], 1.003);
     EXPECT_DOUBLE_EQ(curve.y[0], 2.0);
     EXPECT_NEAR(curve.y[3], 2.0 * std::exp(-0.003 * 0.003 / 0.5), 1e-15);
-    EXPECT_TRUE(extrapolate_gaussian(1, 0, 1, 1.0, 1.0).x.empty());
+    EXPECT_TRUE(numeric::extrapolate_gaussian(1, 0, 1, std::nullopt, 1.0, 1.0, 0.001).x.empty());
 }
 
 TEST(EstimateInitialGaussianParams, HalfHeightWidthOrASixthOfTheSpan) {
@@ -80,12 +81,13 @@ TEST(EstimateInitialGaussianParams, HalfHeightWidthOrASixthOfTheSpan) {
              {{0, 1, 2, 10, 2, 1, 0}, 3, 0.6 / 6.0},            // only the peak reaches half height
              {{0, 1, 2, 10, 6, 1, 0}, 3, 0.1 / fwhm_factor},    // two samples one step apart
              {{0, 6, 2, 10, 2, 1, 8}, 3, 0.5 / fwhm_factor}}) { // another peak widens the width
-        const GaussianGuess guess = estimate_initial_gaussian_params(x, c.y, c.peak);
+        const numeric::GaussianEstimate guess =
+            numeric::estimate_initial_gaussian_params(x, c.y, {0, x.size() - 1}, c.peak);
         EXPECT_EQ(guess.height, 10.0);
-        EXPECT_DOUBLE_EQ(guess.mean, 0.3);
-        EXPECT_NEAR(guess.stddev, c.stddev, 1e-12);
+        EXPECT_DOUBLE_EQ(guess.centre, 0.3);
+        EXPECT_NEAR(guess.width, c.stddev, 1e-12);
     }
-    EXPECT_THROW(estimate_initial_gaussian_params(x, x, 7), ValueError);
+    EXPECT_THROW(numeric::estimate_initial_gaussian_params(x, x, {0, x.size() - 1}, 7), ValueError);
 }
 
 }  // namespace

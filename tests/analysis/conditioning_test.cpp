@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "io/error.hpp"
+#include "numeric/asls_baseline.hpp"
+#include "numeric/baseline_estimate.hpp"
+#include "numeric/smoothing.hpp"
 #include "numeric/statistics.hpp"
 #include "synthetic.hpp"
 
@@ -15,19 +18,18 @@ using testing::make_chromatogram;
 
 TEST(Smoother, LeavesSequencesNoLongerThanTheWindowUnchanged) {
     const std::vector<double> y{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0};
-    EXPECT_EQ(smoother(y, {9, 3}), y);
+    EXPECT_EQ(smooth_trace(y, {9, 3}), y);
     const std::vector<double> longer{1.0, 5.0, 2.0, 8.0, 3.0, 9.0, 1.0, 4.0, 7.0, 0.0};
-    EXPECT_NE(smoother(longer, {9, 3}), longer);
+    EXPECT_NE(smooth_trace(longer, {9, 3}), longer);
 }
 
-TEST(ForwardDerivative, GivesSlopesAndTheLeadingTimes) {
-    const auto [slopes, x] = forward_derivative(std::vector{0.0, 0.5, 1.5}, std::vector{1.0, 2.0, 0.0});
+TEST(ForwardDerivative, GivesTheSlopesBetweenNeighbours) {
+    const auto slopes = numeric::forward_derivative(std::vector{0.0, 0.5, 1.5}, std::vector{1.0, 2.0, 0.0});
     EXPECT_THAT(slopes, ::testing::ElementsAre(2.0, -2.0));
-    EXPECT_THAT(x, ::testing::ElementsAre(0.0, 0.5));
 }
 
 TEST(AslsBaseline, ShortSignalIsItsOwnBaselineWithoutNegatives) {
-    const BaselineResult result = asls_baseline(std::vector{-2.0, 3.0});
+    const numeric::AslsBaseline result = numeric::asls_baseline(std::vector{-2.0, 3.0});
     EXPECT_THAT(result.baseline, ::testing::ElementsAre(0.0, 3.0));
     EXPECT_EQ(result.info.iterations, 0U);
     EXPECT_TRUE(result.info.converged);
@@ -36,7 +38,7 @@ TEST(AslsBaseline, ShortSignalIsItsOwnBaselineWithoutNegatives) {
 
 TEST(AslsBaseline, FollowsALinearBackgroundUnderAPeak) {
     const auto c = make_chromatogram(2000, 0.0, 0.01, {{50.0, 10.0, 0.1}}, 5.0, 0.5);
-    const BaselineResult result = asls_baseline(c.y, 1e7, 0.001);
+    const numeric::AslsBaseline result = numeric::asls_baseline(c.y, 1e7, 0.001);
     for (const std::size_t i : {100U, 500U, 1800U}) {
         EXPECT_NEAR(result.baseline[i], 5.0 + 0.5 * c.x[i], 0.05) << i;
     }
@@ -48,26 +50,26 @@ TEST(AslsBaseline, InterpolatesUndefinedSamplesAndRejectsASignalWithoutFiniteVal
     auto c = make_chromatogram(500, 0.0, 0.01, {}, 2.0, 1.0);
     c.y[200] = NAN;
     c.y[201] = INFINITY;
-    const BaselineResult result = asls_baseline(c.y);
+    const numeric::AslsBaseline result = numeric::asls_baseline(c.y);
     EXPECT_NEAR(result.baseline[200], 2.0 + c.x[200], 1e-3);
-    EXPECT_THROW(asls_baseline(std::vector<double>(10, NAN)), ValueError);
+    EXPECT_THROW(numeric::asls_baseline(std::vector<double>(10, NAN)), ValueError);
 }
 
 TEST(Baseline, AutomaticAmplitudeOfAFlatSignalIsSixPercentOfItsLevel) {
     const std::vector<double> x{0.0, 1.0, 2.0, 3.0, 4.0, 5.0};
-    const BaselineEstimate estimate = baseline(x, std::vector<double>(6, 50.0));
-    EXPECT_NEAR(estimate.min_peak_amp, 3.0 * 0.02 * 50.0, 1e-6);
+    const numeric::BaselineEstimate estimate = numeric::estimate_baseline(x, std::vector<double>(6, 50.0), {});
+    EXPECT_NEAR(estimate.threshold, 3.0 * 0.02 * 50.0, 1e-6);
 }
 
 TEST(Baseline, UndefinedSamplesLeaveOnlyTheFloors) {
     auto c = make_chromatogram(400, 0.0, 0.01, {{20.0, 2.0, 0.1}}, 10.0, 0.0, 0.5);
     c.y[100] = NAN;
-    const BaselineEstimate estimate = baseline(c.x, c.y);
+    const numeric::BaselineEstimate estimate = numeric::estimate_baseline(c.x, c.y, {});
     // The noise term (about 5 × 0.5) drops out: only the two floors remain.
     const double dyn = numeric::nan_percentile(c.y, 99.0) - numeric::nan_percentile(c.y, 1.0);
     const double floors = std::max(0.005 * dyn, 0.02 * numeric::nan_median(estimate.baseline));
-    EXPECT_DOUBLE_EQ(estimate.min_peak_amp, 3.0 * floors);
-    EXPECT_LT(estimate.min_peak_amp, 3.0 * 2.0);
+    EXPECT_DOUBLE_EQ(estimate.threshold, 3.0 * floors);
+    EXPECT_LT(estimate.threshold, 3.0 * 2.0);
 }
 
 TEST(Baseline, RunsThroughTheMiddleOfTheNoiseAndUnderPeaks) {
@@ -75,15 +77,15 @@ TEST(Baseline, RunsThroughTheMiddleOfTheNoiseAndUnderPeaks) {
     // noise deviations low and rises under the large peak; either biases areas.
     const auto c = make_chromatogram(4001, 0.0, 0.005, {{4.0, 6.0, 0.05}, {400.0, 12.0, 0.05}}, 3.0,
                                      0.2, 0.2);
-    const BaselineEstimate estimate = baseline(c.x, c.y);
+    const numeric::BaselineEstimate estimate = numeric::estimate_baseline(c.x, c.y, {});
     double worst = 0.0;
     for (std::size_t i = 0; i < c.x.size(); ++i) {
         worst = std::max(worst, std::abs(estimate.baseline[i] - (3.0 + 0.2 * c.x[i])));
     }
     EXPECT_LT(worst, 0.1);  // half a noise deviation, under both peaks too
-    EXPECT_NEAR(estimate.noise_sigma, 0.2, 0.02);
-    EXPECT_NEAR(estimate.min_peak_amp, 5.0 * estimate.noise_sigma, 1e-12);
-    const BaselineResult asymmetric = asls(c.y, 1000000.0 * 20.0, 0.01, 50);
+    EXPECT_NEAR(estimate.noise, 0.2, 0.02);
+    EXPECT_NEAR(estimate.threshold, 5.0 * estimate.noise, 1e-12);
+    const numeric::AslsBaseline asymmetric = numeric::asls_baseline(c.y, 1000000.0 * 20.0, 0.01, 50);
     EXPECT_GT(asymmetric.baseline[2400] - (3.0 + 0.2 * 12.0), 0.5);  // what the refinement mends
 }
 

@@ -6,6 +6,7 @@
 
 #include "analysis/analyzer_core.hpp"
 #include "io/error.hpp"
+#include "numeric/curve_models.hpp"
 #include "synthetic.hpp"
 
 namespace elutra::analysis {
@@ -15,7 +16,7 @@ using testing::PeakShape;
 
 TEST(Multigaussian, SumsTheComponents) {
     const std::vector<double> x{0.0, 1.0};
-    const auto y = multigaussian(x, std::vector{2.0, 0.0, 1.0, 3.0, 1.0, 0.5});
+    const auto y = numeric::multigaussian(x, std::vector{2.0, 0.0, 1.0, 3.0, 1.0, 0.5});
     EXPECT_NEAR(y[0], 2.0 + 3.0 * std::exp(-2.0), 1e-12);
     EXPECT_NEAR(y[1], 2.0 * std::exp(-0.5) + 3.0, 1e-12);
 }
@@ -99,7 +100,7 @@ TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
     // is skipped and the lone Gaussian measures the peak (the whole curve, tails included).
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
     const std::vector<std::size_t> peaks{1000, 1002};
-    const PeakFit fit = fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
+    const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
                                       AnalyzerSettings{});
     EXPECT_EQ(fit.model_type, "Single-Gaussian");
     EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 1e-6 * fit.area);
@@ -110,10 +111,10 @@ TEST(FitGaussians, NoConvergedModelIsAnError) {
     AnalyzerSettings settings;
     settings.gi = 2;
     const std::vector<std::size_t> peaks{1000, 1030};
-    EXPECT_THROW((void)fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings),
+    EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings),
                  FitNotConverged);
     settings.gi = 4000;
-    const PeakFit fit = fit_gaussians(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings);
+    const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings);
     EXPECT_EQ(fit.model_type, "Multi-Gaussian");
     EXPECT_NEAR(fit.params[1], 10.0, 1e-4);
     EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 0.002 * fit.area);
@@ -121,7 +122,7 @@ TEST(FitGaussians, NoConvergedModelIsAnError) {
 
 TEST(FitGaussians, SelectedPeakMustBeADetectedPeak) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
-    EXPECT_THROW((void)fit_gaussians(c.x, c.y, 1000, {}, std::vector<std::size_t>{900},
+    EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, {}, std::vector<std::size_t>{900},
                                      AnalyzerSettings{}),
                  ValueError);
 }

@@ -34,7 +34,7 @@ struct Scene {
     [[nodiscard]] std::size_t peak(std::size_t place) const { return trace.peaks().at(place); }
 
     Neighborhood search(std::size_t poi, std::size_t cap = 10, const Diagnostics& diag = Diagnostics()) {
-        return find_peak_neighborhood_boundaries(trace.x, trace.y_bcorr, trace.peak_properties,
+        return find_neighborhood(trace.x, trace.y_bcorr, trace.peak_properties,
                                                  valleys, poi, cap, AnalyzerSettings{}, diag);
     }
 };
@@ -100,7 +100,7 @@ TEST(Neighborhood, SmallPositionIsReadAsAListPlaceUnlessItIsADetectedPeak) {
     peaks.positions.insert(peaks.positions.begin(), 1);
     peaks.left_bases.insert(peaks.left_bases.begin(), 0);
     peaks.right_bases.insert(peaks.right_bases.begin(), 6);
-    const Neighborhood own = find_peak_neighborhood_boundaries(
+    const Neighborhood own = find_neighborhood(
         scene.trace.x, scene.trace.y_bcorr, peaks, scene.valleys, 1, 10, AnalyzerSettings{}, Diagnostics());
     EXPECT_LT(own.right, 1.0);
 }
@@ -116,7 +116,7 @@ TEST(Neighborhood, RejectsInvalidTimeAxesWithTheirMessages) {
                                            {{0, NAN, 2}, {0, 1, 2}, "x has non-finite"},
                                            {{0, 2, 1}, {0, 1, 2}, "x must be sorted/non-decreasing"}}) {
         try {
-            (void)find_peak_neighborhood_boundaries(c.x, c.y, none, {}, 1, 10, settings, Diagnostics());
+            (void)find_neighborhood(c.x, c.y, none, {}, 1, 10, settings, Diagnostics());
             ADD_FAILURE() << c.message;
         } catch (const ValueError& error) {
             EXPECT_STREQ(error.what(), c.message.c_str());
@@ -171,7 +171,7 @@ TEST(Neighborhood, PerPeakFallbacksAndTheirDiagnostics) {
     };
     for (const auto& c : cases) {
         std::ostringstream lines;
-        const Neighborhood n = find_peak_neighborhood_boundaries(
+        const Neighborhood n = find_neighborhood(
             x, y, c.peaks, {}, c.poi, 10, AnalyzerSettings{}, Diagnostics(c.debug, &lines));
         EXPECT_THAT(lines.str(), HasSubstr(c.expected)) << c.name;
         if (c.name != "bases missing") {

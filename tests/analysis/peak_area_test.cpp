@@ -6,6 +6,7 @@
 
 #include "analysis/analyzer_core.hpp"
 #include "io/error.hpp"
+#include "numeric/gaussian_curves.hpp"
 #include "numeric/simpson.hpp"
 #include "synthetic.hpp"
 
@@ -27,13 +28,13 @@ TEST(PeakAreaDistribution, ShortCurvesAreReplacedAroundTheirMiddle) {
         }
         const double x_mid = x[c.size / 2];
         const double pad = 0.001 * static_cast<double>(c.new_points - 1) / 2.0;
-        const auto grid = fine_grid(x_mid - pad, x_mid + pad + 0.0005, 0.001);
+        const auto grid = numeric::fine_grid(x_mid - pad, x_mid + pad + 0.0005, 0.001);
         ASSERT_EQ(grid.size(), c.new_points);
         const double expected =
-            numeric::simpson(individual_gaussian(grid, 10.0, 5.0, 0.002), grid);
-        EXPECT_NEAR(peak_area_distribution(params, 1, x, y, 0.001, 21), expected, 1e-12) << c.size;
+            numeric::simpson(numeric::individual_gaussian(grid, 10.0, 5.0, 0.002), grid);
+        EXPECT_NEAR(component_area(params, 1, x, y, 0.001, 21), expected, 1e-12) << c.size;
     }
-    EXPECT_THROW(peak_area_distribution(params, 1, {}, {}, 0.001, 21), ValueError);
+    EXPECT_THROW(component_area(params, 1, {}, {}, 0.001, 21), ValueError);
 }
 
 TEST(PeakAreaDistribution, LongCurvesAreIntegratedWithUndefinedAndNegativeValuesAsZero) {
@@ -41,21 +42,21 @@ TEST(PeakAreaDistribution, LongCurvesAreIntegratedWithUndefinedAndNegativeValues
     for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] = 0.1 * static_cast<double>(i);
     }
-    EXPECT_NEAR(peak_area_distribution({}, 0, x, y, 0.001, 21), 2.0, 1e-12);
+    EXPECT_NEAR(component_area({}, 0, x, y, 0.001, 21), 2.0, 1e-12);
     y[3] = NAN;
     y[4] = -5.0;
     y[5] = INFINITY;
     std::vector<double> cleaned = y;
     cleaned[3] = cleaned[4] = cleaned[5] = 0.0;
-    EXPECT_NEAR(peak_area_distribution({}, 0, x, y, 0.001, 21), numeric::simpson(cleaned, x), 1e-12);
+    EXPECT_NEAR(component_area({}, 0, x, y, 0.001, 21), numeric::simpson(cleaned, x), 1e-12);
 }
 
 TEST(SkewedGaussian, AlphaZeroIsTheGaussianAndPositiveAlphaLeansLate) {
     const std::vector<double> x{9.9, 10.0, 10.1};
-    EXPECT_EQ(skewed_gaussian(x, 3.0, 10.0, 0.1, 0.0), individual_gaussian(x, 3.0, 10.0, 0.1));
-    const auto skewed = skewed_gaussian(x, 3.0, 10.0, 0.1, 2.0);
+    EXPECT_EQ(numeric::skewed_gaussian(x, 3.0, 10.0, 0.1, 0.0), numeric::individual_gaussian(x, 3.0, 10.0, 0.1));
+    const auto skewed = numeric::skewed_gaussian(x, 3.0, 10.0, 0.1, 2.0);
     EXPECT_GT(skewed[2], skewed[0]);
-    EXPECT_EQ(extrapolate_skewed_gaussian(1, 0, 1, 0, 0.0, 0.00035, 0.0001).x.size(), 4U);
+    EXPECT_EQ(numeric::extrapolate_gaussian(1, 0, 1, 0.0, 0.0, 0.00035, 0.0001).x.size(), 4U);
 }
 
 AnalyzerSettings direct_settings(bool asymmetric, bool clip = true) {

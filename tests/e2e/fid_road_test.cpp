@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "e2e_support.hpp"
-#include "fid/fid_integration.hpp"
+#include "fid/window/fid_integration.hpp"
 
 namespace elutra::e2e {
 namespace {

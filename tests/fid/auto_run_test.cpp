@@ -3,21 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <cmath>
-#include <filesystem>
 #include <random>
 #include <sstream>
 
+#include "alkane_run.hpp"
 #include "io/error.hpp"
+#include "numeric/baseline_estimate.hpp"
 #include "numeric/random.hpp"
 #include "synthetic_chromatogram.hpp"
 
 namespace elutra::fid {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 TEST(FidLabelMatching, NearestFreePeakWithinFiveSeconds) {
@@ -43,6 +41,14 @@ TEST(FidLabelMatching, NearestFreePeakWithinFiveSeconds) {
     }
 }
 
+numeric::BaselineEstimate modified_polynomial(std::span<const double> x, std::span<const double> y) {
+    return numeric::estimate_baseline(x, y, {.method = numeric::BaselineMethod::modified_polynomial});
+}
+
+numeric::BaselineEstimate noise_centred(std::span<const double> y) {
+    return numeric::estimate_baseline({}, y, {.method = numeric::BaselineMethod::noise_centred_polynomial});
+}
+
 TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
     std::mt19937 generator(5);
     std::normal_distribution<double> noise(0.0, 0.1);
@@ -55,12 +61,12 @@ TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
         flat.push_back(10.0 + peak + noise(generator));
         drifting.push_back(drift.back() + peak + noise(generator));
     }
-    const BaselineResult b = baseline(x, drifting);
+    const numeric::BaselineEstimate b = modified_polynomial(x, drifting);
     ASSERT_EQ(b.baseline.size(), x.size());
     for (const std::size_t i : {300u, 1500u, 2700u}) EXPECT_NEAR(b.baseline[i], drift[i], 0.5) << i;  // it hugs the noise from below
     // The threshold is six deviations of the clipped signal's baseline points: on a flat baseline
     // that is six noise deviations, clipping having removed about half of the noise.
-    const double threshold = baseline(x, flat).threshold;
+    const double threshold = modified_polynomial(x, flat).threshold;
     EXPECT_GT(threshold, 0.2);
     EXPECT_LT(threshold, 0.6);
     EXPECT_GT(b.threshold, 2.0 * threshold);  // the drift's spread, which hid small peaks
@@ -76,47 +82,20 @@ TEST(FidBaseline, TheAutomaticRunsBaselineRunsThroughTheNoiseAndIgnoresDrift) {
         flat.push_back(10.0 + peak + noise(generator));
         drifting.push_back(10.0 + 0.5 * t + peak + noise(generator));
     }
-    const BaselineResult b = noise_centred_baseline(drifting);
+    const numeric::BaselineEstimate b = noise_centred(drifting);
     for (const int i : {300, 1500, 2700}) EXPECT_NEAR(b.baseline[i], 10.0 + 0.5 * i * 0.002, 0.2) << i;
-    const double threshold = noise_centred_baseline(flat).threshold;
+    const double threshold = noise_centred(flat).threshold;
     EXPECT_NEAR(threshold, 0.6, 0.2);  // 6 × 0.1, and the polynomial's own ripple
     EXPECT_NEAR(b.threshold, threshold, 0.1 * threshold);
-}
-
-RunData alkane_run(const testing::Chromatogram& c, std::vector<std::string> extra_labels = {},
-                   std::vector<double> extra_times = {}) {
-    RunData run;
-    SampleRecord record;
-    record.raw_data.columns = {{"Time (min)", c.time}, {"Value (pA)", c.signal}};
-    run.samples.insert_or_assign("S1", record);
-    IntegrationMetadata meta;
-    std::mt19937 generator(11);
-    std::uniform_real_distribution<double> click(-0.02, 0.02);  // the user marks near the apex
-    for (const auto& p : c.peaks) {
-        meta.labels.push_back(p.label);
-        meta.retention_times.push_back(p.apex() + click(generator));
-    }
-    meta.labels.insert(meta.labels.end(), extra_labels.begin(), extra_labels.end());
-    meta.retention_times.insert(meta.retention_times.end(), extra_times.begin(), extra_times.end());
-    meta.time_column = "Time (min)";
-    meta.signal_column = "Value (pA)";
-    run.integration_metadata = meta;
-    return run;
 }
 
 class FidAutoRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("elutra_fid_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         settings_.fit = {{35, 3}, 0.01, 4000};
-        settings_.fp = folder_;
         numeric::seed_random_generator(42);
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    fs::path folder_;
     AutoRunSettings settings_;
 };
 
@@ -124,7 +103,7 @@ TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
     const testing::Chromatogram c = testing::alkane_series(1);
     RunData run = alkane_run(c, {"C15", "C33"}, {7.0, 25.0});
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     EXPECT_EQ(out.str(), "");
 
     const ProcessedData& processed = *run.samples.at("S1").processed_data;
@@ -149,9 +128,6 @@ TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
     for (const char* missing : {"C15", "C33"}) {
         EXPECT_EQ(std::get<MissingPeak>(*processed.find(missing)).style, MissingPeak::Style::automatic);
     }
-    const QImage png(QString::fromStdString((folder_ / "S1.png").string()));
-    EXPECT_EQ(png.width(), 1920);
-    EXPECT_EQ(png.height(), 1440);
 }
 
 TEST_F(FidAutoRun, SmallPeaksOnAStronglyDriftingBaselineAreFound) {
@@ -170,7 +146,7 @@ TEST_F(FidAutoRun, SmallPeaksOnAStronglyDriftingBaselineAreFound) {
     RunData run = alkane_run(c);
     settings_.gaussian_fit_mode = "single";
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     for (const auto& p : c.peaks) {
         const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find(p.label));
         ASSERT_NE(result, nullptr) << p.label << "\n" << out.str();
@@ -192,7 +168,7 @@ TEST_F(FidAutoRun, AShortWindowIsStillIntegrated) {
     RunData run = alkane_run(c);
     settings_.fit.smoothing_params = {5, 3};
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find("C16"));
     ASSERT_NE(result, nullptr) << out.str();
     // Two samples per peak deviation, smoothed: the area is coarse (measured -12 %), but it is there.
@@ -216,7 +192,7 @@ TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
         RunData run = alkane_run(c);
         settings_.gaussian_fit_mode = mode;
         std::ostringstream out;
-        run_peak_integrator(run, "S1", settings_, out);
+        integrate_sample(run, "S1", settings_, out);
         const ProcessedData& processed = *run.samples.at("S1").processed_data;
         for (const auto& p : c.peaks) {
             const auto& result = std::get<PeakResult>(*processed.find(p.label));
@@ -233,7 +209,7 @@ TEST_F(FidAutoRun, AGivenAmplitudeReplacesTheAutomaticThreshold) {
     settings_.minimum_peak_amplitude = 100.0;  // only the tallest alkanes remain
     settings_.gaussian_fit_mode = "single";
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     const ProcessedData& processed = *run.samples.at("S1").processed_data;
     std::size_t found = 0;
     for (const auto& p : c.peaks) {
@@ -249,12 +225,11 @@ TEST_F(FidAutoRun, FailedLabelsAreReportedAndRecordedAsMissing) {
     RunData run = alkane_run(c);
     settings_.gaussian_fit_mode = "triple";
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     EXPECT_THAT(out.str(), HasSubstr("[Warning] Failed to fit C16 in S1: mode must be 'single', 'multi', or 'both'\n"));
     for (const auto& [label, entry] : *run.samples.at("S1").processed_data) {
         EXPECT_TRUE(std::holds_alternative<MissingPeak>(entry)) << label;
     }
-    EXPECT_TRUE(fs::exists(folder_ / "S1.png"));
 }
 
 // Models are chosen side by side, but the ensembles are drawn in label order: the same seed gives
@@ -266,7 +241,7 @@ TEST_F(FidAutoRun, TheSameSeedGivesTheSameAreasAndMessagesInLabelOrder) {
         numeric::seed_random_generator(7);
         RunData run = alkane_run(c);
         std::ostringstream out;
-        run_peak_integrator(run, "S1", settings_, out);
+        integrate_sample(run, "S1", settings_, out);
         runs.push_back(*run.samples.at("S1").processed_data);
     }
     for (const auto& [label, entry] : runs[0]) {
@@ -279,7 +254,7 @@ TEST_F(FidAutoRun, TheSameSeedGivesTheSameAreasAndMessagesInLabelOrder) {
     RunData failing = alkane_run(c);
     settings_.gaussian_fit_mode = "triple";
     std::ostringstream out;
-    run_peak_integrator(failing, "S1", settings_, out);
+    integrate_sample(failing, "S1", settings_, out);
     std::string expected;
     for (const auto& label : failing.integration_metadata->labels)
         expected += "[Warning] Failed to fit " + label + " in S1: mode must be 'single', 'multi', or 'both'\n";
@@ -294,7 +269,7 @@ TEST_F(FidAutoRun, TheWindowKeepsSamplesOnItsMarginsOnly) {
     run.samples.insert_or_assign("S1", record);
     run.integration_metadata = IntegrationMetadata{{"C16"}, {1.0}, std::nullopt, "t", "s"};
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     // 0.5, 1.25 and 1.5; the sample whose signal is not a number carries nothing.
     EXPECT_THAT(out.str(), HasSubstr("[Warning] Only 3 samples of S1 lie inside the integration window"));
     EXPECT_EQ(std::get<MissingPeak>(*run.samples.at("S1").processed_data->find("C16")).style,
@@ -306,12 +281,12 @@ TEST_F(FidAutoRun, AWindowWithoutDataRecordsEveryLabelAsMissing) {
     RunData run = alkane_run(c);
     run.integration_metadata->retention_times.assign(run.integration_metadata->labels.size(), 40.0);
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings_, out);
+    integrate_sample(run, "S1", settings_, out);
     EXPECT_THAT(out.str(), HasSubstr("[Warning] Only 0 samples of S1 lie inside the integration window"));
     EXPECT_EQ(run.samples.at("S1").processed_data->size(), c.peaks.size());
-    EXPECT_THROW(run_peak_integrator(run, "nope", settings_, out), KeyError);
+    EXPECT_THROW(integrate_sample(run, "nope", settings_, out), KeyError);
     run.integration_metadata.reset();
-    EXPECT_THROW(run_peak_integrator(run, "S1", settings_, out), ValueError);
+    EXPECT_THROW(integrate_sample(run, "S1", settings_, out), ValueError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "fid/fid_commands.hpp"
+#include "fid/window/fid_commands.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

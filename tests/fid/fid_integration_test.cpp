@@ -1,4 +1,4 @@
-#include "fid/fid_integration.hpp"
+#include "fid/window/fid_integration.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "fid/chromatogram_plots.hpp"
+#include "fid/window/chromatogram_plots.hpp"
 #include "fid/import_data.hpp"
 #include "fid/result_files.hpp"
 #include "io/data_paths.hpp"

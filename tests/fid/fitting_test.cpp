@@ -10,9 +10,15 @@
 #include "io/error.hpp"
 #include "numeric/peaks.hpp"
 #include "numeric/savgol.hpp"
+#include "numeric/smoothing.hpp"
 
 namespace elutra::fid {
 namespace {
+
+using numeric::estimate_initial_gaussian_params;
+using numeric::forward_derivative;
+using numeric::individual_gaussian;
+using numeric::skewed_gaussian;
 
 std::vector<double> axis(double first, double step, std::size_t count) {
     std::vector<double> x(count);
@@ -53,10 +59,10 @@ TEST(FidSmoother, FitsTheWindowToTheDataAndTheOrder) {
         for (double& v : y) v = noise(generator);
         const std::vector<double> expected =
             c.effective == 0 ? y : numeric::savgol_filter(y, c.effective, static_cast<std::size_t>(c.order));
-        EXPECT_EQ(smoother(y, c.window, c.order), expected) << c.length << " " << c.window << " " << c.order;
+        EXPECT_EQ(numeric::smoother(y, c.window, c.order, smoothing_window), expected) << c.length << " " << c.window << " " << c.order;
     }
     // Four samples cannot hold the window of six that order 3 needs.
-    EXPECT_THROW(smoother(std::vector<double>{1, 2, 3, 4}, 35, 3), ValueError);
+    EXPECT_THROW(numeric::smoother(std::vector<double>{1, 2, 3, 4}, 35, 3, smoothing_window), ValueError);
 }
 
 TEST(FidSlopes, AreForwardDifferences) {
@@ -93,18 +99,19 @@ TEST(FidExtension, LimitsAndGrid) {
         double factor, half_span_in_widths;
     };
     for (const auto& c : {Case{2.0, 6.0}, Case{3.0, 9.0}, Case{1.5, 4.5}}) {
-        const auto [lo, hi] = calculate_gaus_extension_limits(10.0, 0.1, c.factor);
+        const auto [lo, hi] = numeric::calculate_gaus_extension_limits(10.0, 0.1, c.factor, extension_tail_sigma,
+                                                                       numeric::DegenerateRange::kept);
         EXPECT_NEAR(lo, 10.0 - c.half_span_in_widths * 0.1, 1e-12);
         EXPECT_NEAR(hi, 10.0 + c.half_span_in_widths * 0.1, 1e-12);
     }
-    const auto grid = extension_grid(1.0, 1.001);
+    const auto grid = numeric::fine_grid(1.0, 1.001, extension_step);
     ASSERT_EQ(grid.size(), 10u);  // the highest time itself is excluded
     EXPECT_DOUBLE_EQ(grid.back(), 1.0 + 9 * 0.0001);
-    EXPECT_TRUE(extension_grid(1.0, 1.0).empty());
-    EXPECT_TRUE(extension_grid(1.0, 0.5).empty());
+    EXPECT_TRUE(numeric::fine_grid(1.0, 1.0, extension_step).empty());
+    EXPECT_TRUE(numeric::fine_grid(1.0, 0.5, extension_step).empty());
 
-    const Curve skewed = extrapolate_gaussian(2.0, 5.0, 0.1, 3.0);
-    const Curve plain = extrapolate_gaussian(2.0, 5.0, 0.1);
+    const Curve skewed = numeric::extrapolate_gaussian(2.0, 5.0, 0.1, 3.0, 4.7, 5.3, extension_step);
+    const Curve plain = numeric::extrapolate_gaussian(2.0, 5.0, 0.1, std::nullopt, 4.7, 5.3, extension_step);
     EXPECT_EQ(skewed.x, plain.x);
     EXPECT_NEAR(plain.x.front(), 4.7, 1e-12);
     EXPECT_GT(skewed.y[plain.y.size() * 3 / 4], plain.y[plain.y.size() * 3 / 4]);  // leans late

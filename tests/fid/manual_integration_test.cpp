@@ -1,4 +1,4 @@
-#include "fid/manual_integration.hpp"
+#include "fid/window/manual_integration.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

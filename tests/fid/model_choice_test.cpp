@@ -18,6 +18,9 @@
 namespace elutra::fid {
 namespace {
 
+using numeric::individual_gaussian;
+using numeric::skewed_gaussian;
+
 const FitSettings settings{{35, 3}, 0.01, 4000};
 
 std::vector<double> axis(double first, double step, std::size_t count) {

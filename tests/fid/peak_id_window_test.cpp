@@ -1,4 +1,4 @@
-#include "fid/peak_id_window.hpp"
+#include "fid/window/peak_id_window.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

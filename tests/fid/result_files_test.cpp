@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -13,6 +11,7 @@
 #include "fid/import_data.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
+#include "temp_folder.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -86,8 +85,8 @@ TEST(FidResultRounding, RoundsStoredNumbersButNotModelArrays) {
 }
 
 TEST(FidResultFiles, JsonIsIndentedByFourWithEscapesAndNanTokens) {
-    QTemporaryDir dir;
-    const fs::path folder = fs::path(dir.path().toStdString()) / "Elutra output";
+    const elutra::testing::TempFolder dir;
+    const fs::path folder = dir.path() / "Elutra output";
     RunData run;
     run.samples.insert_or_assign("S\xc2\xb5", sample({{"C20", peak(1.5, 2.0)}}));
     save_json(run, folder);
@@ -102,8 +101,8 @@ TEST(FidResultFiles, JsonIsIndentedByFourWithEscapesAndNanTokens) {
 }
 
 TEST(FidResultFiles, TablesSortLabelsByCodePointAndLeaveGapsEmpty) {
-    QTemporaryDir dir;
-    const fs::path folder(dir.path().toStdString());
+    const elutra::testing::TempFolder dir;
+    const fs::path folder(dir.path());
     RunData run;
     run.samples.insert_or_assign("A", sample({{"C8", peak(100.0, 8.0)}, {"C10", peak(1e-05, 10.0)}}));
     run.samples.insert_or_assign("B", sample({{"C9", MissingPeak{}}, {"C10", peak(2.5, 10.25, false)}}));
@@ -118,8 +117,8 @@ TEST(FidResultFiles, TablesSortLabelsByCodePointAndLeaveGapsEmpty) {
 }
 
 TEST(FidResultFiles, SaveResultsReportsAWriteFailureInsteadOfThrowing) {
-    QTemporaryDir dir;
-    const fs::path blocker = fs::path(dir.path().toStdString()) / "not a folder";
+    const elutra::testing::TempFolder dir;
+    const fs::path blocker = dir.path() / "not a folder";
     io::write_file_atomically(blocker, "x");
     std::ostringstream out;
     EXPECT_NO_THROW(save_results(RunData{}, blocker, out));
@@ -130,8 +129,8 @@ TEST(FidResultFiles, SaveResultsReportsAWriteFailureInsteadOfThrowing) {
 }
 
 TEST(FidResultFiles, LoadResultsListsSamplesAndProcessedOnes) {
-    QTemporaryDir dir;
-    const fs::path folder(dir.path().toStdString());
+    const elutra::testing::TempFolder dir;
+    const fs::path folder(dir.path());
     RunData run;
     run.samples.insert_or_assign("A", sample({{"C8", peak(1.0, 8.0)}}));
     run.samples.insert_or_assign("B", SampleRecord{});
@@ -161,8 +160,8 @@ TEST(FidDeleteSamples, RemovesMatchesReportsEachAndAlwaysRewrites) {
         {{"lan"}, {"run1_a", "run1_b"}, "Deleted sample: blank  (matched 'lan')\n"},
     };
     for (const Case& c : cases) {
-        QTemporaryDir dir;
-        const fs::path file = fs::path(dir.path().toStdString()) / "FID_output.json";
+        const elutra::testing::TempFolder dir;
+        const fs::path file = dir.path() / "FID_output.json";
         // Written compactly with an extra key: the rewrite must keep what it does not know, with indent 4.
         io::write_file_atomically(file,
                                   R"({"Samples":{"run1_a":{"x":1.5},"blank":{"x":NaN},"run1_b":{}},"Other":[1,2]})");
@@ -179,15 +178,15 @@ TEST(FidDeleteSamples, RemovesMatchesReportsEachAndAlwaysRewrites) {
 }
 
 TEST(FidDeleteSamples, MissingFileAndFileWithoutSamples) {
-    QTemporaryDir dir;
-    const fs::path missing = fs::path(dir.path().toStdString()) / "none.json";
+    const elutra::testing::TempFolder dir;
+    const fs::path missing = dir.path() / "none.json";
     try {
         delete_samples(missing, {"a"});
         FAIL() << "expected FileNotFound";
     } catch (const FileNotFound& e) {
         EXPECT_EQ(std::string(e.what()), "No such file: '" + missing.string() + "'");
     }
-    const fs::path other = fs::path(dir.path().toStdString()) / "other.json";
+    const fs::path other = dir.path() / "other.json";
     io::write_file_atomically(other, R"({"Integration Metadata":{}})");
     std::ostringstream out;
     delete_samples(other, {"a"}, out);

@@ -1,4 +1,4 @@
-#include "fid/manual_integration.hpp"
+#include "fid/window/manual_integration.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,6 @@
 #include <functional>
 #include <limits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "fid/model_choice.hpp"
 #include "io/error.hpp"
@@ -33,40 +31,6 @@ PeakResult manual_record(FitGaussiansResult fit, double clicked_time) {
     record.model = std::move(fit.model);
     record.retention_time = clicked_time;
     return record;
-}
-
-std::vector<std::size_t> valleys_between(std::span<const double> y, std::span<const std::size_t> peaks) {
-    std::vector<std::size_t> valleys;
-    for (std::size_t i = 0; i + 1 < peaks.size(); ++i) {
-        const auto first = y.begin() + static_cast<std::ptrdiff_t>(peaks[i]);
-        const auto last = y.begin() + static_cast<std::ptrdiff_t>(peaks[i + 1]) + 1;
-        valleys.push_back(static_cast<std::size_t>(std::min_element(first, last) - y.begin()));
-    }
-    return valleys;
-}
-
-// The labels to ask for and the time range of the window: from the labelled times, or from the
-// stored label list's x limits.
-struct ManualPlan {
-    std::vector<std::string> labels;
-    double lo = 0.0;
-    double hi = 0.0;
-};
-
-ManualPlan manual_plan(const IntegrationMetadata& meta) {
-    ManualPlan plan{meta.labels, 0.0, 0.0};
-    if (plan.labels.empty()) throw ValueError("The peak dictionary holds no labels to integrate.");
-    if (meta.has_retention_times()) {
-        const auto [lowest, highest] = std::minmax_element(meta.retention_times.begin(), meta.retention_times.end());
-        plan.lo = *lowest - manual_window_margin;
-        plan.hi = *highest + manual_window_margin;
-    } else if (meta.x_limits) {
-        plan.lo = meta.x_limits->first - manual_window_margin;
-        plan.hi = meta.x_limits->second + manual_window_margin;
-    } else {
-        throw ValueError("The stored peak labels come without \"x limits\".");
-    }
-    return plan;
 }
 
 }  // namespace
@@ -206,43 +170,10 @@ void ManualPeakIntegrator::wait() {
 
 RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
                                     std::ostream& out, const ManualWindowHook& on_window) {
-    if (!data_dict.integration_metadata) throw ValueError("The run data has no \"Integration Metadata\".");
-    const IntegrationMetadata& meta = *data_dict.integration_metadata;
-    if (!meta.time_column || !meta.signal_column) {
-        throw ValueError("The run data does not name its time and signal columns.");
-    }
-    SampleRecord& record = data_dict.samples.at(key);
-    const ManualPlan plan = manual_plan(meta);
-    const std::vector<double>& times = record.raw_data.column(*meta.time_column);
-    const std::vector<double>& signal = record.raw_data.column(*meta.signal_column);
-    if (times.size() != signal.size()) throw ValueError("The time and signal columns differ in length.");
-
-    std::vector<double> x;
-    std::vector<double> y;
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const double t = std::isnan(times[i]) ? 0.0 : times[i];
-        if (t >= plan.lo && t <= plan.hi) {
-            x.push_back(t);
-            y.push_back(std::isnan(signal[i]) ? 0.0 : signal[i]);
-        }
-    }
-    if (x.empty()) {
-        throw ValueError(fmt::format("No samples of {} lie inside the integration window {} to {} min.", key,
-                                     plan.lo, plan.hi));
-    }
-    const SmoothingParams& sp = settings.fit.smoothing_params;
-    std::vector<double> smoothed = smoother(y, sp.window, sp.order);
-    for (double& v : smoothed) v = std::max(v, 0.0);
-    const BaselineResult base = baseline(x, smoothed, manual_baseline_degree, 1000, 0.0001);
-    std::vector<double> corrected(smoothed.size());
-    std::transform(smoothed.begin(), smoothed.end(), base.baseline.begin(), corrected.begin(), std::minus<>());
-    numeric::Peaks peaks = detect_peaks(corrected, settings.minimum_peak_amplitude.value_or(base.threshold),
-                                        settings.peak_prominence);
-    std::vector<std::size_t> valleys = valleys_between(corrected, peaks.positions);
-
-    ManualPeakIntegrator window(std::move(x), std::move(corrected), std::move(peaks), std::move(valleys),
-                                plan.labels, settings.fit, settings.gaussian_fit_mode,
-                                settings.max_peaks_for_neighborhood, out);
+    ManualWindowData data = manual_window_data(data_dict, key, settings);
+    ManualPeakIntegrator window(std::move(data.x), std::move(data.corrected), std::move(data.peaks),
+                                std::move(data.valleys), std::move(data.labels), settings.fit,
+                                settings.gaussian_fit_mode, settings.max_peaks_for_neighborhood, out);
     window.fig().set_window_title("Manual Integration: " + key);
     if (on_window) on_window(window);
     window.wait();
@@ -251,7 +182,7 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
         out << message << '\n';
         throw Cancelled(message);
     }
-    record.processed_data = window.processed_data();
+    data_dict.samples.at(key).processed_data = window.processed_data();
     window.fig().save_png(settings.fp / (key + ".png"), figure_dpi);
     window.fig().close();
     return data_dict;

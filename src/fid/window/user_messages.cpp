@@ -1,4 +1,4 @@
-#include "fid/user_messages.hpp"
+#include "fid/window/user_messages.hpp"
 
 namespace elutra::fid {
 

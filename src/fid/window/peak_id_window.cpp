@@ -1,4 +1,4 @@
-#include "fid/peak_id_window.hpp"
+#include "fid/window/peak_id_window.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -12,16 +12,12 @@
 
 #include "fid/auto_run.hpp"
 #include "fid/fitting.hpp"
+#include "fid/manual_window.hpp"
 #include "fid/run_data.hpp"
 #include "figure/figure.hpp"
 #include "numeric/peaks.hpp"
 
 namespace elutra::fid {
-
-// Margin of the manual integration window around the labelled times or the stored x limits, minutes.
-inline constexpr double manual_window_margin = 0.4;
-// Degree of the manual road's polynomial baseline.
-inline constexpr std::size_t manual_baseline_degree = 500;
 
 class ManualPeakIntegrator {
 public:

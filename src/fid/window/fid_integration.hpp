@@ -14,9 +14,9 @@
 #include <string>
 
 #include "fid/clustering.hpp"
-#include "fid/manual_integration.hpp"
-#include "fid/peak_id_window.hpp"
-#include "fid/peak_labels.hpp"
+#include "fid/window/manual_integration.hpp"
+#include "fid/window/peak_id_window.hpp"
+#include "fid/window/peak_labels.hpp"
 #include "fid/run_data.hpp"
 
 namespace elutra::fid {

@@ -1,4 +1,4 @@
-#include "fid/fid_commands.hpp"
+#include "fid/window/fid_commands.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -9,9 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "fid/fid_integration.hpp"
+#include "fid/window/fid_integration.hpp"
 #include "figure/application.hpp"
-#include "fid/peak_labels.hpp"
+#include "fid/window/peak_labels.hpp"
 #include "fid/result_files.hpp"
 #include "io/error.hpp"
 

@@ -1,11 +1,8 @@
 #pragma once
 // The stored FID peak labels "peak_labels.json" (in the program's data folder by default): the
-// labels that manual integration asks for, in order, and the two x limits of its window; and the
-// small dialog that edits them.
+// labels that manual integration asks for, in order, and the two x limits of its window.
 //
 //   { "Peak Labels": ["C16", ...], "x limits": [3.0, 17.0] }   (indented by 4)
-
-#include <QDialog>
 
 #include <filesystem>
 #include <optional>
@@ -13,11 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fid/user_messages.hpp"
 #include "io/number.hpp"
-
-class QLineEdit;
-class QPushButton;
 
 namespace elutra::fid {
 
@@ -43,31 +36,5 @@ struct PeakLabelData {
 
 // Writes the file whole, indented by 4, with the keys that are present.
 void save_peak_labels(const PeakLabelData& data, const std::filesystem::path& path = default_peak_labels_path());
-
-// The editing dialog: labels and limits as comma-separated text, and "Save".
-class PeakLabelEditor : public QDialog {
-public:
-    explicit PeakLabelEditor(std::filesystem::path path = default_peak_labels_path(),
-                             ShowMessage show_message = modal_message_box());
-
-    // Reads both fields and saves them; on success reports "Saved to {path}" and accepts the
-    // dialog, otherwise reports "Failed to save: {e}" and stays open.
-    void save_and_exit();
-
-    [[nodiscard]] QLineEdit* labels_edit() const { return _labels_edit; }
-    [[nodiscard]] QLineEdit* limits_edit() const { return _limits_edit; }
-    [[nodiscard]] QPushButton* save_button() const { return _save_button; }
-
-private:
-    std::filesystem::path _path;
-    ShowMessage _show_message;
-    QLineEdit* _labels_edit;
-    QLineEdit* _limits_edit;
-    QPushButton* _save_button;
-};
-
-// Makes sure a GUI application exists, then runs the editor modally. Closing it without "Save"
-// writes nothing.
-void peak_label_editor(const std::filesystem::path& path = default_peak_labels_path());
 
 }  // namespace elutra::fid

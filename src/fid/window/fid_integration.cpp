@@ -1,4 +1,4 @@
-#include "fid/fid_integration.hpp"
+#include "fid/window/fid_integration.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "fid/import_data.hpp"
 #include "fid/progress_bar.hpp"
 #include "fid/result_files.hpp"
+#include "fid/window/sample_figure.hpp"
 #include "figure/application.hpp"
 #include "io/error.hpp"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fid/ordered_map.hpp"
-#include "fid/user_messages.hpp"
+#include "fid/window/user_messages.hpp"
 #include "figure/figure.hpp"
 
 class QLineEdit;

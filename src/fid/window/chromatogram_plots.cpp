@@ -1,4 +1,4 @@
-#include "fid/chromatogram_plots.hpp"
+#include "fid/window/chromatogram_plots.hpp"
 
 #include "fid/clustering.hpp"
 #include "io/error.hpp"
