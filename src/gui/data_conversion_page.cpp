@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/closed_set_text.hpp"
 #include "gui/dispatch.hpp"
 #include "gui/wait_cursor.hpp"
 
@@ -36,7 +37,7 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     };
 
     data_type_combo = new QComboBox(this);
-    data_type_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("IC MS")});
+    data_type_combo->addItems(texts_of<model::DataType>());
     // Created in the order Tab should visit them: each folder edit, then its Browse button.
     input_edit = new QLineEdit(this);
     auto* browse_input = new QPushButton(QStringLiteral("Browse"), this);
@@ -91,7 +92,7 @@ void DataConversionPage::_run_conversion() {
         try {
             result = run_data_conversion(input_edit->text().trimmed().toStdString(),
                                          output.empty() ? std::nullopt : std::optional(output),
-                                         data_type.toStdString(), keep_going_check->isChecked());
+                                         member_of<model::DataType>(data_type), keep_going_check->isChecked());
         } catch (const std::exception& error) {
             QMessageBox::critical(this, QStringLiteral("Data conversion failed"), QString::fromStdString(error.what()));
             return;

@@ -69,7 +69,7 @@ protected:
     }
     IntegrationConfiguration general_config() const {
         IntegrationConfiguration config;
-        config.mode = "General";
+        config.mode = model::Mode::general;
         config.input_folder = (root / "general").string();
         return config;
     }
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
     IntegrationConfiguration config;
-    config.mode = "FID";
+    config.mode = model::Mode::fid;
     config.input_folder = root.string();
     IntegrationConfigurationDialog fid(config);
     fid.show();
@@ -101,7 +101,7 @@ TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
 
 TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
     IntegrationConfiguration config = general_config();
-    config.mode = "FID";
+    config.mode = model::Mode::fid;
     IntegrationConfigurationDialog dialog(config);
     EXPECT_EQ(dialog.minimum_peak_spin->text(), "Auto (legacy)");
     EXPECT_EQ(dialog.maximum_peak_spin->text(), "Auto");
@@ -117,8 +117,8 @@ TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
         dialog.minimum_peak_spin->setValue(c.minimum);
         dialog.maximum_peak_spin->setValue(c.maximum);
         dialog._accept();
-        EXPECT_EQ(dialog.configuration().minimum_peak_amplitude, c.saved_minimum) << c.minimum;
-        EXPECT_EQ(dialog.configuration().maximum_peak_amplitude, c.saved_maximum) << c.maximum;
+        EXPECT_EQ(dialog.configuration().parameters.minimum_peak_amplitude, c.saved_minimum) << c.minimum;
+        EXPECT_EQ(dialog.configuration().parameters.maximum_peak_amplitude, c.saved_maximum) << c.maximum;
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(DialogFixture, ANewFolderDetectsItsOwnHeadersAndWindow) {
 TEST_F(DialogFixture, AFolderThatCannotBeRefreshedKeepsTheDialogOpenAndSaysWhy) {
     fs::create_directories(root / "empty");
     IntegrationConfiguration config;
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     config.input_folder = (root / "empty").string();
     IntegrationConfigurationDialog dialog(config);
     EXPECT_TRUE(dialog.summary_box->toPlainText().contains(
@@ -185,7 +185,7 @@ TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
     const IntegrationConfiguration saved = dialog.configuration();
     EXPECT_EQ(saved.general_compounds, (std::vector<std::string>{"A", "B"}));
     EXPECT_FALSE(saved.normalize_by_standard);
-    EXPECT_TRUE(window_equals(saved.general_window, 0.5, 48.2));
+    EXPECT_EQ(saved.general_window, (model::TimeWindow{0.5, 48.2}));
 
     IntegrationConfigurationDialog no_names(general_config());
     no_names.general_compounds_edit->setText(" , ");
@@ -204,7 +204,7 @@ TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
 
 TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
     IntegrationConfiguration config = general_config();
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     config.input_folder.clear();
     IntegrationConfigurationDialog dialog(config);
     dialog.input_folder_edit->setText(QString::fromStdString(root.string()));
@@ -215,8 +215,8 @@ TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
     dialog.input_folder_edit->setText(QString::fromStdString((root / "general").string()));
     dialog._accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.configuration().smoothing_window, 5);
-    EXPECT_EQ(dialog.configuration().smoothing_factor, 7);
+    EXPECT_EQ(dialog.configuration().parameters.smoothing_window, 5);
+    EXPECT_EQ(dialog.configuration().parameters.smoothing_factor, 7);
 }
 
 TEST_F(DialogFixture, SavedCompoundListsLoadAndDelete) {
@@ -238,12 +238,12 @@ TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
     IntegrationConfiguration config;
     config.input_folder = (root / "general").string();
     IntegrationConfigurationDialog dialog(config);
-    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) { return integration::get_gdgt("2"); };
+    dialog.edit_meta = [](const model::GdgtMetaSet&, QWidget*) { return model::get_gdgt("2"); };
     dialog._edit_hplc_meta();
     EXPECT_EQ(dialog.configuration().gdgt_meta_set.size(), 2u);
     EXPECT_TRUE(dialog.summary_box->toPlainText().contains("brGDGTs [20, 55 min]"));
 
-    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) -> integration::GdgtMetaSet {
+    dialog.edit_meta = [](const model::GdgtMetaSet&, QWidget*) -> model::GdgtMetaSet {
         throw FileNotFound("No such file: gdgt_meta_default.json");
     };
     MessageBoxCatcher catcher;
@@ -255,7 +255,7 @@ TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
 
 TEST_F(DialogFixture, EnterInTheFolderFieldRefreshesWithoutSaving) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     IntegrationConfigurationDialog dialog(config);
     dialog.show();
     dialog.input_folder_edit->setFocus();
@@ -268,7 +268,7 @@ TEST_F(DialogFixture, EnterInTheFolderFieldRefreshesWithoutSaving) {
 
 TEST_F(DialogFixture, BrowseUsesTheChosenFolderAndIgnoresDismissal) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     IntegrationConfigurationDialog dialog(config);
     QString asked_title;
     dialog.choose_folder = [&](QWidget*, const QString& title, const QString&) {

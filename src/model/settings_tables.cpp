@@ -1,0 +1,11 @@
+#include "model/settings_tables.hpp"
+
+#include "model/peak_parameters.hpp"
+
+namespace elutra::model {
+
+std::string settings_tables_markdown() {
+    return "### HPLC and General integration\n\n" + markdown_table(peak_parameter_table());
+}
+
+}  // namespace elutra::model
