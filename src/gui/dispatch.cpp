@@ -10,15 +10,16 @@ namespace elutra::gui {
 
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder,
-                                                 model::DataType data_type, bool keep_going) {
+                                                 model::DataType data_type,
+                                                 const model::ConversionParameters& parameters) {
     if (input_folder.empty()) {
         throw ValueError("Select the folder that contains the raw data to convert.");
     }
     const auto output = output_folder && !output_folder->empty() ? output_folder : std::nullopt;
     if (data_type == model::DataType::ic_ms) {
-        return conversion::ic_ms_to_csv(input_folder, output, keep_going);
+        return conversion::ic_ms_to_csv(input_folder, output, parameters.keep_going);
     }
-    return conversion::hplc_to_csv(input_folder, output, keep_going);
+    return conversion::hplc_to_csv(input_folder, output, parameters.keep_going);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -120,6 +121,54 @@ TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
         EXPECT_EQ(dialog.configuration().parameters.minimum_peak_amplitude, c.saved_minimum) << c.minimum;
         EXPECT_EQ(dialog.configuration().parameters.maximum_peak_amplitude, c.saved_maximum) << c.maximum;
     }
+}
+
+// The grid is made from the parameter table: the spec's places, ranges, steps, decimals and the help.
+TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
+    IntegrationConfiguration config = general_config();
+    config.mode = model::Mode::fid;
+    IntegrationConfigurationDialog dialog(config);
+    struct Case {
+        QAbstractSpinBox* spin;
+        double minimum;
+        double maximum;
+        double step;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {dialog.peak_neighborhood_spin, 1, 50, 1, "peak_neighborhood_n"},
+        {dialog.smoothing_window_spin, 3, 99, 2, "smoothing_window"},
+        {dialog.smoothing_factor_spin, 1, 12, 1, "smoothing_factor"},
+        {dialog.gaussian_iterations_spin, 100, 50'000, 500, "gaus_iterations"},
+        {dialog.minimum_peak_spin, -1.0, 1e9, 1, "minimum_peak_amplitude"},
+        {dialog.maximum_peak_spin, 0.0, 1e9, 1, "maximum_peak_amplitude"},
+        {dialog.peak_boundary_spin, 0.000001, 10.0, 1, "peak_boundary_derivative_sensitivity"},
+        {dialog.peak_prominence_spin, 0.000001, 1000.0, 1, "peak_prominence"},
+    };
+    for (const auto& c : cases) {
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double step = 0.0;
+        if (const auto* integer = qobject_cast<QSpinBox*>(c.spin)) {
+            minimum = integer->minimum();
+            maximum = integer->maximum();
+            step = integer->singleStep();
+        } else {
+            const auto* real = qobject_cast<QDoubleSpinBox*>(c.spin);
+            minimum = real->minimum();
+            maximum = real->maximum();
+            step = real->singleStep();
+        }
+        EXPECT_EQ(minimum, c.minimum) << c.name;
+        EXPECT_EQ(maximum, c.maximum) << c.name;
+        EXPECT_EQ(step, c.step) << c.name;
+        const auto& parameter = model::parameter_named(model::peak_parameter_table(), c.name);
+        EXPECT_EQ(c.spin->toolTip().toStdString(), model::described_help(parameter)) << c.name;
+    }
+    EXPECT_EQ(dialog.minimum_peak_spin->decimals(), 6);
+    EXPECT_EQ(dialog.maximum_peak_spin->decimals(), 3);
+    EXPECT_EQ(dialog.peak_prominence_spin->toolTip(), "Minimum prominence of a detected peak [signal]");
+    EXPECT_EQ(dialog.clip_negative_checkbox->text(), "Clip Negative Amplitudes to Zero");
 }
 
 TEST_F(DialogFixture, DeconvolutionUnticksAndDisablesAsymmetricFitting) {
