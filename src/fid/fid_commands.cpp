@@ -20,14 +20,6 @@ namespace elutra::fid {
 
 namespace {
 
-// The accepted texts of a closed set, for an option's check.
-template <class Enum>
-std::vector<std::string> texts_of() {
-    std::vector<std::string> texts;
-    for (const auto& [member, text] : model::ClosedSet<Enum>::texts) texts.emplace_back(text);
-    return texts;
-}
-
 struct IntegrationCommand {
     std::string folder;
     FidIntegrationOptions options;
@@ -44,10 +36,10 @@ void add_integration_command(CLI::App& app) {
     sub->add_flag("--stored-labels", options.peak_labels,
                   "With --manual: take the labels from peak_labels.json instead of the identification window");
     sub->add_option("--selection", options.selection_method, "How clicks become peak times")
-        ->check(CLI::IsMember(texts_of<model::SelectionMethod>()))
+        ->check(CLI::IsMember(model::all_texts<model::SelectionMethod>()))
         ->capture_default_str();
     sub->add_option("--fit-mode", settings.gaussian_fit_mode, "Gaussian models to try")
-        ->check(CLI::IsMember(texts_of<model::FitMode>()))
+        ->check(CLI::IsMember(model::all_texts<model::FitMode>()))
         ->capture_default_str();
     sub->add_option("--smoothing-window", settings.smoothing_window, "Savitzky-Golay window length")
         ->check(CLI::PositiveNumber)

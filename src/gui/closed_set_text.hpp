@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the model's closed sets as Qt strings: a label shows a member, a combo box lists all.
+// Model texts as Qt strings: a closed-set member for a label, all of a set for a combo box.
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +21,8 @@ QString text_of(Enum value) {
 template <class Enum>
 QStringList texts_of() {
     QStringList texts;
-    for (const auto& [member, text] : model::ClosedSet<Enum>::texts) {
-        texts << qt_text(text);
+    for (const auto& text : model::all_texts<Enum>()) {
+        texts << QString::fromStdString(text);
     }
     return texts;
 }

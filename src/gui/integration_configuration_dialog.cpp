@@ -204,7 +204,7 @@ QWidget* IntegrationConfigurationDialog::_build_shared_settings() {
         if (parameter.shown.row < 0) {
             continue;
         }
-        grid->addWidget(new QLabel(parameter_text(parameter.shown.label), widget), parameter.shown.row,
+        grid->addWidget(new QLabel(qt_text(parameter.shown.label), widget), parameter.shown.row,
                         parameter.shown.column);
         grid->addWidget(_add_control(widget, parameter.name), parameter.shown.row, parameter.shown.column + 1);
     }

@@ -11,13 +11,10 @@
 #include <type_traits>
 #include <variant>
 
+#include "gui/closed_set_text.hpp"
 #include "model/parameter_table.hpp"
 
 namespace elutra::gui {
-
-inline QString parameter_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <class Settings>
 QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {
@@ -26,7 +23,7 @@ QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings
             const auto& value = values.*member;
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, bool>) {
-                auto* box = new QCheckBox(parameter_text(parameter.shown.label), parent);
+                auto* box = new QCheckBox(qt_text(parameter.shown.label), parent);
                 box->setChecked(value);
                 return box;
             } else if constexpr (std::is_same_v<Value, long>) {
@@ -41,7 +38,7 @@ QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings
                 spin->setRange(parameter.minimum, parameter.maximum);
                 spin->setSingleStep(parameter.shown.step);
                 if constexpr (std::is_same_v<Value, std::optional<double>>) {
-                    spin->setSpecialValueText(parameter_text(parameter.shown.absent_text));
+                    spin->setSpecialValueText(qt_text(parameter.shown.absent_text));
                     spin->setValue(value.value_or(parameter.minimum));
                 } else {
                     spin->setValue(value);
@@ -50,7 +47,7 @@ QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings
             }
         },
         parameter.field);
-    control->setToolTip(parameter_text(model::described_help(parameter)));
+    control->setToolTip(qt_text(model::described_help(parameter)));
     return control;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/error.hpp"
 
@@ -66,6 +67,14 @@ struct ClosedSet<DataType> {
     static constexpr std::array<std::pair<DataType, std::string_view>, 2> texts{
         {{DataType::hplc, "HPLC"}, {DataType::ic_ms, "IC MS"}}};
 };
+
+// Every member's text in table order, for a command-line check or a combo box.
+template <class Enum>
+std::vector<std::string> all_texts() {
+    std::vector<std::string> texts;
+    for (const auto& [member, text] : ClosedSet<Enum>::texts) texts.emplace_back(text);
+    return texts;
+}
 
 // The accepted texts of a set in table order: "'HPLC', 'FID' or 'General'".
 template <class Enum>

@@ -44,6 +44,11 @@ TEST(ClosedSets, TheTextsAreTheOnesFilesAndScreensShow) {
     EXPECT_EQ(to_text(SelectionMethod::click), "click");
 }
 
+TEST(ClosedSets, AllTextsAreListedInTableOrder) {
+    EXPECT_EQ(all_texts<Mode>(), (std::vector<std::string>{"HPLC", "FID", "General"}));
+    EXPECT_EQ(all_texts<SelectionMethod>(), (std::vector<std::string>{"nearest", "click"}));
+}
+
 TEST(ClosedSets, UnknownTextFailsWithTheAcceptedTexts) {
     EXPECT_EQ(error_of([] { from_text<Mode>("hplc"); }), "Unknown mode 'hplc'; use 'HPLC', 'FID' or 'General'.");
     EXPECT_EQ(error_of([] { from_text<FitMode>("triple"); }),
