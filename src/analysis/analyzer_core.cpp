@@ -30,7 +30,7 @@ const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
     if (position >= _traces.size()) {
         throw ValueError(fmt::format("There is no trace at position {}.", position));
     }
-    const bool corrected = _settings.schema_type != single_channel && table.has_column("rt_corr");
+    const bool corrected = _settings.schema_type != model::SchemaType::single_channel && table.has_column("rt_corr");
     const auto x = table.column(corrected ? std::string_view("rt_corr") : _settings.time_column);
     return condition_trace(position, x, table.column(_traces[position]));
 }

@@ -8,6 +8,7 @@
 #include "fid/window/fid_commands.hpp"
 #include "integration/integration_commands.hpp"
 #include "io/error.hpp"
+#include "model/settings_tables.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app{"Elutra: chromatography data conversion and peak integration", "elutra-cli"};
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     elutra::integration::add_integration_commands(app);
     elutra::fid::add_fid_commands(app);
     elutra::examples::add_examples_commands(app);
+    app.add_subcommand("settings-table", "Print the Markdown tables of every setting, as in the README")
+        ->callback([] { std::cout << elutra::model::settings_tables_markdown(); });
 
     // Subcommands run in their callbacks, inside parse.
     try {

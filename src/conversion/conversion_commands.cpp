@@ -6,6 +6,8 @@
 #include "conversion/hplc_to_csv.hpp"
 #include "conversion/ic_ms_to_csv.hpp"
 #include "io/error.hpp"
+#include "model/conversion_parameters.hpp"
+#include "model/parameter_options.hpp"
 
 namespace elutra::conversion {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 struct CommandOptions {
     std::string base;
     std::string output;
-    bool keep_going = false;
+    model::ConversionParameters parameters;
 };
 
 std::optional<std::string> given(const std::string& text) {
@@ -37,8 +39,7 @@ void print_summary(const ConversionResult& result) {
 
 void add_common_options(CLI::App& command, CommandOptions& options, const std::string& default_output) {
     command.add_option("--output", options.output, "Output folder (default: '" + default_output + "' inside it)");
-    command.add_flag("--keep-going", options.keep_going,
-                     "Convert everything that can be converted, list the failures at the end and exit with 1");
+    model::add_parameter_options(command, options.parameters, model::conversion_parameter_table());
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ void add_conversion_commands(CLI::App& app) {
     hplc_command->add_option("base", hplc->base, "Parent folder of the .D directories (asked for when absent)");
     add_common_options(*hplc_command, *hplc, "elutra - raw hplc csv");
     hplc_command->callback(
-        [hplc] { print_summary(hplc_to_csv(given(hplc->base), given(hplc->output), hplc->keep_going)); });
+        [hplc] { print_summary(hplc_to_csv(given(hplc->base), given(hplc->output), hplc->parameters.keep_going)); });
 
     auto ic_ms = std::make_shared<CommandOptions>();
     auto* ic_ms_command =
@@ -58,7 +59,7 @@ void add_conversion_commands(CLI::App& app) {
     ic_ms_command->add_option("base", ic_ms->base, "Parent folder of the IC-MS subfolders")->required();
     add_common_options(*ic_ms_command, *ic_ms, "Converted Raw Data");
     ic_ms_command->callback(
-        [ic_ms] { print_summary(ic_ms_to_csv(given(ic_ms->base), given(ic_ms->output), ic_ms->keep_going)); });
+        [ic_ms] { print_summary(ic_ms_to_csv(given(ic_ms->base), given(ic_ms->output), ic_ms->parameters.keep_going)); });
 }
 
 }  // namespace elutra::conversion

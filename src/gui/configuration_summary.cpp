@@ -21,12 +21,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 std::string or_not_set(const std::string& value) { return value.empty() ? "Not set" : value; }
 const char* on_off(bool on) { return on ? "On" : "Off"; }
 
-std::string window_text(const integration::Window& window) {
-    std::vector<std::string> bounds;
-    for (const auto& bound : window) {
-        bounds.push_back(io::format_number(bound));
-    }
-    return "[" + joined(bounds, ", ") + " min]";
+std::string minutes_window_text(const model::TimeWindow& window) {
+    return "[" + io::format_number(window.start) + ", " + io::format_number(window.end) + " min]";
 }
 
 void describe_general(std::ostringstream& out, const IntegrationConfiguration& config) {
@@ -34,21 +30,22 @@ void describe_general(std::ostringstream& out, const IntegrationConfiguration& c
         << "Signal header: " << or_not_set(config.general_signal_header) << '\n'
         << "Compound names: " << or_not_set(joined(config.general_compounds, ", ")) << '\n'
         << "Asymmetric peak fitting: "
-        << on_off(!config.enable_peak_deconvolution && config.use_asymmetric_peak_integration) << '\n'
-        << "Peak deconvolution: " << on_off(config.enable_peak_deconvolution) << '\n'
-        << "Clip negatives to zero: " << on_off(config.clip_negative_amplitudes) << '\n'
+        << on_off(!config.parameters.enable_peak_deconvolution && config.parameters.use_asymmetric_peak_integration)
+        << '\n'
+        << "Peak deconvolution: " << on_off(config.parameters.enable_peak_deconvolution) << '\n'
+        << "Clip negatives to zero: " << on_off(config.parameters.clip_negative_amplitudes) << '\n'
         << "Time normalization: Disabled";
 }
 
 }  // namespace
 
-std::string summarize_gdgt_meta(const integration::GdgtMetaSet& set) {
+std::string summarize_gdgt_meta(const model::GdgtMetaSet& set) {
     std::vector<std::string> lines;
     for (std::size_t group = 0; group < set.size(); ++group) {
-        lines.push_back(set.group_name(group) + " " + window_text(set.window[group]));
+        lines.push_back(set.group_name(group) + " " + minutes_window_text(set.window[group]));
         std::vector<std::string> traces;
         for (const auto& [trace, compounds] : set.GDGT_dict[group]) {
-            traces.push_back(trace + ": " + joined(integration::compound_names(compounds), ", "));
+            traces.push_back(trace + ": " + joined(model::compound_names(compounds), ", "));
         }
         lines.push_back("  " + joined(traces, " | "));
     }
@@ -58,26 +55,27 @@ std::string summarize_gdgt_meta(const integration::GdgtMetaSet& set) {
 std::string summarize_integration_configuration(IntegrationConfiguration& config) {
     refresh_integration_config(config);
     std::ostringstream out;
-    out << "Mode: " << config.mode << '\n'
+    out << "Mode: " << model::to_text(config.mode) << '\n'
         << "Input folder: " << or_not_set(config.input_folder) << '\n'
-        << "Schema: " << config.schema_type << '\n'
-        << "Peak neighborhood size: " << config.peak_neighborhood_n << '\n'
-        << "Smoothing window: " << config.smoothing_window << '\n'
-        << "Smoothing factor: " << config.smoothing_factor << '\n'
-        << "Gaussian iterations: " << config.gaus_iterations << '\n'
-        << "Minimum peak amplitude: "
-        << (config.minimum_peak_amplitude ? io::format_double(*config.minimum_peak_amplitude) : "Auto (legacy)")
-        << '\n'
-        << "Peak prominence: " << io::format_double(config.peak_prominence) << '\n';
-    if (config.mode == "General") {
-        describe_general(out, config);
-    } else if (config.mode == "HPLC") {
-        out << "Time normalization: " << on_off(config.normalize_by_standard) << "\n\n"
-            << "Configured channels and compounds:\n"
-            << summarize_gdgt_meta(config.gdgt_meta_set);
-    } else {
-        out << "FID uses the existing FID integration module.\n"
-            << "Select the folder containing the exported .txt chromatograms.";
+        << "Schema: " << model::to_text(config.schema_type) << '\n';
+    for (const auto& parameter : model::peak_parameter_table()) {
+        if (!parameter.shown.summary.empty()) {
+            out << parameter.shown.summary << ": " << model::value_text(config.parameters, parameter) << '\n';
+        }
+    }
+    switch (config.mode) {
+        case model::Mode::general:
+            describe_general(out, config);
+            break;
+        case model::Mode::hplc:
+            out << "Time normalization: " << on_off(config.normalize_by_standard) << "\n\n"
+                << "Configured channels and compounds:\n"
+                << summarize_gdgt_meta(config.gdgt_meta_set);
+            break;
+        case model::Mode::fid:
+            out << "FID uses the existing FID integration module.\n"
+                << "Select the folder containing the exported .txt chromatograms.";
+            break;
     }
     return out.str();
 }
@@ -88,7 +86,7 @@ std::string build_general_summary(const IntegrationConfiguration& config) {
                                    [](const std::string& name) { return !io::trim(name).empty(); });
     if (!named) {
         // Save asks for a compound name, so the summary names none either.
-        return "Compounds " + window_text(config.general_window) + "\n  " + signal +
+        return "Compounds " + minutes_window_text(config.general_window) + "\n  " + signal +
                ": Not set (give at least one compound name)";
     }
     return summarize_gdgt_meta(input::build_single_channel_meta(signal, config.general_compounds, config.general_window));

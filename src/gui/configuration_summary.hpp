@@ -8,7 +8,7 @@
 namespace elutra::gui {
 
 // Two lines per group: "{group} [{start}, {end} min]" and the traces with their compounds.
-std::string summarize_gdgt_meta(const integration::GdgtMetaSet& set);
+std::string summarize_gdgt_meta(const model::GdgtMetaSet& set);
 // Refreshes config first (so it changes it), then describes it.
 std::string summarize_integration_configuration(IntegrationConfiguration& config);
 // The single-channel compound group of a General configuration.

@@ -12,11 +12,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/closed_set_text.hpp"
 #include "gui/dispatch.hpp"
+#include "gui/parameter_controls.hpp"
 #include "gui/wait_cursor.hpp"
 
 namespace elutra::gui {
 namespace {
+
+const model::Parameter<model::ConversionParameters>& keep_going_parameter() {
+    return model::parameter_named(model::conversion_parameter_table(), "keep_going");
+}
 
 QHBoxLayout* folder_row(QLineEdit* edit, QPushButton* browse) {
     auto* row = new QHBoxLayout();
@@ -36,7 +42,7 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     };
 
     data_type_combo = new QComboBox(this);
-    data_type_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("IC MS")});
+    data_type_combo->addItems(texts_of<model::DataType>());
     // Created in the order Tab should visit them: each folder edit, then its Browse button.
     input_edit = new QLineEdit(this);
     auto* browse_input = new QPushButton(QStringLiteral("Browse"), this);
@@ -48,7 +54,8 @@ DataConversionPage::DataConversionPage(std::function<void()> on_back, QWidget* p
     form->addRow(QStringLiteral("Data type"), data_type_combo);
     form->addRow(QStringLiteral("Raw data folder"), folder_row(input_edit, browse_input));
     form->addRow(QStringLiteral("Output folder"), folder_row(output_edit, browse_output));
-    keep_going_check = new QCheckBox(QStringLiteral("Keep going when a folder or file fails (list the failures at the end)"), this);
+    keep_going_check = static_cast<QCheckBox*>(
+        make_parameter_control(this, keep_going_parameter(), model::ConversionParameters{}));
     form->addRow(QString(), keep_going_check);
     _root_layout->addLayout(form);
 
@@ -83,6 +90,8 @@ void DataConversionPage::_browse_output() {
 void DataConversionPage::_run_conversion() {
     const QString data_type = data_type_combo->currentText();
     const std::string output = output_edit->text().trimmed().toStdString();
+    model::ConversionParameters parameters;
+    read_parameter_control(keep_going_check, keep_going_parameter(), parameters);
     conversion::ConversionResult result;
     {
         const WaitCursor wait;
@@ -91,7 +100,7 @@ void DataConversionPage::_run_conversion() {
         try {
             result = run_data_conversion(input_edit->text().trimmed().toStdString(),
                                          output.empty() ? std::nullopt : std::optional(output),
-                                         data_type.toStdString(), keep_going_check->isChecked());
+                                         member_of<model::DataType>(data_type), parameters);
         } catch (const std::exception& error) {
             QMessageBox::critical(this, QStringLiteral("Data conversion failed"), QString::fromStdString(error.what()));
             return;

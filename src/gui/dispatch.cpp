@@ -10,28 +10,22 @@ namespace elutra::gui {
 
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder,
-                                                 const std::string& data_type, bool keep_going) {
+                                                 model::DataType data_type,
+                                                 const model::ConversionParameters& parameters) {
     if (input_folder.empty()) {
         throw ValueError("Select the folder that contains the raw data to convert.");
     }
     const auto output = output_folder && !output_folder->empty() ? output_folder : std::nullopt;
-    if (data_type == "IC MS") {
-        return conversion::ic_ms_to_csv(input_folder, output, keep_going);
+    if (data_type == model::DataType::ic_ms) {
+        return conversion::ic_ms_to_csv(input_folder, output, parameters.keep_going);
     }
-    return conversion::hplc_to_csv(input_folder, output, keep_going);
+    return conversion::hplc_to_csv(input_folder, output, parameters.keep_going);
 }
 
 namespace {
 
 std::optional<std::string> unless_empty(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional(text);
-}
-
-std::pair<double, double> as_pair(const integration::Window& window) {
-    if (window.size() != 2) {
-        throw ValueError("The reference window needs a start and an end.");
-    }
-    return {window[0].value, window[1].value};
 }
 
 // The names trimmed, blank ones dropped.
@@ -48,15 +42,17 @@ CompoundList cleaned_names(const std::vector<std::string>& names) {
 void run_fid(const IntegrationConfiguration& config, const integration::ProgressCallback& progress) {
     fid::FidIntegrationOptions options;
     options.folder_path = config.input_folder;
+    // The FID engine has its own settings; the page's shared ones are handed over.
+    const model::PeakParameters& shared = config.parameters;
     fid::FidSettings& settings = options.settings;
-    settings.minimum_peak_amplitude = config.minimum_peak_amplitude;
-    settings.maximum_peak_amplitude = config.maximum_peak_amplitude;
-    settings.peak_boundary_derivative_sensitivity = config.peak_boundary_derivative_sensitivity;
-    settings.peak_prominence = config.peak_prominence;
-    settings.peak_neighborhood_n = static_cast<std::size_t>(config.peak_neighborhood_n);
-    settings.smoothing_window = config.smoothing_window;
-    settings.smoothing_factor = config.smoothing_factor;
-    settings.gaus_iterations = static_cast<std::size_t>(config.gaus_iterations);
+    settings.minimum_peak_amplitude = shared.minimum_peak_amplitude;
+    settings.maximum_peak_amplitude = shared.maximum_peak_amplitude;
+    settings.peak_boundary_derivative_sensitivity = shared.peak_boundary_derivative_sensitivity;
+    settings.peak_prominence = shared.peak_prominence;
+    settings.peak_neighborhood_n = static_cast<std::size_t>(shared.peak_neighborhood_n);
+    settings.smoothing_window = shared.smoothing_window;
+    settings.smoothing_factor = shared.smoothing_factor;
+    settings.gaus_iterations = static_cast<std::size_t>(shared.gaus_iterations);
     fid::FidInteraction interaction;
     if (progress) {
         interaction.on_sample = [&progress](std::size_t number, std::size_t count, const std::string& sample) {
@@ -71,39 +67,33 @@ void run_fid(const IntegrationConfiguration& config, const integration::Progress
 integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& config,
                                                    const MessageCallback& message_callback) {
     integration::HplcIntegrationOptions options;
-    options.peak_neighborhood_n = static_cast<std::size_t>(config.peak_neighborhood_n);
-    options.smoothing_window = config.smoothing_window;
-    options.smoothing_factor = config.smoothing_factor;
-    options.gaus_iterations = static_cast<std::size_t>(config.gaus_iterations);
-    options.minimum_peak_amplitude = config.minimum_peak_amplitude;
-    options.maximum_peak_amplitude = config.maximum_peak_amplitude;
-    options.peak_boundary_derivative_sensitivity = config.peak_boundary_derivative_sensitivity;
-    options.peak_prominence = config.peak_prominence;
-    options.cheers = config.cheers;
-    options.debug = config.debug;
+    options.parameters = config.parameters;
     options.message_callback = message_callback;
     options.edit_metadata = false;
-    if (config.mode == "General") {
-        options.schema_type = "single_channel";
+    if (config.mode == model::Mode::general) {
+        options.schema_type = model::SchemaType::single_channel;
         options.time_column = config.general_time_header;
         options.single_channel_compounds = cleaned_names(config.general_compounds);
         options.single_channel_signal_column = config.general_signal_header;
         options.single_channel_window = &config.general_window;
         options.normalize_by_standard = false;
-        options.use_asymmetric_peak_integration =
-            !config.enable_peak_deconvolution && config.use_asymmetric_peak_integration;
-        options.enable_peak_deconvolution = config.enable_peak_deconvolution;
-        options.clip_negative_amplitudes = config.clip_negative_amplitudes;
+        options.parameters.use_asymmetric_peak_integration =
+            !config.parameters.enable_peak_deconvolution && config.parameters.use_asymmetric_peak_integration;
         return options;
     }
+    // HPLC runs keep the General-only switches at their defaults.
+    const model::PeakParameters defaults;
+    options.parameters.use_asymmetric_peak_integration = defaults.use_asymmetric_peak_integration;
+    options.parameters.enable_peak_deconvolution = defaults.enable_peak_deconvolution;
+    options.parameters.clip_negative_amplitudes = defaults.clip_negative_amplitudes;
     options.windows = std::ref(config.gdgt_meta_set.window);
     options.gdgt_meta_set = &config.gdgt_meta_set;
-    options.schema_type = "multi_channel";
+    options.schema_type = model::SchemaType::multi_channel;
     options.time_column = config.time_column;
     options.normalize_by_standard = config.normalize_by_standard;
     options.reference_trace = unless_empty(config.reference_trace);
     options.reference_compound = unless_empty(config.reference_compound);
-    options.reference_window = as_pair(config.reference_window);
+    options.reference_window = config.reference_window;
     return options;
 }
 
@@ -113,11 +103,11 @@ std::optional<integration::HplcIntegrationResult> run_peak_integration(Integrati
     if (config.input_folder.empty()) {
         throw ValueError("Select an input folder for peak integration.");
     }
-    if (config.mode == "FID") {
+    if (config.mode == model::Mode::fid) {
         run_fid(config, callbacks.progress);
         return std::nullopt;
     }
-    if (config.mode == "General") {
+    if (config.mode == model::Mode::general) {
         const CompoundList cleaned = cleaned_names(config.general_compounds);
         if (cleaned.empty()) {
             throw ValueError("General mode requires at least one compound name.");

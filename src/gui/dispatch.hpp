@@ -11,15 +11,18 @@
 #include "gui/compound_memory.hpp"
 #include "gui/integration_configuration.hpp"
 #include "integration/hplc_integration.hpp"
+#include "model/closed_sets.hpp"
+#include "model/conversion_parameters.hpp"
 
 namespace elutra::gui {
 
-// "IC MS" converts IC-MS text exports, anything else Agilent .D directories. An empty
-// output folder lets the converter choose its default location. With keep_going the failures are
-// listed in the result instead of ending the conversion.
+// DataType::ic_ms converts IC-MS text exports, DataType::hplc Agilent .D directories. An empty
+// output folder lets the converter choose its default location. With parameters.keep_going the
+// failures are listed in the result instead of ending the conversion.
 conversion::ConversionResult run_data_conversion(const std::string& input_folder,
                                                  const std::optional<std::string>& output_folder = std::nullopt,
-                                                 const std::string& data_type = "HPLC", bool keep_going = false);
+                                                 model::DataType data_type = model::DataType::hplc,
+                                                 const model::ConversionParameters& parameters = {});
 
 using MessageCallback = std::function<void(const std::string&)>;
 

@@ -83,7 +83,7 @@ std::pair<std::string, std::string> detect_general_headers(const fs::path& folde
     return {std::move(options.time_header), std::move(options.signal_header)};
 }
 
-std::pair<double, double> detect_general_window_bounds(const fs::path& folder, const std::string& time_header) {
+model::TimeWindow detect_general_window_bounds(const fs::path& folder, const std::string& time_header) {
     double minimum = std::numeric_limits<double>::infinity();
     double maximum = -std::numeric_limits<double>::infinity();
     bool any = false;

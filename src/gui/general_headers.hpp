@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/time_window.hpp"
+
 namespace elutra::gui {
 
 struct GeneralHeaderOptions {
@@ -20,8 +22,7 @@ bool looks_like_time_header(const std::string& header);
 GeneralHeaderOptions collect_general_header_options(const std::filesystem::path& folder);
 // (time header, signal header)
 std::pair<std::string, std::string> detect_general_headers(const std::filesystem::path& folder);
-// (minimum, maximum) of the time column over every file that has numbers in it.
-std::pair<double, double> detect_general_window_bounds(const std::filesystem::path& folder,
-                                                       const std::string& time_header);
+// [minimum, maximum] of the time column over every file that has numbers in it.
+model::TimeWindow detect_general_window_bounds(const std::filesystem::path& folder, const std::string& time_header);
 
 }  // namespace elutra::gui

@@ -9,26 +9,21 @@
 
 namespace elutra::gui {
 
-integration::GdgtMetaSet load_saved_gdgt_meta() {
+model::GdgtMetaSet load_saved_gdgt_meta() {
     try {
         return integration::json_to_gdgt_meta(integration::load_gdgt_meta_json());
     } catch (const FileNotFound&) {
-        return integration::get_gdgt("4");
+        return model::get_gdgt("4");
     } catch (const Error& error) {
         std::cerr << error.what() << "\nUsing the built-in compound groups instead.\n";
-        return integration::get_gdgt("4");
+        return model::get_gdgt("4");
     }
-}
-
-bool window_equals(const integration::Window& window, double start, double end) {
-    return window.size() == 2 && window[0].value == start && window[1].value == end;
 }
 
 namespace {
 
 // The reference window of a new configuration: still at it means "not chosen yet".
-constexpr double unset_reference_start = 10.0;
-constexpr double unset_reference_end = 30.0;
+constexpr model::TimeWindow unset_reference_window{10.0, 30.0};
 
 void refresh_general(IntegrationConfiguration& config) {
     const auto [time_header, signal_header] = detect_general_headers(config.input_folder);
@@ -44,7 +39,7 @@ void refresh_general(IntegrationConfiguration& config) {
     if (config.reference_compound.empty() && !config.general_compounds.empty()) {
         config.reference_compound = config.general_compounds.front();
     }
-    if (window_equals(config.reference_window, unset_reference_start, unset_reference_end)) {
+    if (config.reference_window == unset_reference_window) {
         config.reference_window = config.general_window;
     }
 }
@@ -60,13 +55,13 @@ void refresh_hplc(IntegrationConfiguration& config) {
     if (config.reference_compound.empty()) {
         for (const auto& [trace, compounds] : set.GDGT_dict.front()) {
             if (trace == config.reference_trace) {
-                const auto names = integration::compound_names(compounds);
+                const auto names = model::compound_names(compounds);
                 config.reference_compound = names.empty() ? std::string{} : names.front();
                 break;
             }
         }
     }
-    if (window_equals(config.reference_window, unset_reference_start, unset_reference_end) && !set.window.empty()) {
+    if (config.reference_window == unset_reference_window && !set.window.empty()) {
         config.reference_window = set.window.front();
     }
 }
@@ -77,7 +72,7 @@ void forget_derived(IntegrationConfiguration& config) {
     config.general_signal_header.clear();
     config.reference_trace.clear();
     config.reference_compound.clear();
-    config.reference_window = {unset_reference_start, unset_reference_end};
+    config.reference_window = unset_reference_window;
     config.derived_mode = config.mode;
     config.derived_folder = config.input_folder;
 }
@@ -95,15 +90,15 @@ IntegrationConfiguration& refresh_integration_config(IntegrationConfiguration& c
     } else if (config.derived_mode != config.mode || config.derived_folder != config.input_folder) {
         forget_derived(config);
     }
-    if (config.mode == "FID") {
-        config.schema_type = "fid_text";
+    if (config.mode == model::Mode::fid) {
+        config.schema_type = model::SchemaType::fid_text;
         return config;
     }
     const input::DataSchema schema = input::detect_data_schema(config.input_folder);
     config.schema_type = schema.schema_type;
     config.time_column = schema.time_column;
     config.signal_columns = schema.signal_columns;
-    if (config.mode == "General") {
+    if (config.mode == model::Mode::general) {
         refresh_general(config);
     } else {
         refresh_hplc(config);

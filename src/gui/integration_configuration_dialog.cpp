@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 #include <iostream>
 
+#include "gui/closed_set_text.hpp"
 #include "gui/configuration_summary.hpp"
 #include "gui/dispatch.hpp"
+#include "gui/parameter_controls.hpp"
 #include "integration/gdgt_meta_editor.hpp"
 #include "io/error.hpp"
 
@@ -34,14 +36,6 @@ QString joined_names(const std::vector<std::string>& names) {
 }
 
 std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
-
-QSpinBox* integer_spin(QWidget* parent, int minimum, int maximum, int step, int value) {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setValue(value);
-    return spin;
-}
 
 QDoubleSpinBox* real_spin(QWidget* parent, double minimum, double maximum, int decimals, double value) {
     auto* spin = new QDoubleSpinBox(parent);
@@ -76,7 +70,7 @@ IntegrationConfigurationDialog::IntegrationConfigurationDialog(const Integration
     choose_folder = [](QWidget* owner, const QString& title, const QString& start) {
         return QFileDialog::getExistingDirectory(owner, title, start);
     };
-    edit_meta = [](const integration::GdgtMetaSet& set, QWidget* owner) {
+    edit_meta = [](const model::GdgtMetaSet& set, QWidget* owner) {
         return integration::edit_gdgt_meta_qt(set, owner);
     };
     setWindowTitle(QStringLiteral("Configure Peak Integration"));
@@ -89,7 +83,7 @@ IntegrationConfigurationDialog::IntegrationConfigurationDialog(const Integration
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    mode_label = new QLabel(QStringLiteral("Processing Mode: %1").arg(QString::fromStdString(_config.mode)), this);
+    mode_label = new QLabel(QStringLiteral("Processing Mode: %1").arg(text_of(_config.mode)), this);
     layout->addWidget(mode_label);
 
     auto* folder_row = new QHBoxLayout();
@@ -165,10 +159,8 @@ QWidget* IntegrationConfigurationDialog::_build_general_section() {
     layout->addWidget(general_compounds_edit);
 
     auto* window_row = new QHBoxLayout();
-    const double start = _config.general_window.size() > 0 ? _config.general_window[0].value : 0.0;
-    const double end = _config.general_window.size() > 1 ? _config.general_window[1].value : 0.0;
-    general_window_start_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, start);
-    general_window_end_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, end);
+    general_window_start_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, _config.general_window.start);
+    general_window_end_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, _config.general_window.end);
     window_row->addWidget(new QLabel(QStringLiteral("Window Start"), section));
     window_row->addWidget(general_window_start_spin);
     window_row->addSpacing(12);  // as wide a gap as the settings grid below
@@ -177,16 +169,13 @@ QWidget* IntegrationConfigurationDialog::_build_general_section() {
     layout->addLayout(window_row);
 
     auto* fit_row = new QHBoxLayout();
-    asymmetric_checkbox = new QCheckBox(QStringLiteral("Asymmetric Peak Fitting"), section);
-    asymmetric_checkbox->setChecked(_config.use_asymmetric_peak_integration);
-    deconvolution_checkbox = new QCheckBox(QStringLiteral("Peak Deconvolution"), section);
-    deconvolution_checkbox->setChecked(_config.enable_peak_deconvolution);
+    asymmetric_checkbox = static_cast<QCheckBox*>(_add_control(section, "use_asymmetric_peak_integration"));
+    deconvolution_checkbox = static_cast<QCheckBox*>(_add_control(section, "enable_peak_deconvolution"));
     fit_row->addWidget(asymmetric_checkbox);
     fit_row->addWidget(deconvolution_checkbox);
     layout->addLayout(fit_row);
 
-    clip_negative_checkbox = new QCheckBox(QStringLiteral("Clip Negative Amplitudes to Zero"), section);
-    clip_negative_checkbox->setChecked(_config.clip_negative_amplitudes);
+    clip_negative_checkbox = static_cast<QCheckBox*>(_add_control(section, "clip_negative_amplitudes"));
     layout->addWidget(clip_negative_checkbox);
     return section;
 }
@@ -210,30 +199,48 @@ QWidget* IntegrationConfigurationDialog::_build_shared_settings() {
     auto* widget = new QWidget(this);
     auto* grid = new QGridLayout(widget);
     grid->setHorizontalSpacing(18);  // keeps the right-hand labels clear of the left-hand fields
-    const auto place = [&](int row, int column, const char* label, QWidget* control) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), widget), row, column);
-        grid->addWidget(control, row, column + 1);
-    };
-    peak_neighborhood_spin = integer_spin(widget, 1, 50, 1, _config.peak_neighborhood_n);
-    smoothing_window_spin = integer_spin(widget, 3, 99, 2, _config.smoothing_window);
-    smoothing_factor_spin = integer_spin(widget, 1, 12, 1, _config.smoothing_factor);
-    gaussian_iterations_spin = integer_spin(widget, 100, 50'000, 500, _config.gaus_iterations);
-    minimum_peak_spin = real_spin(widget, -1.0, 1e9, 6, _config.minimum_peak_amplitude.value_or(-1.0));
-    minimum_peak_spin->setSpecialValueText(QStringLiteral("Auto (legacy)"));
-    maximum_peak_spin = real_spin(widget, 0.0, 1e9, 3, _config.maximum_peak_amplitude.value_or(0.0));
-    maximum_peak_spin->setSpecialValueText(QStringLiteral("Auto"));
-    peak_boundary_spin = real_spin(widget, 0.000001, 10.0, 6, _config.peak_boundary_derivative_sensitivity);
-    peak_prominence_spin = real_spin(widget, 0.000001, 1000.0, 6, _config.peak_prominence);
-
-    place(0, 0, "Peak Neighborhood", peak_neighborhood_spin);
-    place(1, 0, "Smoothing Window", smoothing_window_spin);
-    place(2, 0, "Smoothing Factor", smoothing_factor_spin);
-    place(0, 2, "Gaussian Iterations", gaussian_iterations_spin);
-    place(1, 2, "Minimum Peak Amplitude", minimum_peak_spin);
-    place(2, 2, "Maximum Peak Amplitude", maximum_peak_spin);
-    place(3, 2, "Boundary Sensitivity", peak_boundary_spin);
-    place(4, 0, "Peak Prominence", peak_prominence_spin);
+    // Every parameter with a place in the grid gets its label and control there.
+    for (const auto& parameter : model::peak_parameter_table()) {
+        if (parameter.shown.row < 0) {
+            continue;
+        }
+        grid->addWidget(new QLabel(qt_text(parameter.shown.label), widget), parameter.shown.row,
+                        parameter.shown.column);
+        grid->addWidget(_add_control(widget, parameter.name), parameter.shown.row, parameter.shown.column + 1);
+    }
+    peak_neighborhood_spin = static_cast<QSpinBox*>(_control("peak_neighborhood_n"));
+    smoothing_window_spin = static_cast<QSpinBox*>(_control("smoothing_window"));
+    smoothing_factor_spin = static_cast<QSpinBox*>(_control("smoothing_factor"));
+    gaussian_iterations_spin = static_cast<QSpinBox*>(_control("gaus_iterations"));
+    minimum_peak_spin = static_cast<QDoubleSpinBox*>(_control("minimum_peak_amplitude"));
+    maximum_peak_spin = static_cast<QDoubleSpinBox*>(_control("maximum_peak_amplitude"));
+    peak_boundary_spin = static_cast<QDoubleSpinBox*>(_control("peak_boundary_derivative_sensitivity"));
+    peak_prominence_spin = static_cast<QDoubleSpinBox*>(_control("peak_prominence"));
     return widget;
+}
+
+QWidget* IntegrationConfigurationDialog::_add_control(QWidget* parent, std::string_view name) {
+    const auto& parameter = model::parameter_named(model::peak_parameter_table(), name);
+    QWidget* control = make_parameter_control(parent, parameter, _config.parameters);
+    _parameter_controls.emplace_back(&parameter, control);
+    return control;
+}
+
+QWidget* IntegrationConfigurationDialog::_control(std::string_view name) const {
+    for (const auto& [parameter, control] : _parameter_controls) {
+        if (parameter->name == name) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+void IntegrationConfigurationDialog::_read_controls(IntegrationConfiguration& target,
+                                                    std::initializer_list<std::string_view> names) const {
+    for (const std::string_view name : names) {
+        const auto& parameter = model::parameter_named(model::peak_parameter_table(), name);
+        read_parameter_control(_control(name), parameter, target.parameters);
+    }
 }
 
 void IntegrationConfigurationDialog::keyPressEvent(QKeyEvent* event) {
@@ -350,7 +357,7 @@ void IntegrationConfigurationDialog::_set_general_header_options(const GeneralHe
 }
 
 void IntegrationConfigurationDialog::_edit_hplc_meta() {
-    if (_config.mode != "HPLC") {
+    if (_config.mode != model::Mode::hplc) {
         return;
     }
     try {
@@ -364,7 +371,7 @@ void IntegrationConfigurationDialog::_edit_hplc_meta() {
 
 void IntegrationConfigurationDialog::_refresh_from_folder() {
     _config.input_folder = _folder_text().toStdString();
-    mode_label->setText(QStringLiteral("Processing Mode: %1").arg(QString::fromStdString(_config.mode)));
+    mode_label->setText(QStringLiteral("Processing Mode: %1").arg(text_of(_config.mode)));
     if (!_config.input_folder.empty()) {
         try {
             refresh_integration_config(_config);
@@ -381,7 +388,7 @@ void IntegrationConfigurationDialog::_refresh_from_folder() {
 
 void IntegrationConfigurationDialog::_update_mode_sections() {
     general_section->setVisible(_is_general());
-    hplc_section->setVisible(_config.mode == "HPLC");
+    hplc_section->setVisible(_config.mode == model::Mode::hplc);
     const bool has_folder = !_folder_text().isEmpty();
     for (QWidget* widget : {general_section, hplc_section, shared_settings_widget,
                             static_cast<QWidget*>(summary_box)}) {
@@ -398,16 +405,11 @@ void IntegrationConfigurationDialog::_sync_general_fit_controls(bool deconvoluti
 }
 
 void IntegrationConfigurationDialog::_copy_shared_controls(IntegrationConfiguration& target) const {
-    target.peak_neighborhood_n = peak_neighborhood_spin->value();
-    target.smoothing_window = smoothing_window_spin->value();
-    target.smoothing_factor = smoothing_factor_spin->value();
-    target.gaus_iterations = gaussian_iterations_spin->value();
-    const double minimum = minimum_peak_spin->value();
-    target.minimum_peak_amplitude = minimum < 0.0 ? std::nullopt : std::optional<double>(minimum);
-    const double maximum = maximum_peak_spin->value();
-    target.maximum_peak_amplitude = maximum == 0.0 ? std::nullopt : std::optional<double>(maximum);
-    target.peak_boundary_derivative_sensitivity = peak_boundary_spin->value();
-    target.peak_prominence = peak_prominence_spin->value();
+    for (const auto& [parameter, control] : _parameter_controls) {
+        if (parameter->shown.row >= 0) {
+            read_parameter_control(control, *parameter, target.parameters);
+        }
+    }
 }
 
 void IntegrationConfigurationDialog::_copy_general_controls(IntegrationConfiguration& target) const {
@@ -415,9 +417,10 @@ void IntegrationConfigurationDialog::_copy_general_controls(IntegrationConfigura
     target.general_signal_header = trimmed_text(general_signal_header_combo->currentText());
     target.general_compounds = split_compound_names(general_compounds_edit->text().toStdString());
     target.general_window = {general_window_start_spin->value(), general_window_end_spin->value()};
-    target.enable_peak_deconvolution = deconvolution_checkbox->isChecked();
-    target.use_asymmetric_peak_integration = !deconvolution_checkbox->isChecked() && asymmetric_checkbox->isChecked();
-    target.clip_negative_amplitudes = clip_negative_checkbox->isChecked();
+    _read_controls(target,
+                   {"enable_peak_deconvolution", "use_asymmetric_peak_integration", "clip_negative_amplitudes"});
+    target.parameters.use_asymmetric_peak_integration =
+        target.parameters.use_asymmetric_peak_integration && !target.parameters.enable_peak_deconvolution;
 }
 
 void IntegrationConfigurationDialog::_refresh_summary() {
@@ -425,11 +428,7 @@ void IntegrationConfigurationDialog::_refresh_summary() {
         if (_is_general()) {
             IntegrationConfiguration preview = _config;
             _copy_general_controls(preview);
-            const double minimum = minimum_peak_spin->value();
-            preview.minimum_peak_amplitude = minimum < 0.0 ? std::nullopt : std::optional<double>(minimum);
-            const double maximum = maximum_peak_spin->value();
-            preview.maximum_peak_amplitude = maximum == 0.0 ? std::nullopt : std::optional<double>(maximum);
-            preview.peak_prominence = peak_prominence_spin->value();
+            _read_controls(preview, {"minimum_peak_amplitude", "maximum_peak_amplitude", "peak_prominence"});
             const std::string text = summarize_integration_configuration(preview) +
                                      "\n\nConfigured channels and compounds:\n" + build_general_summary(preview);
             summary_box->setPlainText(QString::fromStdString(text));
@@ -438,7 +437,7 @@ void IntegrationConfigurationDialog::_refresh_summary() {
         }
     } catch (const std::exception& error) {
         summary_box->setPlainText(QStringLiteral("Mode: %1\nThis folder cannot be used in %1 mode: %2")
-                                      .arg(QString::fromStdString(_config.mode), QString::fromUtf8(error.what())));
+                                      .arg(text_of(_config.mode), QString::fromUtf8(error.what())));
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gui/general_headers.hpp"
 #include "gui/integration_configuration.hpp"
@@ -31,7 +35,7 @@ public:
     // Seams for tests and embedding: the folder chooser (returns an empty text when
     // dismissed) and the compound metadata editor.
     std::function<QString(QWidget* parent, const QString& title, const QString& start)> choose_folder;
-    std::function<integration::GdgtMetaSet(const integration::GdgtMetaSet&, QWidget*)> edit_meta;
+    std::function<model::GdgtMetaSet(const model::GdgtMetaSet&, QWidget*)> edit_meta;
 
     std::vector<std::string> general_header_options;
 
@@ -88,10 +92,15 @@ private:
     // The General settings as the controls show them.
     void _copy_general_controls(IntegrationConfiguration& target) const;
     void _copy_shared_controls(IntegrationConfiguration& target) const;
-    [[nodiscard]] bool _is_general() const { return _config.mode == "General"; }
+    // A control made from the parameter table's row of that name, remembered for reading back.
+    QWidget* _add_control(QWidget* parent, std::string_view name);
+    [[nodiscard]] QWidget* _control(std::string_view name) const;
+    void _read_controls(IntegrationConfiguration& target, std::initializer_list<std::string_view> names) const;
+    [[nodiscard]] bool _is_general() const { return _config.mode == model::Mode::general; }
     [[nodiscard]] QString _folder_text() const;
 
     IntegrationConfiguration _config;
+    std::vector<std::pair<const model::Parameter<model::PeakParameters>*, QWidget*>> _parameter_controls;
 };
 
 // "A, , B," -> {"A", "B"}

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/closed_set_text.hpp"
 #include "gui/configuration_summary.hpp"
 #include "gui/integration_configuration_dialog.hpp"
 #include "io/error.hpp"
@@ -35,7 +36,7 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
 
     auto* row = new QHBoxLayout();
     mode_combo = new QComboBox(this);
-    mode_combo->addItems({QStringLiteral("HPLC"), QStringLiteral("FID"), QStringLiteral("General")});
+    mode_combo->addItems(texts_of<model::Mode>());
     configure_button = new QPushButton(QStringLiteral("Configure"), this);
     run_button = new QPushButton(QStringLiteral("Run Peak Integration"), this);
     cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
@@ -74,19 +75,19 @@ void PeakIntegrationPage::_refresh_summary() {
     } catch (const std::exception& error) {
         // A stale summary would describe another mode or folder than the one selected.
         const QString text = QStringLiteral("Mode: %1\nThis folder cannot be used in %1 mode: %2")
-                                 .arg(QString::fromStdString(current_config.mode), QString::fromUtf8(error.what()));
+                                 .arg(text_of(current_config.mode), QString::fromUtf8(error.what()));
         summary->setPlainText(text);
         append_log(log, LogLevel::error, QStringLiteral("Error: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 
 void PeakIntegrationPage::_mode_changed(const QString& mode) {
-    current_config.mode = mode.toStdString();
+    current_config.mode = member_of<model::Mode>(mode);
     _refresh_summary();
 }
 
 bool PeakIntegrationPage::open_configuration() {
-    current_config.mode = mode_combo->currentText().toStdString();
+    current_config.mode = member_of<model::Mode>(mode_combo->currentText());
     IntegrationConfiguration edited = current_config;
     if (!run_dialog(edited)) {
         return false;
@@ -94,11 +95,10 @@ bool PeakIntegrationPage::open_configuration() {
     current_config = std::move(edited);
     {
         const QSignalBlocker block(mode_combo);
-        mode_combo->setCurrentText(QString::fromStdString(current_config.mode));
+        mode_combo->setCurrentText(text_of(current_config.mode));
     }
     _refresh_summary();
-    append_log(log, LogLevel::info,
-               QStringLiteral("%1 configuration updated.").arg(QString::fromStdString(current_config.mode)));
+    append_log(log, LogLevel::info, QStringLiteral("%1 configuration updated.").arg(text_of(current_config.mode)));
     return true;
 }
 
@@ -152,7 +152,7 @@ void PeakIntegrationPage::cancel_run() {
 }
 
 void PeakIntegrationPage::_log_outcome(const std::optional<integration::HplcIntegrationResult>& result) {
-    const QString mode = QString::fromStdString(current_config.mode);
+    const QString mode = text_of(current_config.mode);
     if (result && result->report.nothing_to_do()) {
         append_log(log, LogLevel::info,
                    QStringLiteral("%1 integration: nothing left to do, every sample of this folder is already saved.")
@@ -182,7 +182,7 @@ void PeakIntegrationPage::_run_workflow() {
     } const reenable{this};
     append_log(log, LogLevel::info,
                QStringLiteral("%1 integration started on %2.")
-                   .arg(QString::fromStdString(current_config.mode), QString::fromStdString(current_config.input_folder)));
+                   .arg(text_of(current_config.mode), QString::fromStdString(current_config.input_folder)));
 
     std::optional<integration::HplcIntegrationResult> result;
     try {

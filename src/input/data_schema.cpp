@@ -166,18 +166,16 @@ DataSchema detect_data_schema(const fs::path& folder_path) {
     if (schema.signal_columns.empty()) {
         throw ValueError("No signal columns were detected in the selected data files.");
     }
-    schema.schema_type = schema.signal_columns.size() >= 2 ? "multi_channel" : "single_channel";
+    schema.schema_type =
+        schema.signal_columns.size() >= 2 ? model::SchemaType::multi_channel : model::SchemaType::single_channel;
     schema.csv_files = std::move(files);
     schema.folder_path = folder_path.string();
     return schema;
 }
 
-integration::GdgtMetaSet build_single_channel_meta(const std::string& signal_column,
-                                                   const std::vector<std::string>& compound_names,
-                                                   const integration::Window& window_bounds) {
-    if (window_bounds.size() != 2) {
-        throw ValueError("A window needs exactly a lower and an upper bound.");
-    }
+model::GdgtMetaSet build_single_channel_meta(const std::string& signal_column,
+                                             const std::vector<std::string>& compound_names,
+                                             const model::TimeWindow& window_bounds) {
     std::vector<std::string> names;
     for (const auto& name : compound_names) {
         if (const std::string_view trimmed = trim_space(name); !trimmed.empty()) {
@@ -187,9 +185,9 @@ integration::GdgtMetaSet build_single_channel_meta(const std::string& signal_col
     if (names.empty()) {
         names.push_back(signal_column);
     }
-    integration::TraceCompounds compounds = names.size() == 1 ? integration::TraceCompounds(names.front())
-                                                              : integration::TraceCompounds(std::move(names));
-    integration::GdgtMetaSet set;
+    model::TraceCompounds compounds =
+        names.size() == 1 ? model::TraceCompounds(names.front()) : model::TraceCompounds(std::move(names));
+    model::GdgtMetaSet set;
     set.names.push_back({"Compounds"});
     set.GDGT_dict.push_back({{signal_column, std::move(compounds)}});
     set.Trace.push_back({signal_column});

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/closed_sets.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 namespace elutra::input {
 
@@ -29,7 +30,7 @@ inline constexpr std::array<std::string_view, 2> EXCLUDED_COLUMNS = {  // NOLINT
     "Sample Name", "rt_corr"};
 
 struct DataSchema {
-    std::string schema_type;  // "multi_channel" or "single_channel"
+    model::SchemaType schema_type = model::SchemaType::multi_channel;  // multi- or single-channel
     std::string time_column;
     std::vector<std::string> signal_columns;
     std::vector<std::string> csv_files;  // names without folder, in sample order
@@ -58,9 +59,8 @@ DataSchema detect_data_schema(const std::filesystem::path& folder_path);
 // GdgtMetaSet is a plain value, so the returned window is a copy of window_bounds.
 // A caller whose own window must follow the driver's window moves (the General
 // configuration) copies the set's window[0] back after the driver returns.
-// ValueError unless window_bounds holds exactly a lower and an upper bound.
-integration::GdgtMetaSet build_single_channel_meta(const std::string& signal_column,
-                                                   const std::vector<std::string>& compound_names,
-                                                   const integration::Window& window_bounds);
+model::GdgtMetaSet build_single_channel_meta(const std::string& signal_column,
+                                             const std::vector<std::string>& compound_names,
+                                             const model::TimeWindow& window_bounds);
 
 }  // namespace elutra::input

@@ -22,7 +22,7 @@ double finite_or_zero(double value) {
 }
 
 // The smallest and largest time of the table, ignoring missing values (NaN when none).
-std::pair<double, double> time_range(const SampleTable& table, std::string_view time_column) {
+model::TimeWindow time_range(const SampleTable& table, std::string_view time_column) {
     double lower = nan;
     double upper = nan;
     for (const double t : table.column(time_column)) {
@@ -31,7 +31,7 @@ std::pair<double, double> time_range(const SampleTable& table, std::string_view 
             upper = std::isnan(upper) ? t : std::max(upper, t);
         }
     }
-    return {lower, upper};
+    return {io::Number(lower), io::Number(upper)};
 }
 
 struct PeakTimes {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/sample_table.hpp"
+#include "model/time_window.hpp"
 
 namespace elutra::input {
 
@@ -18,7 +19,7 @@ struct TimeNormalizationSettings {
     bool enabled = false;
     std::optional<std::string> reference_trace;
     // (lower, upper), both excluded; the first sample's time range when absent.
-    std::optional<std::pair<double, double>> reference_window;
+    std::optional<model::TimeWindow> reference_window;
     std::string time_column = "RT (min)";
 };
 

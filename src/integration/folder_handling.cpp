@@ -22,8 +22,8 @@ void create_folders(const fs::path& folder) {
     }
 }
 
-GdgtMetaSet chosen_set(bool edit_metadata, const GdgtMetaEditor& editor) {
-    GdgtMetaSet presets = get_gdgt("4");
+model::GdgtMetaSet chosen_set(bool edit_metadata, const GdgtMetaEditor& editor) {
+    model::GdgtMetaSet presets = model::get_gdgt("4");
     if (!edit_metadata) {
         return presets;
     }
@@ -66,8 +66,8 @@ std::vector<std::string> sample_csv_files(const fs::path& folder) {
     return files;
 }
 
-FolderInfo folder_handling(std::optional<std::string> folder_path, GdgtMetaSet* gdgt_meta_set, bool edit_metadata,
-                           const GdgtMetaEditor& editor, std::istream& in, std::ostream& out) {
+FolderInfo folder_handling(std::optional<std::string> folder_path, model::GdgtMetaSet* gdgt_meta_set,
+                           bool edit_metadata, const GdgtMetaEditor& editor, std::istream& in, std::ostream& out) {
     if (!folder_path) {
         folder_path = io::prompt_line("Input folder location of converted .csv UHLPC files: ", in, out);
     }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 namespace elutra::integration {
 
 // Opens the compound metadata editor on an initial set and gives the set to use.
-using GdgtMetaEditor = std::function<GdgtMetaSet(const GdgtMetaSet&)>;
+using GdgtMetaEditor = std::function<model::GdgtMetaSet(const model::GdgtMetaSet&)>;
 
 // What folder_handling settled. Move-only: it may own the compound set, and
 // gdgt_meta_set() must stay the same object for the driver's window write-back.
@@ -29,17 +29,17 @@ public:
     std::filesystem::path results_file_path;
 
     // The caller's set when one was given, else the one chosen here.
-    [[nodiscard]] GdgtMetaSet& gdgt_meta_set() const { return _given ? *_given : *_owned; }
+    [[nodiscard]] model::GdgtMetaSet& gdgt_meta_set() const { return _given ? *_given : *_owned; }
     // The set's own window and name sequences, not copies.
-    [[nodiscard]] std::vector<Window>& default_windows() const { return gdgt_meta_set().window; }
+    [[nodiscard]] std::vector<model::TimeWindow>& default_windows() const { return gdgt_meta_set().window; }
     [[nodiscard]] std::vector<std::vector<std::string>>& names() const { return gdgt_meta_set().names; }
 
-    void use_set(GdgtMetaSet& given) { _given = &given; }
-    void own_set(GdgtMetaSet chosen) { _owned = std::make_unique<GdgtMetaSet>(std::move(chosen)); }
+    void use_set(model::GdgtMetaSet& given) { _given = &given; }
+    void own_set(model::GdgtMetaSet chosen) { _owned = std::make_unique<model::GdgtMetaSet>(std::move(chosen)); }
 
 private:
-    GdgtMetaSet* _given = nullptr;
-    std::unique_ptr<GdgtMetaSet> _owned;
+    model::GdgtMetaSet* _given = nullptr;
+    std::unique_ptr<model::GdgtMetaSet> _owned;
 };
 
 // The path without the matching quotes around it, so a path pasted with quotes
@@ -55,7 +55,7 @@ std::vector<std::string> sample_csv_files(const std::filesystem::path& folder);
 // the path. Creates "Output_Elutra/Figures_Elutra" inside the folder. Compound set:
 // gdgt_meta_set itself when given; otherwise the editor's answer on all presets when
 // edit_metadata, else all presets. Errors of the editor pass through unchanged.
-FolderInfo folder_handling(std::optional<std::string> folder_path, GdgtMetaSet* gdgt_meta_set = nullptr,
+FolderInfo folder_handling(std::optional<std::string> folder_path, model::GdgtMetaSet* gdgt_meta_set = nullptr,
                            bool edit_metadata = true, const GdgtMetaEditor& editor = {}, std::istream& in = std::cin,
                            std::ostream& out = std::cout);
 

@@ -40,7 +40,7 @@ GdgtMetaContent saved_content_or_defaults(const GdgtMetaContent& defaults) {
 
 }  // namespace
 
-GdgtMetaSet edit_gdgt_meta_qt(const GdgtMetaSet& initial, QWidget* parent) {
+model::GdgtMetaSet edit_gdgt_meta_qt(const model::GdgtMetaSet& initial, QWidget* parent) {
     if (!can_show_windows()) {
         std::cout << "Qt bindings not available; using default GDGT metadata without GUI.\n" << std::flush;
         return initial;

@@ -1,7 +1,7 @@
 #pragma once
 // Lets the user edit the saved compound groups and gives back the set to integrate.
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 class QWidget;
 
@@ -13,6 +13,6 @@ namespace elutra::integration {
 // groups as they were, not `initial`. Without any way to show a window (no
 // application object and no display), prints a note and returns `initial` unchanged.
 // Errors reading the files, or writing the saved file, go to the caller.
-GdgtMetaSet edit_gdgt_meta_qt(const GdgtMetaSet& initial, QWidget* parent = nullptr);
+model::GdgtMetaSet edit_gdgt_meta_qt(const model::GdgtMetaSet& initial, QWidget* parent = nullptr);
 
 }  // namespace elutra::integration

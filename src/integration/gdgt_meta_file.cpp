@@ -32,6 +32,22 @@ void put_group(GdgtMetaContent& content, GroupRecord record) {
     throw ParseError("Could not read " + std::string(source) + ": group \"" + key + "\" " + std::string(what));
 }
 
+io::Number parse_bound(const io::JsonValue& bound) {
+    return bound.IsDouble() ? io::Number(bound.GetDouble()) : io::Number::integral(bound.GetInt64());
+}
+
+// A window is [start, end]; any other length cannot be analysed, so it is refused on reading.
+model::TimeWindow parse_window(const io::JsonValue& window, const std::string& key, std::string_view source) {
+    if (!window.IsArray() || window.Size() != 2 || !window[0].IsNumber() || !window[1].IsNumber()) {
+        fail(source, key, "has a \"window\" that is not two numbers [start, end]");
+    }
+    return {parse_bound(window[0]), parse_bound(window[1])};
+}
+
+io::JsonValue bound_value(const io::Number& bound) {
+    return bound.integer ? io::JsonValue(static_cast<int64_t>(bound.value)) : io::JsonValue(bound.value);
+}
+
 GroupRecord parse_group(const std::string& key, const io::JsonValue& value, std::string_view source) {
     if (!value.IsObject()) {
         fail(source, key, "is not an object");
@@ -56,17 +72,7 @@ GroupRecord parse_group(const std::string& key, const io::JsonValue& value, std:
         }
     }
     if (const auto window = value.FindMember("window"); window != value.MemberEnd()) {
-        if (!window->value.IsArray()) {
-            fail(source, key, "has a \"window\" that is not a list of numbers");
-        }
-        record.window.clear();
-        for (const auto& bound : window->value.GetArray()) {
-            if (!bound.IsNumber()) {
-                fail(source, key, "has a \"window\" that is not a list of numbers");
-            }
-            record.window.push_back(bound.IsDouble() ? io::Number(bound.GetDouble())
-                                                     : io::Number::integral(bound.GetInt64()));
-        }
+        record.window = parse_window(window->value, key, source);
     }
     return record;
 }
@@ -76,7 +82,7 @@ std::vector<GroupRecord> standard_first(std::vector<GroupRecord> groups) {
     return groups;
 }
 
-TraceCompounds split_label(const std::string& label) {
+model::TraceCompounds split_label(const std::string& label) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -124,10 +130,8 @@ std::string gdgt_meta_text(const GdgtMetaContent& content) {
             io::add_member(traces, trace, io::json_string(label, allocator), allocator);
         }
         io::JsonValue window(rapidjson::kArrayType);
-        for (const auto& bound : group.window) {
-            window.PushBack(bound.integer ? io::JsonValue(static_cast<int64_t>(bound.value)) : io::JsonValue(bound.value),
-                            allocator);
-        }
+        window.PushBack(bound_value(group.window.start), allocator);
+        window.PushBack(bound_value(group.window.end), allocator);
         io::JsonValue value(rapidjson::kObjectType);
         io::add_member(value, "checked", io::JsonValue(group.enabled), allocator);
         io::add_member(value, "traces", std::move(traces), allocator);
@@ -147,13 +151,13 @@ void save_gdgt_meta_json(const GdgtMetaContent& content, const fs::path& path) {
     io::write_file_atomically(path, gdgt_meta_text(content));
 }
 
-GdgtMetaSet json_to_gdgt_meta(const GdgtMetaContent& content) {
-    GdgtMetaSet set;
+model::GdgtMetaSet json_to_gdgt_meta(const GdgtMetaContent& content) {
+    model::GdgtMetaSet set;
     for (const auto& group : standard_first(content.groups)) {
         if (!group.enabled) {
             continue;
         }
-        TraceCompoundMap compounds;
+        model::TraceCompoundMap compounds;
         for (const auto& [raw_trace, raw_label] : group.traces) {
             const std::string trace = trimmed(raw_trace);
             const std::string label = trimmed(raw_label);

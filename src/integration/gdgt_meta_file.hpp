@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 namespace elutra::integration {
 
@@ -17,7 +17,7 @@ namespace elutra::integration {
 struct GroupRecord {
     std::string name;
     bool enabled = true;
-    Window window{0.0, 0.0};
+    model::TimeWindow window{0.0, 0.0};
     // Trace id to label text; the label lists compound names separated by commas.
     std::vector<std::pair<std::string, std::string>> traces;
 };
@@ -41,7 +41,7 @@ GdgtMetaContent parse_gdgt_meta(std::string_view text, std::string_view source);
 std::string gdgt_meta_text(const GdgtMetaContent& content);
 
 // Enabled groups only, "Standard" first, labels split into compound names.
-GdgtMetaSet json_to_gdgt_meta(const GdgtMetaContent& content);
+model::GdgtMetaSet json_to_gdgt_meta(const GdgtMetaContent& content);
 // All groups, disabled ones included, "Standard" first, taken over untrimmed.
 std::vector<GroupRecord> json_to_groups(const GdgtMetaContent& content);
 // Keys are the trimmed names ("GDGT" when blank); a repeated key keeps its first

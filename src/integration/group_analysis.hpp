@@ -4,7 +4,6 @@
 // the interactive GDGTAnalyzer window; tests and other front ends can put their
 // own analysis in its place.
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -14,7 +13,9 @@
 
 #include "analysis/peak_records.hpp"
 #include "input/sample_table.hpp"
-#include "integration/gdgt_meta_set.hpp"
+#include "model/closed_sets.hpp"
+#include "model/gdgt_meta_set.hpp"
+#include "model/peak_parameters.hpp"
 
 namespace elutra::integration {
 
@@ -22,29 +23,17 @@ using MessageCallback = std::function<void(const std::string&)>;
 
 // The analysis settings that stay the same for a whole run.
 struct GroupAnalysisSettings {
-    std::size_t gaus_iterations = 4000;
-    std::size_t max_peaks = 10;
-    int sw = 9;
-    int sf = 3;
-    std::optional<double> max_PA;  // NOLINT(readability-identifier-naming)
-    std::optional<double> min_PA;  // NOLINT(readability-identifier-naming)
-    double pk_sns = 0.01;
-    double pk_pr = 2.0;
-    bool cheers = false;
-    bool debug = false;
+    model::PeakParameters parameters;  // checked, with the smoothing the console check settled
     std::string time_column = "RT (min)";
-    std::string schema_type = "multi_channel";
-    bool use_asymmetric_peak_integration = false;
-    bool enable_peak_deconvolution = true;
-    bool clip_negative_amplitudes = true;
+    model::SchemaType schema_type = model::SchemaType::multi_channel;
     MessageCallback message_callback;
 };
 
 struct GroupAnalysisRequest {
     const input::SampleTable& table;
     const std::vector<std::string>& traces;
-    std::array<double, 2> window_bounds;
-    const TraceCompoundMap& gdgt_dict;
+    model::TimeWindow window_bounds;
+    const model::TraceCompoundMap& gdgt_dict;
     const std::string& sample_name;
     bool is_reference;
     const analysis::PeakResults& reference_peaks;  // empty for the reference sample
@@ -55,7 +44,7 @@ struct GroupAnalysisOutcome {
     analysis::PeakResults peak_results;     // only compounds that got a peak or marker
     analysis::PeakResults reference_peaks;  // the analysis's reference map
     bool t_pressed = false;                 // these results shall replace the group's reference peaks
-    std::array<double, 2> window_bounds{};  // the display window the user left
+    model::TimeWindow window_bounds;        // the display window the user left
     // Writes the figure as a PNG file (replacing it) and closes the figure.
     std::function<void(const std::filesystem::path&)> save_figure;
 };

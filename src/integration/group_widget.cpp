@@ -18,10 +18,7 @@ namespace {
 
 const QString kDeleteText = QStringLiteral("\u2715");
 
-QString window_bound_text(const Window& window, std::size_t index) {
-    const io::Number bound = index < window.size() ? window[index] : io::Number(0.0);
-    return QString::fromStdString(io::format_number(bound));
-}
+QString window_bound_text(const io::Number& bound) { return QString::fromStdString(io::format_number(bound)); }
 
 QLineEdit* bound_edit(const QString& text) {
     auto* edit = new QLineEdit(text);
@@ -61,8 +58,8 @@ GroupWidget::GroupWidget(GroupRecord record, QWidget* parent, bool hide_enable)
     layout->addLayout(header);
 
     auto* window_row = new QHBoxLayout();
-    min_edit = bound_edit(window_bound_text(_data.window, 0));
-    max_edit = bound_edit(window_bound_text(_data.window, 1));
+    min_edit = bound_edit(window_bound_text(_data.window.start));
+    max_edit = bound_edit(window_bound_text(_data.window.end));
     window_row->addWidget(new QLabel(QStringLiteral("RT min:")));
     window_row->addWidget(min_edit);
     window_row->addSpacing(12);

@@ -29,7 +29,7 @@ bool given(const std::optional<std::string>& text) { return text && !text->empty
 
 // [minimum, maximum] of the time column over the first rows of a sample file; the
 // file's first column stands in when it has no column of that name.
-Window preview_window(const fs::path& file, const std::string& time_column) {
+model::TimeWindow preview_window(const fs::path& file, const std::string& time_column) {
     io::CsvReadOptions options;
     options.max_rows = window_preview_rows;
     const io::CsvTable table = io::read_csv(file, options);
@@ -51,18 +51,18 @@ Window preview_window(const fs::path& file, const std::string& time_column) {
         throw ValueError("Could not find a time range in " + file.filename().string() +
                          ". Give the General window explicitly.");
     }
-    return Window{io::Number(low), io::Number(high)};
+    return model::TimeWindow{io::Number(low), io::Number(high)};
 }
 
 // The one-group set of a General run. Its window is the caller's, or the time
 // range of the first sample file.
-GdgtMetaSet single_channel_set(const HplcIntegrationOptions& options, const input::DataSchema& schema,
-                               const fs::path& folder, const std::string& time_column) {
+model::GdgtMetaSet single_channel_set(const HplcIntegrationOptions& options, const input::DataSchema& schema,
+                                      const fs::path& folder, const std::string& time_column) {
     const std::string signal =
         given(options.single_channel_signal_column) ? *options.single_channel_signal_column : schema.signal_columns.front();
-    const Window window = options.single_channel_window != nullptr
-                              ? *options.single_channel_window
-                              : preview_window(folder / schema.csv_files.front(), time_column);
+    const model::TimeWindow window = options.single_channel_window != nullptr
+                                         ? *options.single_channel_window
+                                         : preview_window(folder / schema.csv_files.front(), time_column);
     std::vector<std::string> compounds;
     if (options.single_channel_compounds && !options.single_channel_compounds->empty()) {
         compounds = *options.single_channel_compounds;
@@ -72,19 +72,15 @@ GdgtMetaSet single_channel_set(const HplcIntegrationOptions& options, const inpu
     return input::build_single_channel_meta(signal, compounds, window);
 }
 
-// An analysis window needs exactly a start and an end; the compound set does not check it.
-void check_windows(const WindowInfo& windows, const GdgtMetaSet& set) {
+// An analysis window needs finite bounds; a file may hold NaN.
+void check_windows(const WindowInfo& windows, const model::GdgtMetaSet& set) {
     for (std::size_t group = 0; group < windows.size(); ++group) {
-        const Window& window = windows.window(group);
-        if (window.size() != 2 || std::isnan(window[0]) || std::isnan(window[1])) {
-            throw ValueError("The window of the group '" + set.group_name(group) + "' is " + list_text(window) +
-                             "; it must hold two numbers, start and end.");
+        const model::TimeWindow& window = windows.window(group);
+        if (std::isnan(window.start) || std::isnan(window.end)) {
+            throw ValueError("The window of the group '" + set.group_name(group) + "' is " +
+                             model::window_text(window) + "; it must hold two numbers, start and end.");
         }
     }
-}
-
-bool moved(const Window& window, const std::array<double, 2>& bounds) {
-    return window[0].value != bounds[0] || window[1].value != bounds[1];
 }
 
 void set_rt_corr_to_time(std::vector<input::SampleTable>& tables, const std::string& time_column) {
@@ -92,28 +88,6 @@ void set_rt_corr_to_time(std::vector<input::SampleTable>& tables, const std::str
         const auto time = table.column(time_column);
         table.set_column("rt_corr", std::vector<double>(time.begin(), time.end()));
     }
-}
-
-GroupAnalysisSettings analysis_settings(const HplcIntegrationOptions& options, const SmoothingSettings& smoothing,
-                                        const std::string& schema_type, const std::string& time_column) {
-    return {
-        .gaus_iterations = options.gaus_iterations,
-        .max_peaks = options.peak_neighborhood_n,
-        .sw = smoothing.sw,
-        .sf = smoothing.sf,
-        .max_PA = options.maximum_peak_amplitude,
-        .min_PA = options.minimum_peak_amplitude,
-        .pk_sns = options.peak_boundary_derivative_sensitivity,
-        .pk_pr = options.peak_prominence,
-        .cheers = options.cheers,
-        .debug = options.debug,
-        .time_column = time_column,
-        .schema_type = schema_type,
-        .use_asymmetric_peak_integration = options.use_asymmetric_peak_integration,
-        .enable_peak_deconvolution = options.enable_peak_deconvolution,
-        .clip_negative_amplitudes = options.clip_negative_amplitudes,
-        .message_callback = options.message_callback,
-    };
 }
 
 // One run after its preparation: the samples, the groups, the outputs.
@@ -205,14 +179,14 @@ private:
 
     void integrate_group(const input::SampleTable& table, std::size_t group, ResultsRow& row, SampleRecord& record,
                          SampleOutcome& sample) {
-        const GdgtMetaSet& set = _folder.gdgt_meta_set();
+        const model::GdgtMetaSet& set = _folder.gdgt_meta_set();
         const std::string& name = table.sample_name();
-        const TraceCompoundMap& gdgt_dict = _windows.GDGT_dict().at(group);
-        const Window& window = _windows.window(group);
+        const model::TraceCompoundMap& gdgt_dict = _windows.GDGT_dict().at(group);
+        const model::TimeWindow& window = _windows.window(group);
         static const analysis::PeakResults no_reference_peaks;
         const GroupAnalysisRequest request{table,
                                            set.Trace.at(group),
-                                           {window[0], window[1]},
+                                           window,
                                            gdgt_dict,
                                            name,
                                            _is_reference,
@@ -221,10 +195,10 @@ private:
         const GroupAnalysisOutcome outcome = _analyze(request);
 
         const std::string group_name = set.group_name(group);
-        if (moved(window, outcome.window_bounds)) {
+        if (!(window == outcome.window_bounds)) {
             // A window moved with 'w' serves this sample; the configured one stays for the next.
-            _out << "The window of " << group_name << " was [" << io::format_double(outcome.window_bounds[0]) << ", "
-                 << io::format_double(outcome.window_bounds[1]) << "] min for " << name
+            _out << "The window of " << group_name << " was [" << io::format_double(outcome.window_bounds.start) << ", "
+                 << io::format_double(outcome.window_bounds.end) << "] min for " << name
                  << " only; set it in Configure to keep it for later samples.\n";
         }
         if (_is_reference) {
@@ -236,7 +210,7 @@ private:
 
         record.begin_group(group_name);
         for (const auto& [trace, carried] : gdgt_dict) {
-            for (const auto& compound : compound_names(carried)) {
+            for (const auto& compound : model::compound_names(carried)) {
                 const analysis::PeakRecord* found = outcome.peak_results.find(compound);
                 // Never integrated is an empty cell, not an area of zero; a "No peak" marker keeps its 0.
                 const double area = found != nullptr && !found->area.empty() ? found->area.front()
@@ -267,7 +241,11 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
                                        const IntegrationHooks& hooks) {
     std::istream& in = *hooks.in;
     std::ostream& out = *hooks.out;
-    const SmoothingSettings smoothing = smoothing_check(options.smoothing_window, options.smoothing_factor, in, out);
+    model::PeakParameters parameters = model::checked(options.parameters);
+    const SmoothingSettings smoothing =
+        smoothing_check(parameters.smoothing_window, parameters.smoothing_factor, in, out);
+    parameters.smoothing_window = smoothing.sw;
+    parameters.smoothing_factor = smoothing.sf;
     if (smoothing.sf < 0) {
         throw ValueError("The smoothing factor must not be negative.");
     }
@@ -277,13 +255,13 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
     // Quotes are removed before the layout is read too, so a quoted path works throughout.
     const std::string folder_text = without_quotes(*folder_path);
     const input::DataSchema schema = input::detect_data_schema(folder_text);
-    const std::string schema_type = given(options.schema_type) ? *options.schema_type : schema.schema_type;
+    const model::SchemaType schema_type = options.schema_type.value_or(schema.schema_type);
     const std::string time_column = given(options.time_column) ? *options.time_column : schema.time_column;
     display_introduction_message(out);
 
-    const bool single = schema_type == "single_channel";
-    std::optional<GdgtMetaSet> general_set;
-    GdgtMetaSet* given_set = options.gdgt_meta_set;
+    const bool single = schema_type == model::SchemaType::single_channel;
+    std::optional<model::GdgtMetaSet> general_set;
+    model::GdgtMetaSet* given_set = options.gdgt_meta_set;
     if (single) {
         options.normalize_by_standard = false;
         options.reference_trace.reset();
@@ -294,7 +272,7 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
         given_set = &*general_set;
     }
     FolderInfo folder = folder_handling(folder_text, given_set, options.edit_metadata, hooks.edit_metadata, in, out);
-    GdgtMetaSet& set = folder.gdgt_meta_set();
+    model::GdgtMetaSet& set = folder.gdgt_meta_set();
     const WindowInfo windows = hand_window_params(options.windows, folder.default_windows(), set, in, out);
     check_windows(windows, set);
 
@@ -312,7 +290,10 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
     }
 
     ResultsTable results(imported.results_df);
-    const GroupAnalysisSettings settings = analysis_settings(options, smoothing, schema_type, time_column);
+    const GroupAnalysisSettings settings{.parameters = parameters,
+                                         .time_column = time_column,
+                                         .schema_type = schema_type,
+                                         .message_callback = options.message_callback};
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
     const RunReport report =
         SampleLoop(folder, windows, settings, analyze, options.progress_callback, out).run(imported.data, results, is_reference);

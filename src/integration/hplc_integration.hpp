@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "integration/folder_handling.hpp"
-#include "integration/gdgt_meta_set.hpp"
+#include "model/closed_sets.hpp"
+#include "model/gdgt_meta_set.hpp"
+#include "model/peak_parameters.hpp"
 #include "integration/group_analysis.hpp"
 #include "integration/run_report.hpp"
 #include "integration/window_params.hpp"
@@ -45,34 +47,23 @@ using ProgressCallback = std::function<void(const RunProgress&)>;
 struct HplcIntegrationOptions {
     // true: the set's windows; false: ask on the console; a sequence: one window per group.
     WindowChoice windows = true;
-    std::size_t peak_neighborhood_n = 10;  // the analysis's max_peaks
-    int smoothing_window = 9;
-    int smoothing_factor = 3;
-    std::size_t gaus_iterations = 4000;
-    std::optional<double> minimum_peak_amplitude;  // absent: automatic
-    std::optional<double> maximum_peak_amplitude;  // absent: none
-    double peak_boundary_derivative_sensitivity = 0.01;
-    double peak_prominence = 2.0;
-    bool cheers = false;
-    bool debug = false;
+    // Checked once when the run starts; General-only switches have no effect on multi-channel data.
+    model::PeakParameters parameters;
     // The set to integrate. Absent: the presets, or the editor's answer when
     // edit_metadata is set.
-    GdgtMetaSet* gdgt_meta_set = nullptr;
+    model::GdgtMetaSet* gdgt_meta_set = nullptr;
     bool edit_metadata = true;
-    std::optional<std::string> schema_type;                 // absent or empty: the detected layout
+    std::optional<model::SchemaType> schema_type;           // absent: the detected layout
     std::optional<std::string> time_column = "RT (min)";    // absent or empty: the detected column
     std::optional<std::vector<std::string>> single_channel_compounds;
     std::optional<std::string> single_channel_signal_column;
     // The caller's own General window: it receives the write-back. Absent: the time
     // range of the first 1000 rows of the first sample file.
-    const Window* single_channel_window = nullptr;
+    const model::TimeWindow* single_channel_window = nullptr;
     bool normalize_by_standard = false;
     std::optional<std::string> reference_trace;
     std::optional<std::string> reference_compound;  // accepted, not used
-    std::optional<std::pair<double, double>> reference_window;
-    bool use_asymmetric_peak_integration = false;
-    bool enable_peak_deconvolution = true;
-    bool clip_negative_amplitudes = true;
+    std::optional<model::TimeWindow> reference_window;
     MessageCallback message_callback;
     ProgressCallback progress_callback;
 };
@@ -92,13 +83,14 @@ struct HplcIntegrationResult {
     std::filesystem::path figures_folder;
     std::filesystem::path results_file_path;
     std::filesystem::path sample_path;
-    GdgtMetaSet gdgt_meta_set;  // the set used
-    std::string schema_type;
+    model::GdgtMetaSet gdgt_meta_set;  // the set used
+    model::SchemaType schema_type = model::SchemaType::multi_channel;
     std::string time_column;
     RunReport report;
 };
 
-// Fails with ValueError "A folder path is required for interactive integration."
+// Fails with ValueError naming the first parameter out of its range, then with
+// ValueError "A folder path is required for interactive integration."
 // when folder_path is absent or empty; errors of layout detection, folder handling,
 // window choice, import and normalization come before any analysis starts. A
 // cancelled analysis (elutra::Cancelled) passes through: samples finished before

@@ -13,6 +13,8 @@
 #include "integration/hplc_integration.hpp"
 #include "io/console.hpp"
 #include "io/error.hpp"
+#include "model/parameter_options.hpp"
+#include "model/peak_parameters.hpp"
 
 namespace elutra::integration {
 namespace {
@@ -20,13 +22,7 @@ namespace {
 struct CommandOptions {
     std::string folder;
     std::string windows = "default";
-    int smoothing_window = 9;
-    int smoothing_factor = 3;
-    std::size_t gaus_iterations = 4000;
-    std::optional<double> min_amplitude;
-    std::optional<double> max_amplitude;
-    double boundary_sensitivity = 0.01;
-    double prominence = 2.0;
+    model::PeakParameters parameters;
     bool normalize = false;
     std::string reference_trace;
     std::vector<double> reference_window;
@@ -35,32 +31,24 @@ struct CommandOptions {
     std::string signal_column;
     std::vector<double> window;
     bool edit_metadata = false;
-    bool debug = false;
 };
 
 std::optional<std::string> given(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-HplcIntegrationOptions driver_options(const CommandOptions& command, Window& general_window) {
+HplcIntegrationOptions driver_options(const CommandOptions& command, model::TimeWindow& general_window) {
     HplcIntegrationOptions options;
     options.windows = command.windows == "default";
-    options.smoothing_window = command.smoothing_window;
-    options.smoothing_factor = command.smoothing_factor;
-    options.gaus_iterations = command.gaus_iterations;
-    options.minimum_peak_amplitude = command.min_amplitude;
-    options.maximum_peak_amplitude = command.max_amplitude;
-    options.peak_boundary_derivative_sensitivity = command.boundary_sensitivity;
-    options.peak_prominence = command.prominence;
-    options.debug = command.debug;
+    options.parameters = command.parameters;
     options.edit_metadata = command.edit_metadata;
     options.normalize_by_standard = command.normalize;
     options.reference_trace = given(command.reference_trace);
     if (command.reference_window.size() == 2) {
-        options.reference_window = std::pair(command.reference_window[0], command.reference_window[1]);
+        options.reference_window = model::TimeWindow{command.reference_window[0], command.reference_window[1]};
     }
     if (command.single_channel) {
-        options.schema_type = "single_channel";
+        options.schema_type = model::SchemaType::single_channel;
         options.time_column.reset();  // the detected time column
         options.single_channel_compounds = command.compounds;
         options.single_channel_signal_column = given(command.signal_column);
@@ -81,7 +69,7 @@ void run_command(const CommandOptions& command) {
     if (folder.empty()) {
         folder = io::prompt_line("Input folder location of converted .csv UHLPC files: ");
     }
-    Window general_window;
+    model::TimeWindow general_window;
     const HplcIntegrationResult result = hplc_integration(folder, driver_options(command, general_window));
     std::cout << "Results table: " << result.results_file_path.string() << '\n'
               << "Figures: " << result.figures_folder.string() << '\n';
@@ -98,17 +86,7 @@ void add_integration_commands(CLI::App& app) {
                     "default: the compound groups' windows; ask: type a window per group on the console")
         ->check(CLI::IsMember({"default", "ask"}))
         ->capture_default_str();
-    sub->add_option("--smoothing-window", command->smoothing_window, "Savitzky-Golay window length")
-        ->capture_default_str();
-    sub->add_option("--smoothing-factor", command->smoothing_factor, "Savitzky-Golay polynomial order")
-        ->capture_default_str();
-    sub->add_option("--gaus-iterations", command->gaus_iterations, "Most function evaluations of a fit")
-        ->capture_default_str();
-    sub->add_option("--min-amplitude", command->min_amplitude, "Minimum peak amplitude (default: automatic)");
-    sub->add_option("--max-amplitude", command->max_amplitude, "Maximum peak amplitude (default: none)");
-    sub->add_option("--boundary-sensitivity", command->boundary_sensitivity, "Peak boundary derivative sensitivity")
-        ->capture_default_str();
-    sub->add_option("--prominence", command->prominence, "Minimum peak prominence")->capture_default_str();
+    model::add_parameter_options(*sub, command->parameters, model::peak_parameter_table());
     auto* normalize = sub->add_flag("--normalize", command->normalize,
                                     "Align retention times on the tallest peak of a reference trace");
     // Without a trace the alignment would silently leave every sample as it is.
@@ -132,7 +110,6 @@ void add_integration_commands(CLI::App& app) {
         ->expected(2)
         ->needs(single);
     sub->add_flag("--edit-metadata", command->edit_metadata, "Edit the compound groups before the run");
-    sub->add_flag("--debug", command->debug, "Write debug diagnostics of the analysis to standard error");
     sub->callback([command] { run_command(*command); });
 }
 

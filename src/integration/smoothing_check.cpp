@@ -21,7 +21,7 @@ std::optional<int> ask_integer(std::string_view name, std::istream& in, std::ost
 
 }  // namespace
 
-SmoothingSettings smoothing_check(int smoothing_window, int smoothing_factor, std::istream& in, std::ostream& out) {
+SmoothingSettings smoothing_check(long smoothing_window, long smoothing_factor, std::istream& in, std::ostream& out) {
     while (smoothing_window <= smoothing_factor) {
         out << "\nError: The smoothing window must be at least 1 higher than the smoothing factor.\n";
         const auto window = ask_integer("smoothing_window", in, out);

@@ -7,13 +7,13 @@
 namespace elutra::integration {
 
 struct SmoothingSettings {
-    int sw = 0;  // smoothing window
-    int sf = 0;  // smoothing factor (polynomial order)
+    long sw = 0;  // smoothing window
+    long sf = 0;  // smoothing factor (polynomial order)
 };
 
 // Prompts only while smoothing_window <= smoothing_factor; always prints the validated
 // values. EndOfInput when the input ends while a prompt waits.
-SmoothingSettings smoothing_check(int smoothing_window, int smoothing_factor, std::istream& in = std::cin,
+SmoothingSettings smoothing_check(long smoothing_window, long smoothing_factor, std::istream& in = std::cin,
                                   std::ostream& out = std::cout);
 
 }  // namespace elutra::integration

@@ -36,7 +36,7 @@ std::string bracketed(const std::vector<Item>& items, Show show) {
 }
 
 // Two numbers separated by one comma, or nothing.
-std::optional<Window> parse_window_answer(const std::string& answer) {
+std::optional<model::TimeWindow> parse_window_answer(const std::string& answer) {
     const auto comma = answer.find(',');
     if (comma == std::string::npos || answer.find(',', comma + 1) != std::string::npos) {
         return std::nullopt;
@@ -46,16 +46,16 @@ std::optional<Window> parse_window_answer(const std::string& answer) {
     if (!start || !end) {
         return std::nullopt;
     }
-    return Window{io::Number(*start), io::Number(*end)};
+    return model::TimeWindow{io::Number(*start), io::Number(*end)};
 }
 
-void ask_windows(WindowInfo& info, std::vector<Window>& default_windows, const GdgtMetaSet& set, std::istream& in,
-                 std::ostream& out) {
+void ask_windows(WindowInfo& info, std::vector<model::TimeWindow>& default_windows, const model::GdgtMetaSet& set,
+                 std::istream& in, std::ostream& out) {
     window_instructions(out);
     for (std::size_t group = 0; group < set.size(); ++group) {
         const std::string group_text = list_text(set.names[group]);
-        Window& default_window = default_windows.at(group);
-        out << group + 1 << ". " << group_text << ": " << list_text(default_window) << '\n';
+        model::TimeWindow& default_window = default_windows.at(group);
+        out << group + 1 << ". " << group_text << ": " << model::window_text(default_window) << '\n';
         const std::string answer = io::prompt_line(
             "Enter new window for " + group_text + " as two numbers separated by a comma (e.g., 10.5,12.0): ", in,
             out);
@@ -68,7 +68,7 @@ void ask_windows(WindowInfo& info, std::vector<Window>& default_windows, const G
     }
 }
 
-std::vector<std::string> flattened_traces(const GdgtMetaSet& set) {
+std::vector<std::string> flattened_traces(const model::GdgtMetaSet& set) {
     std::vector<std::string> traces;
     for (const auto& group_traces : set.Trace) {
         traces.insert(traces.end(), group_traces.begin(), group_traces.end());
@@ -78,22 +78,20 @@ std::vector<std::string> flattened_traces(const GdgtMetaSet& set) {
 
 }  // namespace
 
-WindowInfo::WindowInfo(const std::vector<TraceCompoundMap>& gdgt_dict, std::vector<std::string> trace_ids)
+WindowInfo::WindowInfo(const std::vector<model::TraceCompoundMap>& gdgt_dict, std::vector<std::string> trace_ids)
     : _gdgt_dict(&gdgt_dict), _trace_ids(std::move(trace_ids)) {}
 
-void WindowInfo::keep_window(Window answered) {
-    _answered.push_back(std::make_unique<Window>(std::move(answered)));
+void WindowInfo::keep_window(model::TimeWindow answered) {
+    _answered.push_back(std::make_unique<model::TimeWindow>(std::move(answered)));
     _windows.push_back(_answered.back().get());
 }
 
 std::string list_text(const std::vector<std::string>& texts) { return bracketed(texts, quoted); }
 
-std::string list_text(const Window& window) { return bracketed(window, io::format_number); }
-
-WindowInfo hand_window_params(WindowChoice windows, std::vector<Window>& default_windows,
-                              const GdgtMetaSet& gdgt_meta_set, std::istream& in, std::ostream& out) {
+WindowInfo hand_window_params(WindowChoice windows, std::vector<model::TimeWindow>& default_windows,
+                              const model::GdgtMetaSet& gdgt_meta_set, std::istream& in, std::ostream& out) {
     WindowInfo info(gdgt_meta_set.GDGT_dict, flattened_traces(gdgt_meta_set));
-    if (const auto* custom = std::get_if<std::reference_wrapper<std::vector<Window>>>(&windows)) {
+    if (const auto* custom = std::get_if<std::reference_wrapper<std::vector<model::TimeWindow>>>(&windows)) {
         if (custom->get().size() != gdgt_meta_set.size()) {
             throw ValueError(
                 "The number of custom windows provided does not match the number of GDGT groups selected.");

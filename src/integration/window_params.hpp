@@ -8,47 +8,46 @@
 #include <variant>
 #include <vector>
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 namespace elutra::integration {
 
 // true: the set's own windows; false: ask on the console; a sequence: one custom window
 // per group, owned by the caller.
-using WindowChoice = std::variant<bool, std::reference_wrapper<std::vector<Window>>>;
+using WindowChoice = std::variant<bool, std::reference_wrapper<std::vector<model::TimeWindow>>>;
 
 // The windows the analyses of a run open with. Each one is the very entry the driver
 // writes the final window bounds back into: a set's window entry, a caller's custom
 // window, or a window typed at the prompt (kept here). Move-only, so those stay put.
 class WindowInfo {
 public:
-    WindowInfo(const std::vector<TraceCompoundMap>& gdgt_dict, std::vector<std::string> trace_ids);
+    WindowInfo(const std::vector<model::TraceCompoundMap>& gdgt_dict, std::vector<std::string> trace_ids);
 
     [[nodiscard]] std::size_t size() const { return _windows.size(); }
-    [[nodiscard]] Window& window(std::size_t group) const { return *_windows.at(group); }
+    [[nodiscard]] model::TimeWindow& window(std::size_t group) const { return *_windows.at(group); }
     // The set's trace-to-compound mappings, one per group.
-    [[nodiscard]] const std::vector<TraceCompoundMap>& GDGT_dict() const { return *_gdgt_dict; }  // NOLINT
+    [[nodiscard]] const std::vector<model::TraceCompoundMap>& GDGT_dict() const { return *_gdgt_dict; }  // NOLINT
     // The trace ids of all groups in group order; a trace shared by groups repeats.
     [[nodiscard]] const std::vector<std::string>& trace_ids() const { return _trace_ids; }
 
-    void use_window(Window& entry) { _windows.push_back(&entry); }
-    void keep_window(Window answered);
+    void use_window(model::TimeWindow& entry) { _windows.push_back(&entry); }
+    void keep_window(model::TimeWindow answered);
 
 private:
-    std::vector<Window*> _windows;
-    std::vector<std::unique_ptr<Window>> _answered;
-    const std::vector<TraceCompoundMap>* _gdgt_dict;
+    std::vector<model::TimeWindow*> _windows;
+    std::vector<std::unique_ptr<model::TimeWindow>> _answered;
+    const std::vector<model::TraceCompoundMap>* _gdgt_dict;
     std::vector<std::string> _trace_ids;
 };
 
 // ValueError "The number of custom windows provided does not match the number of GDGT
 // groups selected." for a custom sequence of the wrong length; EndOfInput when the
 // console input ends while a prompt waits.
-WindowInfo hand_window_params(WindowChoice windows, std::vector<Window>& default_windows,
-                              const GdgtMetaSet& gdgt_meta_set, std::istream& in = std::cin,
+WindowInfo hand_window_params(WindowChoice windows, std::vector<model::TimeWindow>& default_windows,
+                              const model::GdgtMetaSet& gdgt_meta_set, std::istream& in = std::cin,
                               std::ostream& out = std::cout);
 
 // A list as the console shows it: ['isoGDGTs'] and [0, 35].
 std::string list_text(const std::vector<std::string>& texts);
-std::string list_text(const Window& window);
 
 }  // namespace elutra::integration

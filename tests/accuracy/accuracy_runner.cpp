@@ -57,13 +57,13 @@ const std::vector<HplcGroup>& hplc_groups() {
     return groups;
 }
 
-integration::GdgtMetaSet hplc_compound_set() {
-    integration::GdgtMetaSet set;
+model::GdgtMetaSet hplc_compound_set() {
+    model::GdgtMetaSet set;
     for (const HplcGroup& group : hplc_groups()) {
-        integration::TraceCompoundMap compounds;
+        model::TraceCompoundMap compounds;
         for (const auto& [trace, names] : group.traces) {
-            compounds.emplace_back(trace, names.size() == 1 ? integration::TraceCompounds(names.front())
-                                                            : integration::TraceCompounds(names));
+            compounds.emplace_back(
+                trace, names.size() == 1 ? model::TraceCompounds(names.front()) : model::TraceCompounds(names));
         }
         set.append_group(group.name, compounds, {io::Number(group.start), io::Number(group.end)});
     }

@@ -10,6 +10,8 @@
 namespace elutra::analysis {
 namespace {
 
+using enum model::SchemaType;
+
 input::SampleTable table_of(const testing::Chromatogram& c, double shift) {
     input::SampleTable table("S1", c.x.size());
     table.set_column("RT (min)", c.x);
@@ -27,9 +29,9 @@ TEST(AnalyzerCore, TimeAxisIsTheCorrectedTimeExceptForSingleChannelData) {
     const auto table = table_of(c, 0.5);
     for (const auto& [schema, start] : {std::pair{multi_channel, 0.5}, {single_channel, 0.0}}) {
         AnalyzerSettings settings;
-        settings.schema_type = std::string(schema);
+        settings.schema_type = schema;
         AnalyzerCore core({"1302"}, {{"1302", std::string("IIIa")}}, settings);
-        EXPECT_EQ(core.condition_trace(0, table).x.front(), start) << schema;
+        EXPECT_EQ(core.condition_trace(0, table).x.front(), start) << model::to_text(schema);
     }
     AnalyzerCore missing({"1050"}, {}, AnalyzerSettings{});
     EXPECT_THROW(missing.condition_trace(0, table), KeyError);
@@ -71,7 +73,7 @@ TEST(AnalyzerCore, NearestPeakOnlyStrictlyWithinTheDistance) {
 TEST(AnalyzerCore, QuantifiesByFittingOrDirectlyAndRejectsUndetectedPeaks) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}}, 5.0, 0.0, 0.1);
     struct Case {
-        std::string_view schema;
+        model::SchemaType schema;
         bool deconvolution;
         std::string label;
     };
@@ -79,12 +81,12 @@ TEST(AnalyzerCore, QuantifiesByFittingOrDirectlyAndRejectsUndetectedPeaks) {
                                            {single_channel, true, "Single-Gaussian"},
                                            {single_channel, false, "Direct"}}) {
         AnalyzerSettings settings;
-        settings.schema_type = std::string(k.schema);
+        settings.schema_type = k.schema;
         settings.enable_peak_deconvolution = k.deconvolution;
         AnalyzerCore core({"a"}, {}, settings);
         const auto& trace = core.condition_trace(0, c.x, c.y);
         ASSERT_EQ(trace.peaks().size(), 1U);
-        EXPECT_EQ(core.quantify_peak(0, trace.peaks()[0]).model_type, k.label) << k.schema;
+        EXPECT_EQ(core.quantify_peak(0, trace.peaks()[0]).model_type, k.label) << model::to_text(k.schema);
     }
     // The neighbourhood search reads the list place, and fitting then fails on the valley search.
     AnalyzerCore core({"a"}, {}, AnalyzerSettings{});

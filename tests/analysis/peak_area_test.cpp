@@ -61,7 +61,7 @@ TEST(SkewedGaussian, AlphaZeroIsTheGaussianAndPositiveAlphaLeansLate) {
 
 AnalyzerSettings direct_settings(bool asymmetric, bool clip = true) {
     AnalyzerSettings settings;
-    settings.schema_type = std::string(single_channel);
+    settings.schema_type = model::SchemaType::single_channel;
     settings.enable_peak_deconvolution = false;
     settings.use_asymmetric_peak_integration = asymmetric;
     settings.clip_negative_amplitudes = clip;

@@ -41,9 +41,9 @@ void expect_hplc_areas(const io::CsvTable& table, const Truth& truth, const std:
     expect_areas_near_truth(table, "Sample Name", truth, three_samples, {"GDGT-4'"}, road, 0.08);
 }
 
-integration::GdgtMetaSet hplc_compound_set() {
+model::GdgtMetaSet hplc_compound_set() {
     using io::Number;
-    integration::GdgtMetaSet set;
+    model::GdgtMetaSet set;
     set.append_group("Reference", {{"744", std::string("Standard")}}, {Number::integral(15), Number::integral(22)});
     set.append_group("isoGDGTs",
                      {{"1302", std::string("GDGT-0")},

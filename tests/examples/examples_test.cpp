@@ -256,7 +256,7 @@ TEST_F(Examples, AgilentFolderConvertsToTheHplcCsvFolder) {
     }
 
     const auto schema = input::detect_data_schema(folder(hplc_csv_folder));
-    EXPECT_EQ(schema.schema_type, "multi_channel");
+    EXPECT_EQ(schema.schema_type, model::SchemaType::multi_channel);
     EXPECT_EQ(schema.time_column, "RT (min)");
     EXPECT_EQ(schema.signal_columns,
               (std::vector<std::string>{"744", "1018", "1020", "1022", "1032", "1034", "1036", "1046", "1048", "1050",
@@ -279,7 +279,7 @@ TEST_F(Examples, HplcCsvTracesHoldTheTrueAreas) {
 
 TEST_F(Examples, GeneralCsvFolderIsSingleChannelWithTheTrueAreas) {
     const auto schema = input::detect_data_schema(folder(general_csv_folder));
-    EXPECT_EQ(schema.schema_type, "single_channel");
+    EXPECT_EQ(schema.schema_type, model::SchemaType::single_channel);
     EXPECT_EQ(schema.time_column, "Time (min)");
     EXPECT_EQ(schema.signal_columns, std::vector<std::string>{"Signal"});
     const Truth truth = read_truth(folder(general_csv_folder));
@@ -303,7 +303,7 @@ TEST_F(Examples, IcMsExportsConvertIntoCationAndAnionFolders) {
     EXPECT_EQ(keys(truth), converted);
     for (const char* category : {"cation", "anion"}) {
         const auto schema = input::detect_data_schema(out / category);
-        EXPECT_EQ(schema.schema_type, "single_channel");
+        EXPECT_EQ(schema.schema_type, model::SchemaType::single_channel);
         EXPECT_EQ(schema.time_column, "Time (min)");
         EXPECT_EQ(schema.signal_columns, std::vector<std::string>{"Intensity (counts)"});
         for (const auto& name : schema.csv_files) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -69,7 +70,7 @@ protected:
     }
     IntegrationConfiguration general_config() const {
         IntegrationConfiguration config;
-        config.mode = "General";
+        config.mode = model::Mode::general;
         config.input_folder = (root / "general").string();
         return config;
     }
@@ -78,7 +79,7 @@ protected:
 
 TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
     IntegrationConfiguration config;
-    config.mode = "FID";
+    config.mode = model::Mode::fid;
     config.input_folder = root.string();
     IntegrationConfigurationDialog fid(config);
     fid.show();
@@ -101,7 +102,7 @@ TEST_F(DialogFixture, SectionsFollowTheModeAndTheFolder) {
 
 TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
     IntegrationConfiguration config = general_config();
-    config.mode = "FID";
+    config.mode = model::Mode::fid;
     IntegrationConfigurationDialog dialog(config);
     EXPECT_EQ(dialog.minimum_peak_spin->text(), "Auto (legacy)");
     EXPECT_EQ(dialog.maximum_peak_spin->text(), "Auto");
@@ -117,9 +118,57 @@ TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
         dialog.minimum_peak_spin->setValue(c.minimum);
         dialog.maximum_peak_spin->setValue(c.maximum);
         dialog._accept();
-        EXPECT_EQ(dialog.configuration().minimum_peak_amplitude, c.saved_minimum) << c.minimum;
-        EXPECT_EQ(dialog.configuration().maximum_peak_amplitude, c.saved_maximum) << c.maximum;
+        EXPECT_EQ(dialog.configuration().parameters.minimum_peak_amplitude, c.saved_minimum) << c.minimum;
+        EXPECT_EQ(dialog.configuration().parameters.maximum_peak_amplitude, c.saved_maximum) << c.maximum;
     }
+}
+
+// The grid is made from the parameter table: the spec's places, ranges, steps, decimals and the help.
+TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
+    IntegrationConfiguration config = general_config();
+    config.mode = model::Mode::fid;
+    IntegrationConfigurationDialog dialog(config);
+    struct Case {
+        QAbstractSpinBox* spin;
+        double minimum;
+        double maximum;
+        double step;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {dialog.peak_neighborhood_spin, 1, 50, 1, "peak_neighborhood_n"},
+        {dialog.smoothing_window_spin, 3, 99, 2, "smoothing_window"},
+        {dialog.smoothing_factor_spin, 1, 12, 1, "smoothing_factor"},
+        {dialog.gaussian_iterations_spin, 100, 50'000, 500, "gaus_iterations"},
+        {dialog.minimum_peak_spin, -1.0, 1e9, 1, "minimum_peak_amplitude"},
+        {dialog.maximum_peak_spin, 0.0, 1e9, 1, "maximum_peak_amplitude"},
+        {dialog.peak_boundary_spin, 0.000001, 10.0, 1, "peak_boundary_derivative_sensitivity"},
+        {dialog.peak_prominence_spin, 0.000001, 1000.0, 1, "peak_prominence"},
+    };
+    for (const auto& c : cases) {
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double step = 0.0;
+        if (const auto* integer = qobject_cast<QSpinBox*>(c.spin)) {
+            minimum = integer->minimum();
+            maximum = integer->maximum();
+            step = integer->singleStep();
+        } else {
+            const auto* real = qobject_cast<QDoubleSpinBox*>(c.spin);
+            minimum = real->minimum();
+            maximum = real->maximum();
+            step = real->singleStep();
+        }
+        EXPECT_EQ(minimum, c.minimum) << c.name;
+        EXPECT_EQ(maximum, c.maximum) << c.name;
+        EXPECT_EQ(step, c.step) << c.name;
+        const auto& parameter = model::parameter_named(model::peak_parameter_table(), c.name);
+        EXPECT_EQ(c.spin->toolTip().toStdString(), model::described_help(parameter)) << c.name;
+    }
+    EXPECT_EQ(dialog.minimum_peak_spin->decimals(), 6);
+    EXPECT_EQ(dialog.maximum_peak_spin->decimals(), 3);
+    EXPECT_EQ(dialog.peak_prominence_spin->toolTip(), "Minimum prominence of a detected peak [signal]");
+    EXPECT_EQ(dialog.clip_negative_checkbox->text(), "Clip Negative Amplitudes to Zero");
 }
 
 TEST_F(DialogFixture, DeconvolutionUnticksAndDisablesAsymmetricFitting) {
@@ -168,7 +217,7 @@ TEST_F(DialogFixture, ANewFolderDetectsItsOwnHeadersAndWindow) {
 TEST_F(DialogFixture, AFolderThatCannotBeRefreshedKeepsTheDialogOpenAndSaysWhy) {
     fs::create_directories(root / "empty");
     IntegrationConfiguration config;
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     config.input_folder = (root / "empty").string();
     IntegrationConfigurationDialog dialog(config);
     EXPECT_TRUE(dialog.summary_box->toPlainText().contains(
@@ -185,7 +234,7 @@ TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
     const IntegrationConfiguration saved = dialog.configuration();
     EXPECT_EQ(saved.general_compounds, (std::vector<std::string>{"A", "B"}));
     EXPECT_FALSE(saved.normalize_by_standard);
-    EXPECT_TRUE(window_equals(saved.general_window, 0.5, 48.2));
+    EXPECT_EQ(saved.general_window, (model::TimeWindow{0.5, 48.2}));
 
     IntegrationConfigurationDialog no_names(general_config());
     no_names.general_compounds_edit->setText(" , ");
@@ -204,7 +253,7 @@ TEST_F(DialogFixture, CompoundTextIsCleanedAndWarningsStopSave) {
 
 TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
     IntegrationConfiguration config = general_config();
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     config.input_folder.clear();
     IntegrationConfigurationDialog dialog(config);
     dialog.input_folder_edit->setText(QString::fromStdString(root.string()));
@@ -215,8 +264,8 @@ TEST_F(DialogFixture, SmoothingWindowBelowFactorIsStillSaved) {
     dialog.input_folder_edit->setText(QString::fromStdString((root / "general").string()));
     dialog._accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.configuration().smoothing_window, 5);
-    EXPECT_EQ(dialog.configuration().smoothing_factor, 7);
+    EXPECT_EQ(dialog.configuration().parameters.smoothing_window, 5);
+    EXPECT_EQ(dialog.configuration().parameters.smoothing_factor, 7);
 }
 
 TEST_F(DialogFixture, SavedCompoundListsLoadAndDelete) {
@@ -238,12 +287,12 @@ TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
     IntegrationConfiguration config;
     config.input_folder = (root / "general").string();
     IntegrationConfigurationDialog dialog(config);
-    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) { return integration::get_gdgt("2"); };
+    dialog.edit_meta = [](const model::GdgtMetaSet&, QWidget*) { return model::get_gdgt("2"); };
     dialog._edit_hplc_meta();
     EXPECT_EQ(dialog.configuration().gdgt_meta_set.size(), 2u);
     EXPECT_TRUE(dialog.summary_box->toPlainText().contains("brGDGTs [20, 55 min]"));
 
-    dialog.edit_meta = [](const integration::GdgtMetaSet&, QWidget*) -> integration::GdgtMetaSet {
+    dialog.edit_meta = [](const model::GdgtMetaSet&, QWidget*) -> model::GdgtMetaSet {
         throw FileNotFound("No such file: gdgt_meta_default.json");
     };
     MessageBoxCatcher catcher;
@@ -255,7 +304,7 @@ TEST_F(DialogFixture, EditorResultReplacesTheDialogsSet) {
 
 TEST_F(DialogFixture, EnterInTheFolderFieldRefreshesWithoutSaving) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     IntegrationConfigurationDialog dialog(config);
     dialog.show();
     dialog.input_folder_edit->setFocus();
@@ -268,7 +317,7 @@ TEST_F(DialogFixture, EnterInTheFolderFieldRefreshesWithoutSaving) {
 
 TEST_F(DialogFixture, BrowseUsesTheChosenFolderAndIgnoresDismissal) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     IntegrationConfigurationDialog dialog(config);
     QString asked_title;
     dialog.choose_folder = [&](QWidget*, const QString& title, const QString&) {

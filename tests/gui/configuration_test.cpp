@@ -50,7 +50,7 @@ TEST_F(ConfigFolder, HeaderOptionsAcrossFiles) {
     EXPECT_EQ(options.headers, (std::vector<std::string>{"Time (min)", "Signal", "Extra"}));
     EXPECT_EQ(options.time_header, "Time (min)");
     EXPECT_EQ(options.signal_header, "Signal");
-    EXPECT_EQ(detect_general_window_bounds(samples(), "Time (min)"), std::make_pair(0.5, 48.2));
+    EXPECT_EQ(detect_general_window_bounds(samples(), "Time (min)"), (model::TimeWindow{0.5, 48.2}));
 }
 
 TEST_F(ConfigFolder, HeaderFallbacks) {
@@ -78,7 +78,7 @@ TEST_F(ConfigFolder, HeaderAndBoundErrors) {
     EXPECT_EQ(expect_error([&] { detect_general_window_bounds(samples(), "t"); }),
               "Could not calculate window bounds for time header 't'.");
     write_sample("S3.csv", "t.0,y\n3,1\nx,1\n7,1\n");
-    EXPECT_EQ(detect_general_window_bounds(samples(), "t"), std::make_pair(3.0, 7.0));
+    EXPECT_EQ(detect_general_window_bounds(samples(), "t"), (model::TimeWindow{3.0, 7.0}));
 }
 
 TEST_F(ConfigFolder, SavedGroupsLoadAndBrokenFileFallsBack) {
@@ -94,21 +94,21 @@ TEST_F(ConfigFolder, HplcRefreshTakesReferenceFromTheFirstGroup) {
     IntegrationConfiguration config;
     config.input_folder = samples().string();
     refresh_integration_config(config);
-    EXPECT_EQ(config.schema_type, "multi_channel");
+    EXPECT_EQ(config.schema_type, model::SchemaType::multi_channel);
     EXPECT_EQ(config.signal_columns, (std::vector<std::string>{"744", "1302"}));
     EXPECT_EQ(config.reference_trace, "744");
     EXPECT_EQ(config.reference_compound, "Standard");
-    EXPECT_TRUE(config.reference_window[0].integer);  // a copy of the preset window [10, 30]
+    EXPECT_TRUE(config.reference_window.start.integer);  // a copy of the preset window [10, 30]
 
-    config.mode = "FID";
+    config.mode = model::Mode::fid;
     refresh_integration_config(config);
-    EXPECT_EQ(config.schema_type, "fid_text");
+    EXPECT_EQ(config.schema_type, model::SchemaType::fid_text);
 }
 
 // A General configuration of the folder, refreshed once.
-IntegrationConfiguration refreshed_general(const fs::path& folder, integration::Window window) {
+IntegrationConfiguration refreshed_general(const fs::path& folder, model::TimeWindow window) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.input_folder = folder.string();
     config.general_window = std::move(window);
     refresh_integration_config(config);
@@ -120,19 +120,19 @@ TEST_F(ConfigFolder, GeneralRefreshFillsOnlyEmptyFields) {
     IntegrationConfiguration config = refreshed_general(samples(), {5.0, 70.0});
     EXPECT_EQ(config.general_time_header, "Time (min)");
     EXPECT_EQ(config.reference_trace, "Signal");
-    EXPECT_TRUE(window_equals(config.reference_window, 5.0, 70.0));
+    EXPECT_EQ(config.reference_window, (model::TimeWindow{5.0, 70.0}));
     // Compound names are the user's to give: none is made up, so the summary and Save agree.
     EXPECT_TRUE(config.general_compounds.empty());
     EXPECT_NE(summarize_integration_configuration(config).find("Compound names: Not set\n"), std::string::npos);
 
     IntegrationConfiguration changed;
-    changed.mode = "General";
+    changed.mode = model::Mode::general;
     changed.input_folder = samples().string();
     changed.general_signal_header = "Other";
     changed.reference_window = {1.0, 2.0};
     refresh_integration_config(changed);
     EXPECT_EQ(changed.general_signal_header, "Other");
-    EXPECT_TRUE(window_equals(changed.reference_window, 1.0, 2.0));
+    EXPECT_EQ(changed.reference_window, (model::TimeWindow{1.0, 2.0}));
 }
 
 TEST_F(ConfigFolder, ModeAndFolderChangesDeriveTheirSettingsAfresh) {
@@ -148,15 +148,15 @@ TEST_F(ConfigFolder, ModeAndFolderChangesDeriveTheirSettingsAfresh) {
     ASSERT_EQ(config.reference_trace, "Signal");
 
     // General then HPLC: the reference comes from the compound groups, not from the General run.
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     config.input_folder = hplc.string();
     refresh_integration_config(config);
     EXPECT_EQ(config.reference_trace, "744");
     EXPECT_EQ(config.reference_compound, "Standard");
-    EXPECT_TRUE(window_equals(config.reference_window, 10.0, 30.0));
+    EXPECT_EQ(config.reference_window, (model::TimeWindow{10.0, 30.0}));
 
     // HPLC then General on a new folder: that folder's own headers.
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.input_folder = other.string();
     refresh_integration_config(config);
     EXPECT_EQ(config.general_time_header, "Retention Time");
@@ -170,7 +170,7 @@ TEST_F(ConfigFolder, ModeAndFolderChangesDeriveTheirSettingsAfresh) {
 }
 
 TEST(ConfigurationSummary, GroupLinesPrintNumbersAsWritten) {
-    auto set = integration::get_gdgt("1");
+    auto set = model::get_gdgt("1");
     set.window[1] = {20.0, 55.0};
     EXPECT_EQ(summarize_gdgt_meta(set),
               "Reference [10, 30 min]\n"
@@ -181,11 +181,11 @@ TEST(ConfigurationSummary, GroupLinesPrintNumbersAsWritten) {
 
 TEST_F(ConfigFolder, SummaryPerMode) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.general_compounds = {"A", "B"};
     config.general_signal_header = "Signal";
-    config.enable_peak_deconvolution = false;
-    config.use_asymmetric_peak_integration = true;
+    config.parameters.enable_peak_deconvolution = false;
+    config.parameters.use_asymmetric_peak_integration = true;
     EXPECT_EQ(summarize_integration_configuration(config),
               "Mode: General\n"
               "Input folder: Not set\n"
@@ -205,14 +205,14 @@ TEST_F(ConfigFolder, SummaryPerMode) {
               "Time normalization: Disabled");
     EXPECT_EQ(build_general_summary(config), "Compounds [0.0, 60.0 min]\n  Signal: A, B");
 
-    config.mode = "FID";
-    config.minimum_peak_amplitude = 150.0;
+    config.mode = model::Mode::fid;
+    config.parameters.minimum_peak_amplitude = 150.0;
     const std::string fid = summarize_integration_configuration(config);
     EXPECT_NE(fid.find("Minimum peak amplitude: 150.0\n"), std::string::npos);
     EXPECT_TRUE(fid.ends_with("FID uses the existing FID integration module.\n"
                               "Select the folder containing the exported .txt chromatograms."));
 
-    config.mode = "HPLC";
+    config.mode = model::Mode::hplc;
     const std::string hplc = summarize_integration_configuration(config);
     EXPECT_NE(hplc.find("Time normalization: On\n\nConfigured channels and compounds:\nReference [10, 30 min]"),
               std::string::npos);

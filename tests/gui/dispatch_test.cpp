@@ -43,39 +43,39 @@ std::string error_of(const std::function<void()>& call) {
 TEST_F(Dispatch, HplcRunsLeaveTheGeneralSettingsAtTheDriverDefaults) {
     IntegrationConfiguration config;
     config.input_folder = "/data";
-    config.enable_peak_deconvolution = false;
-    config.use_asymmetric_peak_integration = true;
-    config.clip_negative_amplitudes = false;
+    config.parameters.enable_peak_deconvolution = false;
+    config.parameters.use_asymmetric_peak_integration = true;
+    config.parameters.clip_negative_amplitudes = false;
     config.reference_trace = "744";
     const auto options = driver_options(config, {});
-    EXPECT_FALSE(options.use_asymmetric_peak_integration);
-    EXPECT_TRUE(options.enable_peak_deconvolution);
-    EXPECT_TRUE(options.clip_negative_amplitudes);
+    EXPECT_FALSE(options.parameters.use_asymmetric_peak_integration);
+    EXPECT_TRUE(options.parameters.enable_peak_deconvolution);
+    EXPECT_TRUE(options.parameters.clip_negative_amplitudes);
     EXPECT_EQ(options.gdgt_meta_set, &config.gdgt_meta_set);
-    EXPECT_EQ(&std::get<std::reference_wrapper<std::vector<integration::Window>>>(options.windows).get(),
+    EXPECT_EQ(&std::get<std::reference_wrapper<std::vector<model::TimeWindow>>>(options.windows).get(),
               &config.gdgt_meta_set.window);
-    EXPECT_EQ(options.schema_type, "multi_channel");
+    EXPECT_EQ(options.schema_type, model::SchemaType::multi_channel);
     EXPECT_EQ(options.reference_trace, "744");
     EXPECT_FALSE(options.reference_compound.has_value());  // empty text is absent
-    EXPECT_EQ(options.reference_window, std::make_pair(10.0, 30.0));
+    EXPECT_EQ(options.reference_window, (model::TimeWindow{10.0, 30.0}));
     EXPECT_TRUE(options.normalize_by_standard);
     EXPECT_FALSE(options.edit_metadata);
 }
 
 TEST_F(Dispatch, GeneralRunsHandTheDriverTheConfigurationsOwnWindow) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.general_time_header = "Time (min)";
     config.general_signal_header = "Signal";
     config.general_compounds = {" A ", "", "B"};
-    config.enable_peak_deconvolution = false;
-    config.use_asymmetric_peak_integration = true;
+    config.parameters.enable_peak_deconvolution = false;
+    config.parameters.use_asymmetric_peak_integration = true;
     const auto options = driver_options(config, {});
     EXPECT_EQ(options.single_channel_window, &config.general_window);
     EXPECT_EQ(options.single_channel_compounds, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(options.schema_type, "single_channel");
+    EXPECT_EQ(options.schema_type, model::SchemaType::single_channel);
     EXPECT_EQ(options.time_column, "Time (min)");
-    EXPECT_TRUE(options.use_asymmetric_peak_integration);
+    EXPECT_TRUE(options.parameters.use_asymmetric_peak_integration);
     EXPECT_FALSE(options.normalize_by_standard);
     EXPECT_FALSE(options.reference_trace.has_value());
     EXPECT_EQ(options.gdgt_meta_set, nullptr);
@@ -85,7 +85,7 @@ TEST_F(Dispatch, RunChecksComeBeforeAnyRun) {
     IntegrationConfiguration config;
     EXPECT_EQ(error_of([&] { run_peak_integration(config); }), "Select an input folder for peak integration.");
 
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.input_folder = (root / "general").string();
     config.general_compounds = {" ", ""};
     EXPECT_EQ(error_of([&] { run_peak_integration(config); }), "General mode requires at least one compound name.");
@@ -96,7 +96,7 @@ TEST_F(Dispatch, RunChecksComeBeforeAnyRun) {
 
 TEST_F(Dispatch, GeneralCompoundsAreRememberedEvenWhenTheRunFails) {
     IntegrationConfiguration config;
-    config.mode = "General";
+    config.mode = model::Mode::general;
     config.input_folder = (root / "general").string();
     config.general_compounds = {" A", "", "B "};
     config.general_signal_header = "Missing column";

@@ -47,17 +47,17 @@ TEST_F(IntegrationPage, ModeComboDrivesTheConfigurationAndTheDialog) {
     EXPECT_EQ(page->mode_combo->currentText(), "HPLC");
     EXPECT_TRUE(page->summary->toPlainText().startsWith("Mode: HPLC\nInput folder: Not set"));
     page->mode_combo->setCurrentText("General");
-    EXPECT_EQ(page->current_config.mode, "General");
+    EXPECT_EQ(page->current_config.mode, model::Mode::general);
     EXPECT_TRUE(page->summary->toPlainText().startsWith("Mode: General"));
 
-    std::string mode_seen;
+    model::Mode mode_seen = model::Mode::hplc;
     page->run_dialog = [&](IntegrationConfiguration& config) {
         mode_seen = config.mode;
         config.input_folder = (root / "samples").string();
         return true;
     };
     EXPECT_TRUE(page->open_configuration());
-    EXPECT_EQ(mode_seen, "General");
+    EXPECT_EQ(mode_seen, model::Mode::general);
     EXPECT_EQ(log_lines().last(), "General configuration updated.");
     EXPECT_EQ(page->current_config.input_folder, (root / "samples").string());
 

@@ -98,7 +98,7 @@ TEST(DataSchema, DetectsTimeAndSignalColumnsFromTheFirstFile) {
         const DataSchema schema = detect_data_schema(folder.path().string() + "/");
         EXPECT_EQ(schema.time_column, c.time_column) << c.header_line;
         EXPECT_EQ(schema.signal_columns, c.signal_columns) << c.header_line;
-        EXPECT_EQ(schema.schema_type, c.schema_type) << c.header_line;
+        EXPECT_EQ(model::to_text(schema.schema_type), c.schema_type) << c.header_line;
         EXPECT_EQ(schema.csv_files, (Names{"blank.csv", "S1.csv", "S2.csv"}));
         EXPECT_EQ(schema.folder_path, folder.path().string() + "/");
     }
@@ -121,8 +121,8 @@ TEST(DataSchema, ReportsFoldersWithoutSamplesSignalsOrTime) {
 }
 
 TEST(DataSchema, BuildsTheSingleChannelCompoundSet) {
-    const integration::Window window{2.0, 9.5};
-    const integration::GdgtMetaSet one = build_single_channel_meta("Signal", {"   ", " Peak A "}, window);
+    const model::TimeWindow window{2.0, 9.5};
+    const model::GdgtMetaSet one = build_single_channel_meta("Signal", {"   ", " Peak A "}, window);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one.names[0], Names{"Compounds"});
     EXPECT_EQ(one.Trace[0], Names{"Signal"});
@@ -135,8 +135,6 @@ TEST(DataSchema, BuildsTheSingleChannelCompoundSet) {
     EXPECT_EQ(std::get<Names>(two.GDGT_dict[0][0].second), (Names{"A", "B"}));
     const auto none = build_single_channel_meta("Signal", {"", "\t"}, window);
     EXPECT_EQ(std::get<std::string>(none.GDGT_dict[0][0].second), "Signal");
-
-    EXPECT_THROW((void)build_single_channel_meta("Signal", {}, integration::Window{1.0}), ValueError);
 }
 
 }  // namespace

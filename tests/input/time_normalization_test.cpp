@@ -42,7 +42,7 @@ Values time_of(const SampleTable& table) {
     return {span.begin(), span.end()};
 }
 
-TimeNormalizationSettings on(std::optional<std::pair<double, double>> window = std::pair{10.0, 30.0}) {
+TimeNormalizationSettings on(std::optional<model::TimeWindow> window = model::TimeWindow{10.0, 30.0}) {
     return {.enabled = true, .reference_trace = "744", .reference_window = window};
 }
 
@@ -94,7 +94,7 @@ TEST(TimeNormalization, CopiesTheTimeColumnWhenNotAsked) {
         {},
         {.enabled = true},
         {.enabled = true, .reference_trace = ""},
-        {.enabled = false, .reference_trace = "744", .reference_window = std::pair{10.0, 30.0}},
+        {.enabled = false, .reference_trace = "744", .reference_window = model::TimeWindow{10.0, 30.0}},
     };
     for (const auto& settings : off_cases) {
         std::vector<SampleTable> data{peak_sample("S1", 20.0), peak_sample("S2", 21.0)};
@@ -145,7 +145,7 @@ TEST(TimeNormalization, AShiftOfAFractionOfTheSamplingStep) {
         return signal;
     };
     std::vector<SampleTable> data{sample("S1", time, signal_at(12.0)), sample("S2", time, signal_at(12.12))};
-    (void)time_normalization(data, on(std::pair{11.0, 13.0}));
+    (void)time_normalization(data, on(model::TimeWindow{11.0, 13.0}));
     for (std::size_t row = 0; row < time.size(); ++row) {
         EXPECT_NEAR(rt_corr(data[1])[row], time[row] - 0.12, 1e-9);
     }

@@ -79,14 +79,14 @@ TEST(SmoothingCheck, EndOfInputReachesTheCaller) {
 }
 
 TEST(WindowParams, DefaultWindowsAreTheSetsOwnEntries) {
-    GdgtMetaSet set = get_gdgt("1,3");
+    model::GdgtMetaSet set = model::get_gdgt("1,3");
     const WindowInfo info = hand_window_params(true, set.window, set);
     ASSERT_EQ(info.size(), 3u);
     for (std::size_t group = 0; group < set.size(); ++group) {
         EXPECT_EQ(&info.window(group), &set.window[group]);
     }
     info.window(1) = {io::Number(2.5), io::Number(30.0)};  // the driver's write-back
-    EXPECT_EQ(set.window[1][0].value, 2.5);
+    EXPECT_EQ(set.window[1].start.value, 2.5);
     EXPECT_EQ(&info.GDGT_dict(), &set.GDGT_dict);
     // 1300, 1298 and 1296 belong to both isoGDGTs and OH-GDGTs and occur twice.
     EXPECT_EQ(info.trace_ids(), (std::vector<std::string>{"744", "1302", "1300", "1298", "1296", "1292", "1300",
@@ -94,13 +94,13 @@ TEST(WindowParams, DefaultWindowsAreTheSetsOwnEntries) {
 }
 
 TEST(WindowParams, CustomWindowsMustMatchTheGroups) {
-    GdgtMetaSet set = get_gdgt("1");
-    std::vector<Window> custom = {{io::Number(1.0), io::Number(2.0)}, {io::Number(3.0), io::Number(4.0)}};
+    model::GdgtMetaSet set = model::get_gdgt("1");
+    std::vector<model::TimeWindow> custom = {{io::Number(1.0), io::Number(2.0)}, {io::Number(3.0), io::Number(4.0)}};
     const WindowInfo info = hand_window_params(std::ref(custom), set.window, set);
     EXPECT_EQ(&info.window(0), &custom[0]);
     EXPECT_EQ(&info.window(1), &custom[1]);
 
-    std::vector<Window> too_few = {{io::Number(1.0), io::Number(2.0)}};
+    std::vector<model::TimeWindow> too_few = {{io::Number(1.0), io::Number(2.0)}};
     try {
         hand_window_params(std::ref(too_few), set.window, set);
         FAIL() << "expected a ValueError";
@@ -111,7 +111,7 @@ TEST(WindowParams, CustomWindowsMustMatchTheGroups) {
 }
 
 TEST(WindowParams, AskedWindowsPrintGroupsAndReadTwoNumbers) {
-    GdgtMetaSet set = get_gdgt("1");
+    model::GdgtMetaSet set = model::get_gdgt("1");
     set.window[1] = {io::Number::integral(0), io::Number(35.5)};
     std::istringstream in("12,14\n 1.5 , 2e1 \n");
     std::ostringstream out;
@@ -126,16 +126,16 @@ TEST(WindowParams, AskedWindowsPrintGroupsAndReadTwoNumbers) {
               "Enter new window for ['Reference']" + ask +
               "2. ['isoGDGTs']: [0, 35.5]\n"
               "Enter new window for ['isoGDGTs']" + ask);
-    EXPECT_EQ(list_text(info.window(0)), "[12.0, 14.0]");
-    EXPECT_EQ(list_text(info.window(1)), "[1.5, 20.0]");
+    EXPECT_EQ(model::window_text(info.window(0)), "[12.0, 14.0]");
+    EXPECT_EQ(model::window_text(info.window(1)), "[1.5, 20.0]");
     // Typed windows are new entries: the set keeps its defaults.
     EXPECT_NE(&info.window(0), &set.window[0]);
-    EXPECT_EQ(list_text(set.window[0]), "[10, 30]");
+    EXPECT_EQ(model::window_text(set.window[0]), "[10, 30]");
 }
 
 TEST(WindowParams, UnreadableAnswersKeepTheDefaultEntry) {
     for (const std::string answer : {"12", "12,14,16", "a,b", "12,", "nan,14", ""}) {
-        GdgtMetaSet set = get_gdgt("");
+        model::GdgtMetaSet set = model::get_gdgt("");
         std::istringstream in(answer + "\n");
         std::ostringstream out;
         const WindowInfo info = hand_window_params(false, set.window, set, in, out);
@@ -143,7 +143,7 @@ TEST(WindowParams, UnreadableAnswersKeepTheDefaultEntry) {
         EXPECT_TRUE(out.str().ends_with("Invalid input. Please enter two numbers separated by a comma.\n"))
             << "answer " << answer;
     }
-    GdgtMetaSet set = get_gdgt("2");
+    model::GdgtMetaSet set = model::get_gdgt("2");
     std::istringstream in("1,2\n");
     std::ostringstream out;
     EXPECT_THROW(hand_window_params(false, set.window, set, in, out), EndOfInput);
@@ -152,7 +152,6 @@ TEST(WindowParams, UnreadableAnswersKeepTheDefaultEntry) {
 TEST(WindowParams, ListTextQuotesLikeAnInterpreter) {
     EXPECT_EQ(list_text(std::vector<std::string>{"GDGT-4'"}), "[\"GDGT-4'\"]");
     EXPECT_EQ(list_text(std::vector<std::string>{"a\"b'", "c\\d"}), "['a\"b\\'', 'c\\\\d']");
-    EXPECT_EQ(list_text(Window{}), "[]");
 }
 
 TEST(ConsoleTexts, IntroductionSpeaksToADesktopUserAndEndsWithAnEmptyLine) {
@@ -184,7 +183,7 @@ protected:
 };
 
 TEST_F(FolderHandling, ListsSamplesLaysOutOutputAndStripsQuotes) {
-    GdgtMetaSet set = get_gdgt("1");
+    model::GdgtMetaSet set = model::get_gdgt("1");
     const FolderInfo info = folder_handling("'" + folder.string() + "'", &set);
     EXPECT_EQ(info.folder_path, folder.string());
     // An upper-case extension is a sample file too: the layout detection counts it as one.
@@ -223,7 +222,7 @@ TEST_F(FolderHandling, AFolderWithAnApostropheIsUsedAsItIs) {
     const fs::path apostrophe = temp.path() / "Jo's runs";
     fs::create_directories(apostrophe);
     std::ofstream(apostrophe / "S1.csv") << "RT (min),744\n";
-    GdgtMetaSet set = get_gdgt("1");
+    model::GdgtMetaSet set = model::get_gdgt("1");
     const FolderInfo info = folder_handling(apostrophe.string(), &set);
     EXPECT_EQ(info.folder_path, apostrophe.string());
     EXPECT_EQ(info.csv_files, std::vector<std::string>{"S1.csv"});
@@ -242,10 +241,10 @@ TEST_F(FolderHandling, AsksForTheFolderWhenNoneIsGiven) {
 
 TEST_F(FolderHandling, ChoosesTheCompoundSetWithoutOne) {
     int editor_calls = 0;
-    const GdgtMetaEditor editor = [&](const GdgtMetaSet& initial) {
+    const GdgtMetaEditor editor = [&](const model::GdgtMetaSet& initial) {
         ++editor_calls;
         EXPECT_EQ(initial.size(), 4u);  // all presets
-        return get_gdgt("2");
+        return model::get_gdgt("2");
     };
     const FolderInfo edited = folder_handling(folder.string(), nullptr, true, editor);
     EXPECT_EQ(editor_calls, 1);
@@ -259,7 +258,7 @@ TEST_F(FolderHandling, ChoosesTheCompoundSetWithoutOne) {
 
     // Moving the information keeps the set where the windows point.
     FolderInfo moved = folder_handling(folder.string(), nullptr, false);
-    const GdgtMetaSet* before = &moved.gdgt_meta_set();
+    const model::GdgtMetaSet* before = &moved.gdgt_meta_set();
     const FolderInfo after = std::move(moved);
     EXPECT_EQ(&after.gdgt_meta_set(), before);
 }
@@ -272,7 +271,9 @@ TEST_F(FolderHandling, MissingFolderFailsBeforeAnythingIsCreated) {
 }
 
 TEST_F(FolderHandling, EditorErrorsPassThrough) {
-    const GdgtMetaEditor failing = [](const GdgtMetaSet&) -> GdgtMetaSet { throw ParseError("bad metadata"); };
+    const GdgtMetaEditor failing = [](const model::GdgtMetaSet&) -> model::GdgtMetaSet {
+        throw ParseError("bad metadata");
+    };
     EXPECT_THROW(folder_handling(folder.string(), nullptr, true, failing), ParseError);
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 #include "io/number_text.hpp"
 #include "temp_folder.hpp"
 
@@ -59,8 +59,8 @@ inline std::string default_sample_csv(double shift = 0.0) {
 
 // "Reference" (744 -> Standard, [10, 20]) and "isoGDGTs" (1302 -> GDGT-0,
 // 1300 -> GDGT-1, GDGT-1b; [20, 35]).
-inline GdgtMetaSet two_group_set() {
-    GdgtMetaSet set;
+inline model::GdgtMetaSet two_group_set() {
+    model::GdgtMetaSet set;
     set.append_group("Reference", {{"744", std::string("Standard")}}, {io::Number::integral(10), io::Number::integral(20)});
     set.append_group("isoGDGTs",
                      {{"1302", std::string("GDGT-0")}, {"1300", std::vector<std::string>{"GDGT-1", "GDGT-1b"}}},

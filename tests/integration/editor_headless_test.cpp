@@ -43,17 +43,17 @@ TEST(EditorWithoutDisplay, KeepsTheInitialSetAndTouchesNoFile) {
     const testing::TempFolder data;
     io::set_data_folder(data.path());
 
-    GdgtMetaSet initial = get_gdgt("2");
-    initial.window[1][0] = 21.5;
+    model::GdgtMetaSet initial = model::get_gdgt("2");
+    initial.window[1].start = 21.5;
     ::testing::internal::CaptureStdout();
-    const GdgtMetaSet result = edit_gdgt_meta_qt(initial);
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(initial);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Qt bindings not available; using default GDGT metadata without GUI.\n");
     io::set_data_folder({});
 
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result.group_name(1), "brGDGTs");
-    EXPECT_EQ(result.window[1][0].value, 21.5);
+    EXPECT_EQ(result.window[1].start.value, 21.5);
     EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 

@@ -47,7 +47,7 @@ void replace_text(QLineEdit* edit, const QString& text) {
     }
 }
 
-std::vector<std::string> group_names(const GdgtMetaSet& set) {
+std::vector<std::string> group_names(const model::GdgtMetaSet& set) {
     std::vector<std::string> result;
     for (std::size_t i = 0; i < set.size(); ++i) {
         result.push_back(set.group_name(i));
@@ -155,7 +155,7 @@ TEST_F(Editor, AddingAndRemovingGroupsNamesThemByCount) {
     const GdgtMetaContent content = groups_to_json(dialog.get_groups_data());
     ASSERT_EQ(content.groups.size(), 4u);
     EXPECT_EQ(content.groups[3].name, "NewGDGT_5");
-    EXPECT_EQ(content.groups[3].window[0].value, 7.0);  // the later group under the name wins
+    EXPECT_EQ(content.groups[3].window.start.value, 7.0);  // the later group under the name wins
 }
 
 TEST_F(Editor, TraceRowsAreAddedRemovedAndCleanedOnSave) {
@@ -183,10 +183,9 @@ TEST_F(Editor, TraceRowsAreAddedRemovedAndCleanedOnSave) {
     const GroupRecord saved = card.to_group_data();
     EXPECT_EQ(saved.name, "  ");  // a blank name falls back to the card's own record
     EXPECT_TRUE(saved.enabled);   // no "Enable" box
-    ASSERT_EQ(saved.window.size(), 2u);
-    EXPECT_EQ(saved.window[0].value, 10.0);
-    EXPECT_FALSE(saved.window[0].integer);
-    EXPECT_EQ(saved.window[1].value, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(saved.window.start.value, 10.0);
+    EXPECT_FALSE(saved.window.start.integer);
+    EXPECT_EQ(saved.window.end.value, -std::numeric_limits<double>::infinity());
     using Traces = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(saved.traces, (Traces{{"1022", "Ib"}}));
 }
@@ -238,7 +237,7 @@ TEST_F(Editor, InvalidWindowKeepsTheDialogOpenWithAMessage) {
     EXPECT_EQ(text, "Invalid RT window for group 'isoGDGTs'");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.get_groups_data()[1].window[0].value, 0.0);  // nothing taken over
+    EXPECT_EQ(dialog.get_groups_data()[1].window.start.value, 0.0);  // nothing taken over
 }
 
 TEST_F(Editor, MissingSavedFileIsCreatedFromDefaultsEvenWhenClosed) {
@@ -247,7 +246,7 @@ TEST_F(Editor, MissingSavedFileIsCreatedFromDefaultsEvenWhenClosed) {
         EXPECT_TRUE(dialog.isModal());
         dialog.close();
     });
-    const GdgtMetaSet result = edit_gdgt_meta_qt(get_gdgt("1"));
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(model::get_gdgt("1"));
     EXPECT_EQ(group_names(result), default_names);
     ASSERT_TRUE(fs::exists(gdgt_meta_path()));
     EXPECT_EQ(saved_text(), gdgt_meta_text(load_gdgt_default_json()));
@@ -257,16 +256,16 @@ TEST_F(Editor, ClosingReturnsTheSavedGroupsNotTheInitialSet) {
     GdgtMetaContent saved = load_gdgt_default_json();
     saved.groups[1].window = {io::Number(1.5), io::Number(2.5)};
     save_gdgt_meta_json(saved);
-    GdgtMetaSet initial = json_to_gdgt_meta(saved);
+    model::GdgtMetaSet initial = json_to_gdgt_meta(saved);
     initial.window[1] = {io::Number(9.0), io::Number(9.5)};  // moved in memory only
 
     when_modal<GdgtMetaDialog>([](GdgtMetaDialog& dialog) {
         replace_text(dialog.group_widgets[1]->min_edit, "3");  // discarded with the dialog
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    const GdgtMetaSet result = edit_gdgt_meta_qt(initial);
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(initial);
     ASSERT_EQ(result.size(), 4u);
-    EXPECT_EQ(result.window[1][0].value, 1.5);
+    EXPECT_EQ(result.window[1].start.value, 1.5);
     EXPECT_EQ(saved_text(), gdgt_meta_text(saved));
 }
 
@@ -284,7 +283,7 @@ TEST_F(Editor, RestoreDefaultsThenCloseLeavesTheSavedFile) {
         EXPECT_EQ(dialog.group_widgets[1]->name_edit->text(), "isoGDGTs");
         dialog.close();
     });
-    const GdgtMetaSet result = edit_gdgt_meta_qt(get_gdgt("4"));
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(model::get_gdgt("4"));
     EXPECT_EQ(cards_after_restore, 4u);
     EXPECT_EQ(group_names(result), (std::vector<std::string>{"Standard", "Mine"}));
     EXPECT_EQ(saved_text(), before);
@@ -298,7 +297,7 @@ TEST_F(Editor, RestoreDefaultsThenSaveWritesTheDefaults) {
         click(dialog, "Restore Defaults");
         click(dialog, "Save && Use");
     });
-    const GdgtMetaSet result = edit_gdgt_meta_qt(get_gdgt("4"));
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(model::get_gdgt("4"));
     EXPECT_EQ(group_names(result), default_names);
     EXPECT_EQ(group_names(json_to_gdgt_meta(load_gdgt_meta_json())), default_names);
 }
@@ -311,25 +310,25 @@ TEST_F(Editor, UntickedGroupIsSavedButNotReturned) {
         replace_text(iso->max_edit, "36.5");
         click(dialog, "Save && Use");
     });
-    const GdgtMetaSet result = edit_gdgt_meta_qt(get_gdgt("4"));
+    const model::GdgtMetaSet result = edit_gdgt_meta_qt(model::get_gdgt("4"));
     EXPECT_EQ(group_names(result), (std::vector<std::string>{"Standard", "brGDGTs", "OH-GDGTs"}));
     const auto groups = json_to_groups(load_gdgt_meta_json());
     ASSERT_EQ(groups.size(), 4u);
     EXPECT_EQ(groups[1].name, "isoGDGTs");
     EXPECT_FALSE(groups[1].enabled);
-    EXPECT_EQ(groups[1].window[1].value, 36.5);
+    EXPECT_EQ(groups[1].window.end.value, 36.5);
     EXPECT_NE(saved_text().find("\"checked\": false"), std::string::npos);
 }
 
 TEST_F(Editor, UnreadableFilesFailBeforeAnyDialog) {
     // No dialog may open in these cases: none is driven, so one would hang until ctest's limit.
     fs::remove(gdgt_meta_default_path());
-    EXPECT_THROW(edit_gdgt_meta_qt(get_gdgt("4")), FileNotFound);
+    EXPECT_THROW(edit_gdgt_meta_qt(model::get_gdgt("4")), FileNotFound);
     EXPECT_FALSE(fs::exists(gdgt_meta_path()));
 
     io::write_file_atomically(gdgt_meta_default_path(), "{\"Standard\": {\"window\": [1, 2]}}");
     io::write_file_atomically(gdgt_meta_path(), "{\"Standard\": ");
-    EXPECT_THROW(edit_gdgt_meta_qt(get_gdgt("4")), ParseError);
+    EXPECT_THROW(edit_gdgt_meta_qt(model::get_gdgt("4")), ParseError);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "integration/gdgt_meta_file.hpp"
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
@@ -13,54 +13,12 @@ namespace elutra::integration {
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> group_names(const GdgtMetaSet& set) {
+std::vector<std::string> group_names(const model::GdgtMetaSet& set) {
     std::vector<std::string> result;
     for (std::size_t i = 0; i < set.size(); ++i) {
         result.push_back(set.group_name(i));
     }
     return result;
-}
-
-TEST(GetGdgt, SelectionCodesPickPresetGroups) {
-    using Names = std::vector<std::string>;
-    const std::pair<std::string, Names> cases[] = {
-        {"4", {"Reference", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},
-        {"1,2,3", {"Reference", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},
-        {"2", {"Reference", "brGDGTs"}},
-        {" 3 , 1 ", {"Reference", "OH-GDGTs", "isoGDGTs"}},
-        {"1,1", {"Reference", "isoGDGTs", "isoGDGTs"}},
-        {"5", {"Reference"}},
-        {"", {"Reference"}},
-        {"12", {"Reference"}},  // one part, not a code
-        {" 4", {"Reference", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},  // every "4" stands for "1,2,3"
-        {"2,4", {"Reference", "brGDGTs", "isoGDGTs", "brGDGTs", "OH-GDGTs"}},
-    };
-    for (const auto& [selection, expected] : cases) {
-        EXPECT_EQ(group_names(get_gdgt(selection)), expected) << "selection \"" << selection << "\"";
-    }
-}
-
-TEST(GetGdgt, PresetsCarryTracesCompoundsAndIntegerWindows) {
-    const GdgtMetaSet set = get_gdgt("1");
-    ASSERT_EQ(set.size(), 2u);
-    EXPECT_EQ(set.Trace[0], std::vector<std::string>{"744"});
-    EXPECT_EQ(set.Trace[1], (std::vector<std::string>{"1302", "1300", "1298", "1296", "1292"}));
-    EXPECT_EQ(std::get<std::string>(set.GDGT_dict[1][0].second), "GDGT-0");
-    EXPECT_EQ(compound_names(set.GDGT_dict[1][4].second), (std::vector<std::string>{"GDGT-4", "GDGT-4'"}));
-    ASSERT_EQ(set.window[1].size(), 2u);
-    EXPECT_EQ(set.window[1][1].value, 35.0);
-    EXPECT_TRUE(set.window[1][1].integer);
-    EXPECT_EQ(compound_names(get_gdgt("2").GDGT_dict[1][0].second),
-              (std::vector<std::string>{"IIIa", "IIIa''", "IIIa'"}));
-}
-
-TEST(GetGdgt, EveryCallBuildsIndependentSets) {
-    GdgtMetaSet first = get_gdgt("4");
-    first.window[0][0] = 12.5;  // the driver's write-back
-    first.GDGT_dict[1].clear();
-    const GdgtMetaSet second = get_gdgt("4");
-    EXPECT_EQ(second.window[0][0].value, 10.0);
-    EXPECT_EQ(second.GDGT_dict[1].size(), 5u);
 }
 
 TEST(GdgtMetaFile, StandardComesFirstAndDisabledGroupsOnlyReachTheEditor) {
@@ -71,17 +29,17 @@ TEST(GdgtMetaFile, StandardComesFirstAndDisabledGroupsOnlyReachTheEditor) {
       "Empty": {}
     })", "gdgt_meta.json");
 
-    const GdgtMetaSet set = json_to_gdgt_meta(content);
+    const model::GdgtMetaSet set = json_to_gdgt_meta(content);
     EXPECT_EQ(group_names(set), (std::vector<std::string>{"Standard", "isoGDGTs", "Empty"}));
     EXPECT_EQ(set.Trace[0], (std::vector<std::string>{"744", "746"}));  // blank id and blank label left out
     EXPECT_EQ(std::get<std::string>(set.GDGT_dict[0][1].second), "Ia");
     EXPECT_EQ(set.Trace[1], (std::vector<std::string>{"1302", "1292"}));
     EXPECT_EQ(std::get<std::vector<std::string>>(set.GDGT_dict[1][1].second),
               (std::vector<std::string>{"GDGT-4", "GDGT-4'"}));
-    EXPECT_FALSE(set.window[0][0].integer);
-    EXPECT_EQ(set.window[0][1].value, 30.5);
+    EXPECT_FALSE(set.window[0].start.integer);
+    EXPECT_EQ(set.window[0].end.value, 30.5);
     EXPECT_TRUE(set.GDGT_dict[2].empty());
-    EXPECT_EQ(set.window[2][0].value, 0.0);
+    EXPECT_EQ(set.window[2].start.value, 0.0);
 
     const auto records = json_to_groups(content);
     ASSERT_EQ(records.size(), 4u);
@@ -102,7 +60,7 @@ TEST(GdgtMetaFile, GroupRecordsBecomeUniqueKeys) {
     ASSERT_EQ(content.groups.size(), 2u);
     EXPECT_EQ(content.groups[0].name, "GDGT");
     EXPECT_EQ(content.groups[1].name, "A");
-    EXPECT_EQ(content.groups[1].window[0].value, 5.0);  // the later record wins, the first position stays
+    EXPECT_EQ(content.groups[1].window.start.value, 5.0);  // the later record wins, the first position stays
 }
 
 TEST(GdgtMetaFile, TextIsTwoSpaceIndentedWithEscapes) {
@@ -167,15 +125,31 @@ TEST_F(MetaFolder, MissingAndMalformedFilesAreToldApart) {
     EXPECT_THROW(load_gdgt_meta_json(), ParseError);
 }
 
+TEST(GdgtMetaFile, AWindowMustBeExactlyTwoNumbers) {
+    for (const std::string window : {"[1.0, 2.0, 3.0]", "[1]", "[]", "[1, \"2\"]", "5"}) {
+        try {
+            parse_gdgt_meta(R"({"iso": {"window": )" + window + "}}", "meta.json");
+            ADD_FAILURE() << window << " was accepted";
+        } catch (const ParseError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Could not read meta.json: group \"iso\" has a \"window\" that is not two numbers [start, end]")
+                << window;
+        }
+    }
+    const GdgtMetaContent read = parse_gdgt_meta(R"({"iso": {"window": [20, 55.5]}})", "meta.json");
+    EXPECT_TRUE(read.groups[0].window.start.integer);
+    EXPECT_EQ(read.groups[0].window, (model::TimeWindow{20.0, 55.5}));
+}
+
 TEST(GdgtMetaDefaults, ShippedFileHoldsTheStandardAndThreePresetGroups) {
     const auto content = load_gdgt_default_json(fs::path(ELUTRA_SOURCE_DIR) / "data" / "gdgt_meta_default.json");
-    const GdgtMetaSet set = json_to_gdgt_meta(content);
+    const model::GdgtMetaSet set = json_to_gdgt_meta(content);
     EXPECT_EQ(group_names(set), (std::vector<std::string>{"Standard", "isoGDGTs", "brGDGTs", "OH-GDGTs"}));
-    const GdgtMetaSet presets = get_gdgt("4");
+    const model::GdgtMetaSet presets = model::get_gdgt("4");
     for (std::size_t group = 1; group < set.size(); ++group) {
         EXPECT_EQ(set.Trace[group], presets.Trace[group]);
         EXPECT_EQ(set.GDGT_dict[group], presets.GDGT_dict[group]);
-        EXPECT_EQ(set.window[group][0].value, presets.window[group][0].value);
+        EXPECT_EQ(set.window[group].start.value, presets.window[group].start.value);
     }
     EXPECT_EQ(std::get<std::string>(set.GDGT_dict[0][0].second), "Standard");
 }

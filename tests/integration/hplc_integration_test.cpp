@@ -51,7 +51,7 @@ struct Call {
     std::string sample;
     std::string first_trace;
     bool is_reference = false;
-    std::array<double, 2> window{};
+    model::TimeWindow window;
     std::map<std::string, double> reference_rt;  // compound to first reference retention time
     bool has_rt_corr = false;
 };
@@ -84,7 +84,7 @@ public:
         GroupAnalysisOutcome outcome;
         double position = 0;
         for (const auto& [trace, carried] : request.gdgt_dict) {
-            for (const auto& compound : compound_names(carried)) {
+            for (const auto& compound : model::compound_names(carried)) {
                 outcome.peak_results.record(compound) = record(100 + 10 * position, 20 + position);
                 ++position;
             }
@@ -119,7 +119,7 @@ protected:
     }
 
     TempFolder folder;
-    GdgtMetaSet set = testing::two_group_set();
+    model::GdgtMetaSet set = testing::two_group_set();
     ScriptedAnalysis analysis;
     std::istringstream in;
     std::ostringstream out;
@@ -196,7 +196,7 @@ TEST_F(DriverTest, ReferenceSampleThenAutomaticSamplesWriteTableRecordsAndFigure
     EXPECT_EQ(result.results_file_path, output() / "results_peak_area.csv");
     EXPECT_EQ(result.figures_folder, output() / "Figures_Elutra");
     EXPECT_EQ(result.sample_path, output() / "Individual Samples");
-    EXPECT_EQ(result.schema_type, "multi_channel");
+    EXPECT_EQ(result.schema_type, model::SchemaType::multi_channel);
     EXPECT_EQ(result.time_column, "RT (min)");
     EXPECT_EQ(result.gdgt_meta_set.names, set.names);
     // Each empty cell is named as the sample ends, and again in the closing summary.
@@ -257,7 +257,7 @@ TEST_F(DriverTest, AMovedWindowServesItsSampleOnlyAndIsReported) {
     };
     const HplcIntegrationResult result = run();
     ASSERT_EQ(analysis.calls.size(), 4U);
-    EXPECT_EQ(analysis.calls[2].window, (std::array<double, 2>{10.0, 20.0}));
+    EXPECT_EQ(analysis.calls[2].window, (model::TimeWindow{10.0, 20.0}));
     EXPECT_EQ(set.window, testing::two_group_set().window);
     EXPECT_EQ(result.gdgt_meta_set.window, testing::two_group_set().window);
     EXPECT_THAT(out.str(), HasSubstr("The window of Reference was [12.5, 18.0] min for S1 only; set it in Configure "
@@ -266,18 +266,18 @@ TEST_F(DriverTest, AMovedWindowServesItsSampleOnlyAndIsReported) {
     // Custom windows stay as given too.
     TempFolder other;
     other.write("S1.csv", testing::default_sample_csv());
-    std::vector<Window> custom{{1.0, 2.0}, {3.0, 4.0}};
-    GdgtMetaSet fresh = testing::two_group_set();
+    std::vector<model::TimeWindow> custom{{1.0, 2.0}, {3.0, 4.0}};
+    model::GdgtMetaSet fresh = testing::two_group_set();
     ScriptedAnalysis moved;
     moved.respond = [](const GroupAnalysisRequest& request) {
         GroupAnalysisOutcome outcome = ScriptedAnalysis::default_outcome(request);
-        outcome.window_bounds = {request.window_bounds[0] + 0.5, request.window_bounds[1]};
+        outcome.window_bounds = {request.window_bounds.start + 0.5, request.window_bounds.end};
         return outcome;
     };
     hplc_integration(other.path().string(),
                      {.windows = std::ref(custom), .gdgt_meta_set = &fresh, .edit_metadata = false},
                      {.analyze_group = moved.hook(), .edit_metadata = {}, .in = &in, .out = &out});
-    EXPECT_EQ(custom, (std::vector<Window>{{1.0, 2.0}, {3.0, 4.0}}));
+    EXPECT_EQ(custom, (std::vector<model::TimeWindow>{{1.0, 2.0}, {3.0, 4.0}}));
     EXPECT_EQ(fresh.window, testing::two_group_set().window);
 }
 
@@ -372,7 +372,7 @@ TEST_F(DriverTest, TUpdatesTheReferencePeaksOfLaterSamples) {
 
 TEST_F(DriverTest, LastGroupWinsForSharedCompoundsAndGroupNames) {
     write_samples({"S1"});
-    set = GdgtMetaSet{};
+    set = model::GdgtMetaSet{};
     set.append_group("Dup", {{"744", std::string("X")}}, {10.0, 20.0});
     set.append_group("Other", {{"1300", std::string("Z\u00e9")}}, {10.0, 20.0});
     set.append_group("Dup", {{"1302", std::vector<std::string>{"Y", "X"}}}, {20.0, 30.0});
@@ -389,7 +389,7 @@ TEST_F(DriverTest, LastGroupWinsForSharedCompoundsAndGroupNames) {
 
 TEST_F(DriverTest, NamesWithPathPartsStayInsideTheOutputFolders) {
     folder.write("...csv", testing::default_sample_csv());  // sample name ".."
-    set = GdgtMetaSet{};
+    set = model::GdgtMetaSet{};
     set.append_group("../../escape", {{"744", std::string("Standard")}}, {10.0, 20.0});
     set.append_group("a\\b/c", {{"1302", std::string("GDGT-0")}}, {20.0, 30.0});
     run();
@@ -412,27 +412,26 @@ TEST_F(DriverTest, SingleChannelRunLeavesTheCallersWindowAsConfigured) {
     const std::string csv = testing::sample_csv({{"Signal", {{5.0, 100.0}, {6.0, 50.0}}}});
     folder.write("S1.csv", csv);
     folder.write("S2.csv", csv);
-    Window general_window{2.0, 9.5};
+    model::TimeWindow general_window{2.0, 9.5};
     analysis.respond = [](const GroupAnalysisRequest& request) {
         GroupAnalysisOutcome outcome = ScriptedAnalysis::default_outcome(request);
-        outcome.window_bounds = {request.window_bounds[0] + 1.0, request.window_bounds[1]};
+        outcome.window_bounds = {request.window_bounds.start + 1.0, request.window_bounds.end};
         return outcome;
     };
-    GdgtMetaSet ignored = testing::two_group_set();
-    const HplcIntegrationResult result =
-        run({.gdgt_meta_set = &ignored,
-             .schema_type = "single_channel",
-             .single_channel_compounds = std::vector<std::string>{"A", " ", "B"},
-             .single_channel_window = &general_window,
-             .normalize_by_standard = true,
-             .reference_trace = "744"});
+    model::GdgtMetaSet ignored = testing::two_group_set();
+    const HplcIntegrationResult result = run({.gdgt_meta_set = &ignored,
+                                              .schema_type = model::SchemaType::single_channel,
+                                              .single_channel_compounds = std::vector<std::string>{"A", " ", "B"},
+                                              .single_channel_window = &general_window,
+                                              .normalize_by_standard = true,
+                                              .reference_trace = "744"});
     ASSERT_EQ(analysis.calls.size(), 2U);
     EXPECT_EQ(analysis.calls[0].first_trace, "Signal");
-    EXPECT_EQ(analysis.calls[0].window, (std::array<double, 2>{2.0, 9.5}));
-    EXPECT_EQ(analysis.calls[1].window, (std::array<double, 2>{2.0, 9.5}));
-    EXPECT_EQ(general_window, (Window{2.0, 9.5}));
-    EXPECT_EQ(result.gdgt_meta_set.window, (std::vector<Window>{{2.0, 9.5}}));
-    EXPECT_EQ(result.schema_type, "single_channel");
+    EXPECT_EQ(analysis.calls[0].window, (model::TimeWindow{2.0, 9.5}));
+    EXPECT_EQ(analysis.calls[1].window, (model::TimeWindow{2.0, 9.5}));
+    EXPECT_EQ(general_window, (model::TimeWindow{2.0, 9.5}));
+    EXPECT_EQ(result.gdgt_meta_set.window, (std::vector<model::TimeWindow>{{2.0, 9.5}}));
+    EXPECT_EQ(result.schema_type, model::SchemaType::single_channel);
     EXPECT_EQ(ignored.window, testing::two_group_set().window);
     EXPECT_EQ(results_text(), "Sample Name,A,B\nS1,100.0,110.0\nS2,100.0,110.0\n");
     EXPECT_TRUE(fs::exists(output() / "Figures_Elutra" / "S1_Compounds.png"));
@@ -440,15 +439,15 @@ TEST_F(DriverTest, SingleChannelRunLeavesTheCallersWindowAsConfigured) {
 
 TEST_F(DriverTest, SingleChannelWithoutWindowUsesTheFirstThousandRows) {
     folder.write("S1.csv", testing::sample_csv({{"Signal", {{5.0, 100.0}}}}));
-    run({.schema_type = "single_channel"});
+    run({.schema_type = model::SchemaType::single_channel});
     ASSERT_EQ(analysis.calls.size(), 1U);
-    EXPECT_EQ(analysis.calls[0].window, (std::array<double, 2>{0.0, 19.98}));
+    EXPECT_EQ(analysis.calls[0].window, (model::TimeWindow{0.0, 19.98}));
     EXPECT_EQ(results_text(), "Sample Name,Signal\nS1,100.0\n");
 }
 
 TEST_F(DriverTest, SettingErrorsComeBeforeAnyAnalysis) {
     write_samples({"S1"});
-    std::vector<Window> one_window{{1.0, 2.0}};
+    std::vector<model::TimeWindow> one_window{{1.0, 2.0}};
     struct Case {
         std::string name;
         std::optional<std::string> folder_path;
@@ -461,9 +460,11 @@ TEST_F(DriverTest, SettingErrorsComeBeforeAnyAnalysis) {
         {"empty folder", "", [](HplcIntegrationOptions&) {}, "A folder path is required for interactive integration."},
         {"custom windows", folder.path().string(), [&](HplcIntegrationOptions& o) { o.windows = std::ref(one_window); },
          "The number of custom windows provided does not match the number of GDGT groups selected."},
-        {"three-number window", folder.path().string(),
-         [&](HplcIntegrationOptions&) { set.window[1] = {1.0, 2.0, 3.0}; },
-         "The window of the group 'isoGDGTs' is [1.0, 2.0, 3.0]; it must hold two numbers, start and end."},
+        {"window without an end", folder.path().string(),
+         [&](HplcIntegrationOptions&) {
+             set.window[1] = {1.0, std::nan("")};
+         },
+         "The window of the group 'isoGDGTs' is [1.0, nan]; it must hold two numbers, start and end."},
     };
     for (const auto& c : cases) {
         set = testing::two_group_set();

@@ -82,7 +82,7 @@ protected:
     }
 
     TempFolder folder;
-    GdgtMetaSet set = testing::two_group_set();
+    model::GdgtMetaSet set = testing::two_group_set();
     ScriptedUser scripts;
 };
 

@@ -24,24 +24,22 @@ constexpr double figure_height_in = 10.0;
 constexpr int wait_interval_ms = 50;
 constexpr double poll_seconds = 0.05;
 
-AnalyzerSettings make_settings(std::size_t gaus_iterations, std::size_t max_peaks, std::size_t sw,
-                               std::size_t sf, double pk_sns, double pk_pr,
-                               std::optional<double> max_PA, const GDGTAnalyzerOptions& options) {
-    AnalyzerSettings settings;
-    settings.gi = gaus_iterations;
-    settings.max_peaks_for_neighborhood = max_peaks;
-    settings.smoothing_params = {sw, sf};
-    settings.pk_sns = pk_sns;
-    settings.pk_pr = pk_pr;
-    settings.max_peak_amp = max_PA;
-    settings.min_peak_amp = options.min_PA;
-    settings.debug = options.debug;
-    settings.time_column = options.time_column;
-    settings.schema_type = options.schema_type;
-    settings.use_asymmetric_peak_integration = options.use_asymmetric_peak_integration;
-    settings.enable_peak_deconvolution = options.enable_peak_deconvolution;
-    settings.clip_negative_amplitudes = options.clip_negative_amplitudes;
-    return settings;
+model::PeakParameters parameters_of(std::size_t gaus_iterations, std::size_t max_peaks, std::size_t sw, std::size_t sf,
+                                    double pk_sns, double pk_pr, std::optional<double> max_PA,  // NOLINT
+                                    const GDGTAnalyzerOptions& options) {
+    return {.peak_neighborhood_n = static_cast<long>(max_peaks),
+            .smoothing_window = static_cast<long>(sw),
+            .smoothing_factor = static_cast<long>(sf),
+            .gaus_iterations = static_cast<long>(gaus_iterations),
+            .minimum_peak_amplitude = options.min_PA,
+            .maximum_peak_amplitude = max_PA,
+            .peak_boundary_derivative_sensitivity = pk_sns,
+            .peak_prominence = pk_pr,
+            .use_asymmetric_peak_integration = options.use_asymmetric_peak_integration,
+            .enable_peak_deconvolution = options.enable_peak_deconvolution,
+            .clip_negative_amplitudes = options.clip_negative_amplitudes,
+            .cheers = options.cheers,
+            .debug = options.debug};
 }
 
 // A window boundary typed by the user: a finite decimal number, blanks around it allowed.
@@ -57,21 +55,31 @@ bool inside(double x, double start, double end) { return start <= x && x <= end;
 
 }  // namespace
 
+GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces, model::TimeWindow window_bounds,
+                           TraceCompoundMap GDGT_dict, std::string sample_name, bool is_reference,  // NOLINT
+                           const model::PeakParameters& parameters, AnalysisContext context)
+    : _df(std::move(df)),
+      _core(std::move(traces), std::move(GDGT_dict),
+            analyzer_settings(parameters, std::move(context.time_column), context.schema_type)),
+      _window_bounds(window_bounds),
+      _sample_name(std::move(sample_name)),
+      _is_reference(is_reference),
+      _cheers(parameters.cheers),
+      _reference_peaks(std::move(context.reference_peaks)),
+      _message_callback(std::move(context.message_callback)) {}
+
 GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces,
-                           std::array<double, 2> window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
+                           model::TimeWindow window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
                            std::size_t gaus_iterations, std::string sample_name, bool is_reference,
                            std::size_t max_peaks, std::size_t sw, std::size_t sf, double pk_sns,
                            double pk_pr, std::optional<double> max_PA,  // NOLINT
                            GDGTAnalyzerOptions options)
-    : _df(std::move(df)),
-      _core(std::move(traces), std::move(GDGT_dict),
-            make_settings(gaus_iterations, max_peaks, sw, sf, pk_sns, pk_pr, max_PA, options)),
-      _window_bounds(window_bounds),
-      _sample_name(std::move(sample_name)),
-      _is_reference(is_reference),
-      _cheers(options.cheers),
-      _reference_peaks(std::move(options.reference_peaks)),
-      _message_callback(std::move(options.message_callback)) {}
+    : GDGTAnalyzer(std::move(df), std::move(traces), window_bounds, std::move(GDGT_dict), std::move(sample_name),
+                   is_reference, parameters_of(gaus_iterations, max_peaks, sw, sf, pk_sns, pk_pr, max_PA, options),
+                   {.time_column = options.time_column,
+                    .schema_type = options.schema_type,
+                    .reference_peaks = options.reference_peaks,
+                    .message_callback = options.message_callback}) {}
 
 GDGTAnalyzer::~GDGTAnalyzer() { disconnect_all(); }
 

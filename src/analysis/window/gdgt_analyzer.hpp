@@ -37,14 +37,22 @@ namespace elutra::analysis {
 
 using MessageCallback = std::function<void(const std::string&)>;
 
-// The constructor arguments that have defaults.
+// What one analysis needs besides the sample, its group and the run's parameters.
+struct AnalysisContext {
+    std::string time_column = "RT (min)";
+    model::SchemaType schema_type = model::SchemaType::multi_channel;
+    PeakResults reference_peaks;       // empty: none
+    MessageCallback message_callback;  // receives user messages; standard output when absent
+};
+
+// The keyword arguments of the positional constructor.
 struct GDGTAnalyzerOptions {
     std::optional<double> min_PA;  // NOLINT(readability-identifier-naming): minimum peak amplitude, absent = automatic
     PeakResults reference_peaks;   // empty: none
     bool cheers = false;           // play the feedback sounds
     bool debug = false;            // debug diagnostics on the error stream
     std::string time_column = "RT (min)";
-    std::string schema_type = std::string(multi_channel);
+    model::SchemaType schema_type = model::SchemaType::multi_channel;
     bool use_asymmetric_peak_integration = false;
     bool enable_peak_deconvolution = true;
     bool clip_negative_amplitudes = true;
@@ -79,12 +87,17 @@ inline constexpr std::string_view x_axis_label = "Corrected Retention Time (minu
 
 class GDGTAnalyzer {
 public:
-    // window_bounds: [start, end] of the visible time range in minutes. gaus_iterations: model
-    // evaluations allowed per curve fit; max_peaks: neighbourhood cap; sw, sf: smoothing window and
-    // order; pk_sns: boundary slope threshold; pk_pr: minimum prominence; max_PA: maximum peak
-    // amplitude (absent: none).
+    // window_bounds: [start, end] of the visible time range in minutes; the run's parameters are
+    // taken as they are (the driver checked them).
+    GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces, model::TimeWindow window_bounds,
+                 TraceCompoundMap GDGT_dict, std::string sample_name, bool is_reference,  // NOLINT
+                 const model::PeakParameters& parameters, AnalysisContext context = {});
+    // The same with the parameters as positional arguments: gaus_iterations: model evaluations
+    // allowed per curve fit; max_peaks: neighbourhood cap; sw, sf: smoothing window and order;
+    // pk_sns: boundary slope threshold; pk_pr: minimum prominence; max_PA: maximum peak amplitude
+    // (absent: none).
     GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces,
-                 std::array<double, 2> window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
+                 model::TimeWindow window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
                  std::size_t gaus_iterations, std::string sample_name, bool is_reference,
                  std::size_t max_peaks, std::size_t sw, std::size_t sf, double pk_sns, double pk_pr,
                  std::optional<double> max_PA, GDGTAnalyzerOptions options = {});  // NOLINT
@@ -135,7 +148,7 @@ public:
     [[nodiscard]] const AnalyzerSettings& settings() const { return _core.settings(); }
     [[nodiscard]] bool cheers() const { return _cheers; }
     // The display window; the driver copies it back into the compound set after run().
-    [[nodiscard]] std::array<double, 2> window_bounds() const { return _window_bounds; }
+    [[nodiscard]] model::TimeWindow window_bounds() const { return _window_bounds; }
     [[nodiscard]] const AnalyzerCore& core() const { return _core; }
     [[nodiscard]] const IntegratedPeaks& integrated_peaks() const { return _core.integrated_peaks; }
     [[nodiscard]] const std::vector<Action>& action_stack() const { return _action_stack; }
@@ -179,7 +192,7 @@ private:
 
     input::SampleTable _df;
     AnalyzerCore _core;
-    std::array<double, 2> _window_bounds;
+    model::TimeWindow _window_bounds;
     std::string _sample_name;
     bool _is_reference;
     bool _cheers;

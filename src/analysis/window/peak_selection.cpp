@@ -207,7 +207,7 @@ void GDGTAnalyzer::clear_peaks_subplot(std::size_t position) {
     // The entries go before the window is re-applied, so the y range no longer counts their curves.
     _core.integrated_peaks.erase_trace(traces()[position]);
     setup_subplot(position);
-    apply_window_bounds(_window_bounds[0], _window_bounds[1]);
+    apply_window_bounds(_window_bounds.start, _window_bounds.end);
 }
 
 void GDGTAnalyzer::clear_all_peaks() {
@@ -234,7 +234,7 @@ std::vector<CountMismatch> GDGTAnalyzer::_validate_peak_selection_counts() const
 // ---------------------------------------------------------------- keys
 
 void GDGTAnalyzer::finish() {
-    if (settings().schema_type == single_channel) {
+    if (settings().schema_type == model::SchemaType::single_channel) {
         const std::vector<CountMismatch> mismatches = _validate_peak_selection_counts();
         if (!mismatches.empty()) {
             std::vector<std::string> parts;
@@ -275,7 +275,7 @@ void GDGTAnalyzer::on_key(const figure::KeyEvent& event) {
     } else if (key == "w") {
         std::cout << "A new view!" << std::endl;
         add_window_controls();
-        apply_window_bounds(_window_bounds[0], _window_bounds[1]);
+        apply_window_bounds(_window_bounds.start, _window_bounds.end);
     }
 }
 

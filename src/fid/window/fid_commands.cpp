@@ -14,6 +14,7 @@
 #include "fid/window/peak_labels.hpp"
 #include "fid/result_files.hpp"
 #include "io/error.hpp"
+#include "model/closed_sets.hpp"
 
 namespace elutra::fid {
 
@@ -35,10 +36,10 @@ void add_integration_command(CLI::App& app) {
     sub->add_flag("--stored-labels", options.peak_labels,
                   "With --manual: take the labels from peak_labels.json instead of the identification window");
     sub->add_option("--selection", options.selection_method, "How clicks become peak times")
-        ->check(CLI::IsMember({"nearest", "click"}))
+        ->check(CLI::IsMember(model::all_texts<model::SelectionMethod>()))
         ->capture_default_str();
     sub->add_option("--fit-mode", settings.gaussian_fit_mode, "Gaussian models to try")
-        ->check(CLI::IsMember({"single", "multi", "both"}))
+        ->check(CLI::IsMember(model::all_texts<model::FitMode>()))
         ->capture_default_str();
     sub->add_option("--smoothing-window", settings.smoothing_window, "Savitzky-Golay window length")
         ->check(CLI::PositiveNumber)

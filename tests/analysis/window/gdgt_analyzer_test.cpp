@@ -254,7 +254,7 @@ TEST_F(AnalyzerWindow, WindowBoxesChangeTheVisibleRangeAndRejectText) {
         end->setText("16");
         start->setText(" 14.5 ");
         QTest::keyClick(start, Qt::Key_Return);
-        EXPECT_EQ(a.window_bounds(), (std::array{14.5, 16.0}));
+        EXPECT_EQ(a.window_bounds(), (model::TimeWindow{14.5, 16.0}));
         EXPECT_EQ(a.fig()->axes(0).xlim(), (std::pair{14.5, 16.0}));
         // 1000 on the baseline of 50 is the tallest visible value of the top trace.
         EXPECT_NEAR(a.fig()->axes(0).ylim().second, 1.1 * a._visible_ymax(0), 1e-9);
@@ -263,7 +263,7 @@ TEST_F(AnalyzerWindow, WindowBoxesChangeTheVisibleRangeAndRejectText) {
 
         start->setText("abc");
         QTest::keyClick(start, Qt::Key_Return);
-        EXPECT_EQ(a.window_bounds(), (std::array{14.5, 16.0}));
+        EXPECT_EQ(a.window_bounds(), (model::TimeWindow{14.5, 16.0}));
         start->setText("19");
         end->setText("21");
         QTest::keyClick(end, Qt::Key_Return);
@@ -276,7 +276,7 @@ TEST_F(AnalyzerWindow, WindowBoxesChangeTheVisibleRangeAndRejectText) {
     });
     EXPECT_EQ(printed, "A new view!\n"
                        "Invalid input for window boundaries: 'abc' is not a finite decimal number\n");
-    EXPECT_EQ(analyzer.window_bounds(), (std::array{19.0, 21.0}));
+    EXPECT_EQ(analyzer.window_bounds(), (model::TimeWindow{19.0, 21.0}));
 }
 
 TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
@@ -303,9 +303,9 @@ TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
 }
 
 TEST_F(AnalyzerWindow, SingleChannelEnterChecksTheCountsFirst) {
-    GDGTAnalyzer analyzer = make_analyzer(
-        make_sample("S1", {{"Signal", {{900, 16.0, 0.08}}}}), {"Signal"},
-        {{"Signal", std::vector<std::string>{"A", "B"}}}, true, {.schema_type = "single_channel"});
+    GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", {{"Signal", {{900, 16.0, 0.08}}}}), {"Signal"},
+                                          {{"Signal", std::vector<std::string>{"A", "B"}}}, true,
+                                          {.schema_type = model::SchemaType::single_channel});
     std::string printed;
     const AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
         click(a, 0, 16.0);

@@ -65,10 +65,9 @@ inline TraceCompoundMap three_trace_compounds() {
             {"C", std::string("c")}};
 }
 
-inline GDGTAnalyzer make_analyzer(input::SampleTable table, std::vector<std::string> traces,
-                                  TraceCompoundMap compounds, bool is_reference,
-                                  GDGTAnalyzerOptions options = {},
-                                  std::array<double, 2> window = {10.0, 30.0}) {
+inline GDGTAnalyzer make_analyzer(input::SampleTable table, std::vector<std::string> traces, TraceCompoundMap compounds,
+                                  bool is_reference, GDGTAnalyzerOptions options = {},
+                                  model::TimeWindow window = {10.0, 30.0}) {
     return GDGTAnalyzer(std::move(table), std::move(traces), window, std::move(compounds), 4000, "S1",
                         is_reference, 10, 9, 3, 0.01, 2.0, std::nullopt, std::move(options));
 }

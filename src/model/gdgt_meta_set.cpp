@@ -1,10 +1,10 @@
-#include "integration/gdgt_meta_set.hpp"
+#include "model/gdgt_meta_set.hpp"
 
 #include <string_view>
 
 #include "io/text.hpp"
 
-namespace elutra::integration {
+namespace elutra::model {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -19,7 +19,9 @@ struct PresetGroup {
 PresetGroup reference_preset() { return {"Reference", 10, 30, {{"744", "Standard"}}}; }
 
 PresetGroup iso_gdgt_preset() {
-    return {"isoGDGTs", 0, 35,
+    return {"isoGDGTs",
+            0,
+            35,
             {{"1302", "GDGT-0"},
              {"1300", "GDGT-1"},
              {"1298", "GDGT-2"},
@@ -28,7 +30,9 @@ PresetGroup iso_gdgt_preset() {
 }
 
 PresetGroup br_gdgt_preset() {
-    return {"brGDGTs", 20, 55,
+    return {"brGDGTs",
+            20,
+            55,
             {{"1050", Names{"IIIa", "IIIa''", "IIIa'"}},
              {"1048", Names{"IIIb", "IIIb'"}},
              {"1046", Names{"IIIc", "IIIc'"}},
@@ -41,8 +45,8 @@ PresetGroup br_gdgt_preset() {
 }
 
 PresetGroup oh_gdgt_preset() {
-    return {"OH-GDGTs", 35, 50,
-            {{"1300", "OH-GDGT-0"}, {"1298", Names{"OH-GDGT-1", "2OH-GDGT-0"}}, {"1296", "OH-GDGT-2"}}};
+    return {
+        "OH-GDGTs", 35, 50, {{"1300", "OH-GDGT-0"}, {"1298", Names{"OH-GDGT-1", "2OH-GDGT-0"}}, {"1296", "OH-GDGT-2"}}};
 }
 
 void append_preset(GdgtMetaSet& set, PresetGroup preset) {
@@ -81,7 +85,7 @@ std::string GdgtMetaSet::group_name(std::size_t group) const {
     return entry.empty() ? std::string{} : entry.front();
 }
 
-void GdgtMetaSet::append_group(std::string name, TraceCompoundMap compounds, Window group_window) {
+void GdgtMetaSet::append_group(std::string name, TraceCompoundMap compounds, TimeWindow group_window) {
     std::vector<std::string> traces;
     traces.reserve(compounds.size());
     for (const auto& [trace, carried] : compounds) {
@@ -116,4 +120,4 @@ GdgtMetaSet get_gdgt(const std::string& selection) {
     return set;
 }
 
-}  // namespace elutra::integration
+}  // namespace elutra::model

@@ -10,27 +10,25 @@
 #include <variant>
 #include <vector>
 
-#include "io/number.hpp"
+#include "model/time_window.hpp"
 
-namespace elutra::integration {
+namespace elutra::model {
 
 // The compound(s) one trace carries: one name, or several in elution order.
 using TraceCompounds = std::variant<std::string, std::vector<std::string>>;
 // Ordered mapping from trace id to its compound(s).
 using TraceCompoundMap = std::vector<std::pair<std::string, TraceCompounds>>;
-// A retention-time window [start, end]; its length is not checked here.
-using Window = std::vector<io::Number>;
 
 struct GdgtMetaSet {
     // Parallel sequences, one entry per group, the reference group first.
     std::vector<std::vector<std::string>> names;  // each holds one text: the group name
     std::vector<TraceCompoundMap> GDGT_dict;      // NOLINT(readability-identifier-naming): its established name
     std::vector<std::vector<std::string>> Trace;  // NOLINT(readability-identifier-naming)
-    std::vector<Window> window;
+    std::vector<TimeWindow> window;
 
     [[nodiscard]] std::size_t size() const { return names.size(); }
     [[nodiscard]] std::string group_name(std::size_t group) const;
-    void append_group(std::string name, TraceCompoundMap compounds, Window group_window);
+    void append_group(std::string name, TraceCompoundMap compounds, TimeWindow group_window);
 };
 
 // The compound names a trace carries, as a list whatever its form.
@@ -40,4 +38,4 @@ std::vector<std::string> compound_names(const TraceCompounds& compounds);
 // comma separated; the "Reference" group always comes first.
 GdgtMetaSet get_gdgt(const std::string& selection);
 
-}  // namespace elutra::integration
+}  // namespace elutra::model

@@ -1,0 +1,75 @@
+#pragma once
+// Dialog controls made from a parameter table row: a spin box with the row's range, step, decimals
+// and tooltip (an optional real shows the row's absent text at its minimum), or a check box for a
+// flag. Reading a control back writes the value into the settings struct.
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QString>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "gui/closed_set_text.hpp"
+#include "model/parameter_table.hpp"
+
+namespace elutra::gui {
+
+template <class Settings>
+QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {
+    QWidget* control = std::visit(
+        [&](auto member) -> QWidget* {
+            const auto& value = values.*member;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                auto* box = new QCheckBox(qt_text(parameter.shown.label), parent);
+                box->setChecked(value);
+                return box;
+            } else if constexpr (std::is_same_v<Value, long>) {
+                auto* spin = new QSpinBox(parent);
+                spin->setRange(static_cast<int>(parameter.minimum), static_cast<int>(parameter.maximum));
+                spin->setSingleStep(static_cast<int>(parameter.shown.step));
+                spin->setValue(static_cast<int>(value));
+                return spin;
+            } else {
+                auto* spin = new QDoubleSpinBox(parent);
+                spin->setDecimals(parameter.shown.decimals);
+                spin->setRange(parameter.minimum, parameter.maximum);
+                spin->setSingleStep(parameter.shown.step);
+                if constexpr (std::is_same_v<Value, std::optional<double>>) {
+                    spin->setSpecialValueText(qt_text(parameter.shown.absent_text));
+                    spin->setValue(value.value_or(parameter.minimum));
+                } else {
+                    spin->setValue(value);
+                }
+                return spin;
+            }
+        },
+        parameter.field);
+    control->setToolTip(qt_text(model::described_help(parameter)));
+    return control;
+}
+
+// The control's value into settings; an optional real below the row's present_from is absent.
+template <class Settings>
+void read_parameter_control(const QWidget* control, const model::Parameter<Settings>& parameter, Settings& settings) {
+    std::visit(
+        [&](auto member) {
+            auto& value = settings.*member;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                value = static_cast<const QCheckBox*>(control)->isChecked();
+            } else if constexpr (std::is_same_v<Value, long>) {
+                value = static_cast<const QSpinBox*>(control)->value();
+            } else if constexpr (std::is_same_v<Value, std::optional<double>>) {
+                const double shown = static_cast<const QDoubleSpinBox*>(control)->value();
+                value = shown >= parameter.shown.present_from ? std::optional<double>(shown) : std::nullopt;
+            } else {
+                value = static_cast<const QDoubleSpinBox*>(control)->value();
+            }
+        },
+        parameter.field);
+}
+
+}  // namespace elutra::gui

@@ -1,0 +1,44 @@
+#pragma once
+// Command-line options made from a parameter table: one option per parameter that names one, with
+// the table's help, unit, default and range. A flag whose default is on gets a "--no-" twin that
+// turns it off. The values land in the settings struct given; check it once after parsing.
+//
+//   PeakParameters parameters;
+//   add_parameter_options(*sub, parameters, peak_parameter_table());
+
+#include <span>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "model/parameter_table.hpp"
+
+namespace elutra::model {
+
+template <class Settings>
+void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Parameter<Settings>> table) {
+    for (const auto& parameter : table) {
+        if (parameter.shown.option.empty()) continue;
+        const std::string name(parameter.shown.option);
+        std::visit(
+            [&](auto member) {
+                auto& value = settings.*member;
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>) {
+                    const std::string names = value ? name + ",!--no-" + name.substr(2) : name;
+                    app.add_flag(names, value, described_help(parameter));
+                } else {
+                    CLI::Option* option = app.add_option(name, value, described_help(parameter));
+                    option->check(CLI::Range(parameter.minimum, parameter.maximum));
+                    if constexpr (std::is_same_v<Value, std::optional<double>>) {
+                        option->default_str(std::string(parameter.shown.absent_text));
+                    } else {
+                        option->capture_default_str();
+                    }
+                }
+            },
+            parameter.field);
+    }
+}
+
+}  // namespace elutra::model

@@ -1,0 +1,91 @@
+#include "model/parameter_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+#include "model/parameter_options.hpp"
+#include "model/peak_parameters.hpp"
+
+namespace elutra::model {
+namespace {
+
+std::string check_error(const PeakParameters& parameters) {
+    try {
+        checked(parameters);
+    } catch (const ValueError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+TEST(PeakParameters, DefaultsAreInRangeAndEachBoundIsChecked) {
+    EXPECT_EQ(check_error(PeakParameters{}), "accepted");
+    struct Case {
+        PeakParameters parameters;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{.smoothing_window = 2}, "smoothing_window must be between 3.0 and 99.0, not 2."},
+        {{.smoothing_factor = 13}, "smoothing_factor must be between 1.0 and 12.0, not 13."},
+        {{.gaus_iterations = 99}, "gaus_iterations must be between 100.0 and 50000.0, not 99."},
+        {{.minimum_peak_amplitude = -2.0}, "minimum_peak_amplitude must be between -1.0 and 1000000000.0, not -2.0."},
+        {{.peak_prominence = 0.0}, "peak_prominence must be between 1e-06 and 1000.0, not 0.0."},
+        {{.smoothing_window = 99, .smoothing_factor = 12, .minimum_peak_amplitude = 0.0}, "accepted"},
+        // The smoothing window must exceed the factor, but that is the run's console check, not a range.
+        {{.smoothing_window = 5, .smoothing_factor = 7}, "accepted"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check_error(c.parameters), c.message);
+    }
+}
+
+TEST(PeakParameters, ValuesPrintAsTheSummaryShowsThem) {
+    const auto table = peak_parameter_table();
+    const PeakParameters defaults;
+    EXPECT_EQ(value_text(defaults, parameter_named(table, "smoothing_window")), "9");
+    EXPECT_EQ(value_text(defaults, parameter_named(table, "peak_prominence")), "2.0");
+    EXPECT_EQ(value_text(defaults, parameter_named(table, "minimum_peak_amplitude")), "Auto (legacy)");
+    EXPECT_EQ(
+        value_text(PeakParameters{.minimum_peak_amplitude = 150.0}, parameter_named(table, "minimum_peak_amplitude")),
+        "150.0");
+    EXPECT_EQ(value_text(defaults, parameter_named(table, "clip_negative_amplitudes")), "true");
+    EXPECT_THROW(parameter_named(table, "smoothing"), KeyError);
+}
+
+TEST(PeakParameters, CommandLineOptionsComeFromTheTable) {
+    CLI::App app;
+    PeakParameters parameters;
+    add_parameter_options(app, parameters, peak_parameter_table());
+    app.parse("--smoothing-window 11 --min-amplitude 3.5 --prominence 0.5 --no-deconvolution --asymmetric", false);
+    EXPECT_EQ(parameters.smoothing_window, 11);
+    EXPECT_EQ(parameters.minimum_peak_amplitude, 3.5);
+    EXPECT_EQ(parameters.peak_prominence, 0.5);
+    EXPECT_FALSE(parameters.enable_peak_deconvolution);
+    EXPECT_TRUE(parameters.use_asymmetric_peak_integration);
+    EXPECT_TRUE(parameters.clip_negative_amplitudes);
+    EXPECT_FALSE(parameters.maximum_peak_amplitude);
+
+    for (const std::string wrong : {"--smoothing-window 101", "--gaus-iterations 10", "--prominence 0"}) {
+        CLI::App strict;
+        PeakParameters unused;
+        add_parameter_options(strict, unused, peak_parameter_table());
+        EXPECT_THROW(strict.parse(wrong, false), CLI::ValidationError) << wrong;
+    }
+}
+
+TEST(PeakParameters, MarkdownTableListsEverySettingWithItsDefault) {
+    const std::string text = markdown_table(peak_parameter_table());
+    EXPECT_TRUE(text.starts_with("| Setting | Option | Type | Default | Range | Unit | Meaning |\n"));
+    EXPECT_NE(text.find("| `smoothing_window` | `--smoothing-window` | integer | 9 | 3 to 99 | points |"),
+              std::string::npos);
+    EXPECT_NE(text.find("| `peak_prominence` | `--prominence` | real | 2.0 | 1e-06 to 1000.0 | signal |"),
+              std::string::npos);
+    EXPECT_NE(text.find("| `enable_peak_deconvolution` | `--deconvolution` | flag | true |  |  |"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace elutra::model
