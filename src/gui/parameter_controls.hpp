@@ -16,6 +16,11 @@
 
 namespace elutra::gui {
 
+// GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
+// from a one-flag struct) for accesses past its end; the visit never takes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 template <class Settings>
 QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {
     QWidget* control = std::visit(
@@ -71,5 +76,7 @@ void read_parameter_control(const QWidget* control, const model::Parameter<Setti
         },
         parameter.field);
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace elutra::gui

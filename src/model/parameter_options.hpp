@@ -15,6 +15,11 @@
 
 namespace elutra::model {
 
+// GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
+// from a one-flag struct) for accesses past its end; the visit never takes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 template <class Settings>
 void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Parameter<Settings>> table) {
     for (const auto& parameter : table) {
@@ -40,5 +45,7 @@ void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Pa
             parameter.field);
     }
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace elutra::model

@@ -73,6 +73,11 @@ std::string_view type_name(const Parameter<Settings>& parameter) {
     return names[parameter.field.index()];
 }
 
+// GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
+// from a one-flag struct) for accesses past its end; the visit never takes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 // The parameter's value as a number (flags 0 or 1); absent optional values give NaN.
 template <class Settings>
 double numeric_value(const Settings& settings, const Parameter<Settings>& parameter) {
@@ -122,6 +127,8 @@ void check_parameters(const Settings& settings, std::span<const Parameter<Settin
         }
     }
 }
+
+#pragma GCC diagnostic pop
 
 // The README's table of one parameter set: name, type, default, range, unit and help.
 template <class Settings>
