@@ -1,10 +1,46 @@
-# elutra_add_layer(NAME SOURCES ... DEPENDS ...): one static library per src/ folder.
+# Warning flags, set once: every library, test, benchmark and program links this target.
+# Three checks are off, each for one compiler, because what they report is not a fault here:
+# GCC 12 reports -Wrestrict inside libstdc++'s own string code at -O2 (its bug 105329); GCC
+# before 14 takes every member a designated initializer leaves to its default for a missing one;
+# Clang finds RapidJSON 1.1.0's member iterators, which compare through a conversion, ambiguous
+# under C++20's reversed comparisons at every `it != object.MemberEnd()`.
+# ELUTRA_WARNINGS_AS_ERRORS turns the warnings into errors (./test --clang builds that way).
+option(ELUTRA_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+add_library(elutra_warnings INTERFACE)
+target_compile_options(elutra_warnings INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wall -Wextra -Wpedantic>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,14>>:-Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:Clang,AppleClang>:-Wno-ambiguous-reversed-operator>
+  $<$<AND:$<BOOL:${ELUTRA_WARNINGS_AS_ERRORS}>,$<CXX_COMPILER_ID:GNU,Clang,AppleClang>>:-Werror>)
+
+# elutra_layer_target(TARGET LAYER dependencies...): makes an existing target part of a layer of
+# cmake/layers.cmake. It sees only its layer's include root (exported to its users, whose own
+# roots hold it anyway), gets the warning flags, and links only layers the table allows.
+function(elutra_layer_target target layer)
+  set_target_properties(${target} PROPERTIES ELUTRA_LAYER ${layer})
+  elutra_layer_include_root(${layer} root)
+  get_target_property(type ${target} TYPE)
+  set(scope PUBLIC)
+  if(type STREQUAL "EXECUTABLE")
+    set(scope PRIVATE)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+  target_link_libraries(${target} PRIVATE elutra_warnings)
+  target_link_libraries(${target} ${scope} ${ARGN})
+  elutra_check_layer_links(${target} ${layer} ${ARGN})
+endfunction()
+
+# elutra_add_layer(NAME [LAYER layer] SOURCES ... DEPENDS ...): the static library elutra_NAME in
+# a layer (by default the layer named NAME): one per src/ folder, plus the command-line parts
+# some folders keep apart.
 function(elutra_add_layer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_LAYER)
+    set(ARG_LAYER ${name})
+  endif()
   add_library(elutra_${name} STATIC ${ARG_SOURCES})
-  target_include_directories(elutra_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(elutra_${name} PRIVATE -Wall -Wextra -Wpedantic -Wno-restrict)
-  target_link_libraries(elutra_${name} PUBLIC ${ARG_DEPENDS})
+  elutra_layer_target(elutra_${name} ${ARG_LAYER} ${ARG_DEPENDS})
 endfunction()
 
 # elutra_add_test(NAME SOURCES ... DEPENDS ... [QT_MAIN] [TIMEOUT s] [LABELS ...]): one GoogleTest
@@ -21,6 +57,7 @@ function(elutra_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   endif()
+  target_link_libraries(${name} PRIVATE elutra_warnings)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     ELUTRA_TEST_SHARE_DIR="${ELUTRA_SHARE_DIR}"

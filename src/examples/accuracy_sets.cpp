@@ -11,7 +11,7 @@
 #include "examples/accuracy_truth.hpp"
 #include "examples/normal_noise.hpp"
 #include "examples/synthetic_trace.hpp"
-#include "fixture_writers.hpp"
+#include "corvane/fixtures/fixture_writers.hpp"
 #include "io/csv_writer.hpp"
 
 namespace elutra::examples {

@@ -5,7 +5,7 @@
 
 #include "examples/gdgt_design.hpp"
 #include "examples/instrument_examples.hpp"
-#include "fixture_writers.hpp"
+#include "corvane/fixtures/fixture_writers.hpp"
 
 namespace elutra::examples {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "fixture_writers.hpp"
+#include "corvane/fixtures/fixture_writers.hpp"
 #include "io/csv_writer.hpp"
 
 namespace elutra::examples {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "examples/instrument_examples.hpp"
-#include "fixture_writers.hpp"
+#include "corvane/fixtures/fixture_writers.hpp"
 
 namespace elutra::examples {
 namespace fs = std::filesystem;

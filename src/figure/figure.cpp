@@ -35,7 +35,8 @@ template <typename Event>
 void dispatch(Handlers<Event> handlers, const Event& event) {
     ++dispatch_depth;
     for (const auto& [id, handler] : handlers) {
-        detail::guarded_call([&] { handler(event); });
+        // An init-capture: Clang before 16 cannot capture structured bindings.
+        detail::guarded_call([&handler = handler, &event] { handler(event); });
     }
     --dispatch_depth;
 }

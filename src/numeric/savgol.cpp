@@ -7,6 +7,14 @@
 
 #include "io/error.hpp"
 
+// Clones per instruction set are picked at load time through ifuncs, which GCC and Clang offer on
+// x86-64 ELF systems; elsewhere the one portable version is built.
+#if defined(__x86_64__) && defined(__ELF__) && __has_cpp_attribute(gnu::target_clones)
+#define ELUTRA_VECTOR_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
+#else
+#define ELUTRA_VECTOR_CLONES
+#endif
+
 namespace elutra::numeric {
 namespace {
 
@@ -92,7 +100,7 @@ constexpr std::size_t max_terms_per_pass = 5;
 // AVX-512 and AVX2 as well, chosen at run time; no fused multiply-add (the file is compiled without
 // contraction), so every processor gives the same result. Blocks are appended to `out` and written
 // while still in the cache, rather than zeroing the whole output first.
-[[gnu::target_clones("avx512f", "avx2", "default")]]
+ELUTRA_VECTOR_CLONES
 void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
                      std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
     // out holds the `first` samples before the interior.

@@ -21,14 +21,6 @@ IntegratedPeak fitted(const std::string& trace, double rt, double area) {
     return make_integrated_peak(trace, rt, fit);
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 TEST(CollectPeakData, AssignsEntriesInRetentionOrderAndWarnsAboutShortages) {
     IntegratedPeaks entries;
     entries.insert_or_assign({0, std::size_t{3020}}, fitted("1302", 30.2, 5.0));

@@ -197,7 +197,7 @@ TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically)
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), finished_lines("HPLC", converted));
     // What the driver prints reaches the window: the start, the introduction, each sample, the summary.
     const fs::path results = converted / "Output_Elutra" / "results_peak_area.csv";
-    for (const std::string line : {"HPLC integration started on " + converted.string() + ".",
+    for (const std::string& line : {"HPLC integration started on " + converted.string() + ".",
                                    std::string("Sample 2 of 3: S02"),
                                    std::string("Run complete: 3 sample(s) integrated and saved in this run."),
                                    "Results file: " + results.string(),

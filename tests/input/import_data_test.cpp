@@ -92,7 +92,9 @@ TEST(ImportData, ReportsFilesItCannotUse) {
          "Column '744.0' of S1.csv holds text where numbers are expected: 'n.d.' in data row 2."},
     };
     for (const auto& [content, message] : cases) {
-        EXPECT_EQ(error_message([&] { (void)import_one("S1.csv", content); }), message) << content;
+        // An init-capture: Clang before 16 cannot capture structured bindings.
+        EXPECT_EQ(error_message([&content = content] { (void)import_one("S1.csv", content); }), message)
+            << content;
     }
     EXPECT_THROW((void)import_one("S1.csv", "RT (min),744.0\n1,2,3\n"), ParseError);
     EXPECT_THROW((void)import_one("S1.csv", "RT (min),744.0\n1,\"2\n"), ParseError);

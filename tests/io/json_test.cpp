@@ -81,7 +81,9 @@ TEST(Text, Utf8IsCheckedSequenceBySequence) {
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(is_valid_utf8(text), valid) << text;
         EXPECT_TRUE(is_valid_utf8(to_valid_utf8(text))) << text;
-        if (valid) EXPECT_EQ(to_valid_utf8(text), text);
+        if (valid) {
+            EXPECT_EQ(to_valid_utf8(text), text);
+        }
     }
     EXPECT_EQ(to_valid_utf8("\xE9t\xE9 \xC3\xA9"), "\xC3\xA9t\xC3\xA9 \xC3\xA9");
 }

@@ -228,7 +228,9 @@ void GDGTAnalyzer::apply_window_bounds(double start, double end) {
 double GDGTAnalyzer::_visible_ymax(std::size_t position) const {
     const auto [start, end] = _window_bounds;
     double largest = 1.0;
-    const auto consider = [&](std::span<const double> x, std::span<const double> y) {
+    // Init-captures: Clang before 16 cannot capture structured bindings.
+    const auto consider = [&, start = start, end = end](std::span<const double> x,
+                                                        std::span<const double> y) {
         for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
             if (inside(x[k], start, end) && !std::isnan(y[k])) {
                 largest = std::max(largest, y[k]);

@@ -221,9 +221,10 @@ void GDGTAnalyzer::clear_all_peaks() {
 std::vector<CountMismatch> GDGTAnalyzer::_validate_peak_selection_counts() const {
     std::vector<CountMismatch> mismatches;
     for (const auto& [trace, compounds] : _core.GDGT_dict()) {
+        // An init-capture: Clang before 16 cannot capture structured bindings.
         const auto selected = static_cast<std::size_t>(std::count_if(
             _core.integrated_peaks.begin(), _core.integrated_peaks.end(),
-            [&](const auto& entry) { return entry.second.trace == trace; }));
+            [&trace = trace](const auto& entry) { return entry.second.trace == trace; }));
         if (const std::size_t expected = compound_count(compounds); selected != expected) {
             mismatches.push_back({trace, expected, selected});
         }
