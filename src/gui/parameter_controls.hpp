@@ -20,6 +20,8 @@ namespace elutra::gui {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 
 template <class Settings>
 QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {

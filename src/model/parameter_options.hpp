@@ -19,6 +19,8 @@ namespace elutra::model {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 
 template <class Settings>
 void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Parameter<Settings>> table) {

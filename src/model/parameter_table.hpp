@@ -77,6 +77,8 @@ std::string_view type_name(const Parameter<Settings>& parameter) {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 
 // The parameter's value as a number (flags 0 or 1); absent optional values give NaN.
 template <class Settings>
