@@ -15,6 +15,7 @@
 #include "figure/application.hpp"
 #include "numeric/baseline_estimate.hpp"
 #include "numeric/random.hpp"
+#include "engine_settings.hpp"
 #include "synthetic_chromatogram.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using namespace elutra;
 namespace fs = std::filesystem;
 
-const fid::FitSettings settings{{35, 3}, 0.01, 4000};
+const model::FidParameters settings = fid::testing::engine_settings();
 
 fid::RunData alkane_run() {
     const auto c = fid::testing::alkane_series(1);
@@ -77,18 +78,19 @@ void BM_OneLabelledPeak(benchmark::State& state) {
     const auto neighbours = fid::overlapping_peaks(p.peaks, bounds, p.peak);
     state.counters["neighbours"] = static_cast<double>(neighbours.size());
     for (auto _ : state) {
-        auto result = fid::fit_gaussians(p.x, p.y, p.peak, neighbours, settings, "both");
+        auto result = fid::fit_gaussians(p.x, p.y, p.peak, neighbours, settings, model::FitMode::both);
         benchmark::DoNotOptimize(result.best_fit_area);
     }
 }
 BENCHMARK(BM_OneLabelledPeak)->Unit(benchmark::kMillisecond);
 
-// The same peak in mode "single": no neighbourhood, a Gaussian and a skewed Gaussian.
+// The same peak in mode single: no neighbourhood, a Gaussian and a skewed Gaussian.
 void BM_OneLabelledPeakSingleMode(benchmark::State& state) {
     numeric::seed_random_generator(1);
     const PreparedPeak p = prepared_peak();
     for (auto _ : state) {
-        auto result = fid::fit_gaussians(p.x, p.y, p.peak, std::vector<std::size_t>{p.peak}, settings, "single");
+        auto result = fid::fit_gaussians(p.x, p.y, p.peak, std::vector<std::size_t>{p.peak}, settings,
+                                         model::FitMode::single);
         benchmark::DoNotOptimize(result.best_fit_area);
     }
 }
@@ -105,14 +107,11 @@ void BM_WholeSampleOf18Labels(benchmark::State& state) {
     numeric::seed_random_generator(1);
     const fs::path folder = fs::temp_directory_path() / "elutra_fid_bench";
     fs::create_directories(folder);
-    fid::AutoRunSettings run_settings;
-    run_settings.fit = settings;
-    run_settings.fp = folder;
     const fid::RunData original = alkane_run();
     for (auto _ : state) {
         fid::RunData run = original;
         std::ostringstream out;
-        fid::run_peak_integrator(run, "S1", run_settings, out);
+        fid::run_peak_integrator(run, "S1", settings, folder, out);
         benchmark::DoNotOptimize(run);
     }
 }

@@ -69,7 +69,8 @@ PeakResult peak_record(FitGaussiansResult fit) {
 // a failure is kept and reported for every label that needs them, as a per-label failure.
 class NeighbourhoodBounds {
 public:
-    NeighbourhoodBounds(const SampleIntegration& window, const numeric::Peaks& peaks, const FitSettings& settings) {
+    NeighbourhoodBounds(const SampleIntegration& window, const numeric::Peaks& peaks,
+                        const model::FidParameters& settings) {
         try {
             _bounds = peak_extended_bounds(window.x, window.corrected, peaks, settings);
         } catch (const std::exception&) {
@@ -87,11 +88,11 @@ private:
     std::variant<Bounds, std::exception_ptr> _bounds;
 };
 
-// In mode "single" a peak whose fit region holds other detected peaks is deconvolved all the same
-// ("both" weighs a lone Gaussian against the multi-Gaussian fits): two labels inside one merged
+// In mode single a peak whose fit region holds other detected peaks is deconvolved all the same
+// (both weighs a lone Gaussian against the multi-Gaussian fits): two labels inside one merged
 // peak each got the merged fit, with the area of both.
-std::string_view label_fit_mode(std::string_view mode, std::span<const std::size_t> neighbours) {
-    return mode == "single" && neighbours.size() > 1 ? std::string_view("both") : mode;
+model::FitMode label_fit_mode(model::FitMode mode, std::span<const std::size_t> neighbours) {
+    return mode == model::FitMode::single && neighbours.size() > 1 ? model::FitMode::both : mode;
 }
 
 // A label's chosen model, or why none could be chosen, with what the choice wrote.
@@ -132,7 +133,7 @@ std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
     return matches;
 }
 
-SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
+SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, const model::FidParameters& settings,
                                    std::ostream& out) {
     numeric::clear_upper_vector_state();  // Qt work of the previous sample must not slow this one down
     const IntegrationMetadata& meta = labelled_metadata(data_dict);
@@ -156,7 +157,7 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         window.smoothed = signal;
         window.corrected = signal;
     } else {
-        const SmoothingParams& sp = settings.fit.smoothing_params;
+        const SmoothingParams sp = smoothing_params(settings);
         window.smoothed = numeric::smoother(signal, sp.window, sp.order, smoothing_window);
         numeric::clip_negative(window.smoothed);
         const numeric::BaselineEstimate base = numeric::estimate_baseline(
@@ -175,8 +176,8 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         for (std::size_t i = 0; i < meta.labels.size(); ++i)
             if (matches[i]) matched.push_back(i);
         std::optional<NeighbourhoodBounds> neighbourhood;
-        const bool search_neighbours = settings.gaussian_fit_mode != "single";
-        if (search_neighbours && !matched.empty()) neighbourhood.emplace(window, peaks, settings.fit);
+        const bool search_neighbours = settings.gaussian_fit_mode != model::FitMode::single;
+        if (search_neighbours && !matched.empty()) neighbourhood.emplace(window, peaks, settings);
         // The labels' models are chosen side by side; the areas are then integrated in label order,
         // so the ensemble draws from the shared random generator do not depend on timing.
         const auto peak_of = [&](std::size_t label) { return peaks.positions[*matches[label]]; };
@@ -188,8 +189,8 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
                 try {
                     const std::vector<std::size_t> neighbours =
                         neighbourhood ? neighbourhood->neighbours(peaks, peak)
-                                      : peaks_in_fit_region(window.x, window.corrected, peaks, peak, settings.fit);
-                    choice.model = choose_gaussian_model(window.x, window.corrected, peak, neighbours, settings.fit,
+                                      : peaks_in_fit_region(window.x, window.corrected, peaks, peak, settings);
+                    choice.model = choose_gaussian_model(window.x, window.corrected, peak, neighbours, settings,
                                                          label_fit_mode(settings.gaussian_fit_mode, neighbours), text);
                 } catch (const std::exception& e) {
                     choice.failure = e.what();
@@ -210,7 +211,7 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
             if (choice.model) {
                 try {
                     FitGaussiansResult fit =
-                        integrate_gaussian_model(std::move(*choice.model), window.x, peak_of(i), settings.fit);
+                        integrate_gaussian_model(std::move(*choice.model), window.x, peak_of(i), settings);
                     Curve curve = fit.curve;
                     processed.insert_or_assign(label, peak_record(std::move(fit)));
                     window.fitted.emplace_back(label, std::move(curve));

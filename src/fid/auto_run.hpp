@@ -2,12 +2,10 @@
 // Automatic integration of one FID sample against the run's labelled retention times.
 
 #include <cstddef>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,15 +30,6 @@ std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
                                                      std::span<const std::size_t> peak_positions,
                                                      std::span<const double> label_times);
 
-struct AutoRunSettings {
-    FitSettings fit;                         // gi, pk_sns, smoothing_params
-    std::size_t max_peaks_for_neighborhood = 3;
-    std::filesystem::path fp;                // figures folder
-    std::string gaussian_fit_mode = "both";  // "single", "multi" or "both"
-    std::optional<double> minimum_peak_amplitude;  // none: the baseline's automatic threshold
-    double peak_prominence = 0.001;
-};
-
 // What the automatic run computed for one sample's window, for the caller to draw.
 struct SampleIntegration {
     std::vector<double> x;          // window times
@@ -55,7 +44,7 @@ struct SampleIntegration {
 // "[Warning] Failed to fit {label} in {key}: {e}" on out and stored as missing. Needs "Integration
 // Metadata" with a peak dictionary that has retention times and both column names (ValueError /
 // KeyError otherwise). Draws and saves nothing: the window and its fits come back.
-SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
+SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, const model::FidParameters& settings,
                                    std::ostream& out = std::cout);
 
 }  // namespace elutra::fid

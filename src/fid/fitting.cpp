@@ -112,12 +112,21 @@ private:
 };
 
 Region slope_region(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                    const FitSettings& settings) {
-    const Boundaries b = calculate_boundaries(x, y, peak, settings.smoothing_params, settings.pk_sns);
+                    const model::FidParameters& settings) {
+    const Boundaries b =
+        calculate_boundaries(x, y, peak, smoothing_params(settings), settings.peak_boundary_derivative_sensitivity);
     return {b.left, b.right};
 }
 
 }  // namespace
+
+SmoothingParams smoothing_params(const model::FidParameters& settings) {
+    return {settings.smoothing_window, settings.smoothing_factor};
+}
+
+std::size_t evaluation_budget(const model::FidParameters& settings) {
+    return static_cast<std::size_t>(settings.gaus_iterations);
+}
 
 Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                 const SmoothingParams& sp, double pk_sns) {
@@ -151,7 +160,7 @@ Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::spa
 std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const double> x,
                                                             std::span<const double> y,
                                                             const numeric::Peaks& peaks,
-                                                            const FitSettings& settings) {
+                                                            const model::FidParameters& settings) {
     numeric::clear_upper_vector_state();  // callers come from figure callbacks
     const numeric::CurveModel model = numeric::gaussian_model();
     // Each peak's extent is fitted on its own, so the peaks are spread over the cores.
@@ -163,12 +172,12 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
             const std::vector<double> start{e.height, e.centre, e.width};
             numeric::FitOptions options;
             options.method = numeric::FitMethod::lm;
-            options.max_evaluations = settings.gi;
+            options.max_evaluations = evaluation_budget(settings);
             numeric::FitResult fit;
             try {
                 fit = numeric::curve_fit(model, x, y, start, options);
             } catch (const FitNotConverged&) {
-                options.max_evaluations = 100 * settings.gi;
+                options.max_evaluations = 100 * evaluation_budget(settings);
                 fit = numeric::curve_fit(model, x, y, start, options);
             }
             const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
@@ -176,8 +185,9 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                 cen, wid, 3.0, extension_tail_sigma, numeric::DegenerateRange::kept);
             const Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0,
                                                               extension_step);
-            const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]),
-                                                      settings.smoothing_params, settings.pk_sns);
+            const Boundaries b =
+                calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]), smoothing_params(settings),
+                                     settings.peak_boundary_derivative_sensitivity);
             return std::pair{curve.x[b.left], curve.x[b.right]};
         });
 }
@@ -202,13 +212,13 @@ std::vector<std::size_t> overlapping_peaks(const numeric::Peaks& peaks,
 std::vector<std::size_t> find_peak_neighborhood_boundaries(std::span<const double> x,
                                                            std::span<const double> y,
                                                            const numeric::Peaks& peaks, std::size_t peak,
-                                                           std::size_t, const FitSettings& settings) {
+                                                           std::size_t, const model::FidParameters& settings) {
     return overlapping_peaks(peaks, peak_extended_bounds(x, y, peaks, settings), peak);
 }
 
 std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::span<const double> y,
                                                 std::size_t peak, std::span<const std::size_t> neighbours,
-                                                const FitSettings& settings) {
+                                                const model::FidParameters& settings) {
     require_window(x, y, peak);
     std::vector<std::size_t> set(neighbours.begin(), neighbours.end());
     set.push_back(peak);
@@ -224,10 +234,10 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
         std::size_t idx_interest = 0;
     };
     std::vector<SetModel> models;
-    const SlopeProfile profile(x, y, settings.smoothing_params);
+    const SlopeProfile profile(x, y, smoothing_params(settings));
     while (set.size() > 1) {
-        const Region region{profile.boundaries(set.front(), settings.pk_sns).left,
-                            profile.boundaries(set.back(), settings.pk_sns).right};
+        const Region region{profile.boundaries(set.front(), settings.peak_boundary_derivative_sensitivity).left,
+                            profile.boundaries(set.back(), settings.peak_boundary_derivative_sensitivity).right};
         std::vector<double> start, lower, upper;
         for (const std::size_t q : set) {
             const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, q);
@@ -236,7 +246,8 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
             upper.insert(upper.end(), {1.0 + y[q], x[q] + 0.15, 0.5 + e.width});
         }
         models.push_back({region_values(x, region), region_values(y, region), std::move(start),
-                          bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper), settings.gi),
+                          bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper),
+                                  evaluation_budget(settings)),
                           set.size(),
                           static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin())});
         const auto farthest = std::max_element(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
@@ -271,7 +282,7 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
 
 std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
                                              const numeric::Peaks& peaks, std::size_t peak,
-                                             const FitSettings& settings) {
+                                             const model::FidParameters& settings) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
     std::vector<std::size_t> inside;
@@ -282,7 +293,7 @@ std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::spa
 }
 
 std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std::span<const double> y,
-                                                 std::size_t peak, const FitSettings& settings,
+                                                 std::size_t peak, const model::FidParameters& settings,
                                                  double error_to_beat, std::ostream& out) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
@@ -292,12 +303,12 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
     const std::vector<double> start{e.height, e.centre, e.width};
     numeric::FitOptions options =
         bounded(numeric::FitMethod::dogbox, {0.9 * apex, apex_time - 0.1, 0.5 * e.width},
-                {1.0 + apex, apex_time + 0.1, 1.5 * e.width}, settings.gi);
+                {1.0 + apex, apex_time + 0.1, 1.5 * e.width}, evaluation_budget(settings));
     numeric::FitResult fit;
     try {
         fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
     } catch (const FitNotConverged&) {
-        options.max_evaluations = 1000 * settings.gi;
+        options.max_evaluations = 1000 * evaluation_budget(settings);
         try {
             fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
         } catch (const FitNotConverged&) {
@@ -311,7 +322,7 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
 
 std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
                                                      std::span<const double> y, std::size_t peak,
-                                                     const FitSettings& settings, double error_to_beat) {
+                                                     const model::FidParameters& settings, double error_to_beat) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
     const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, peak);
@@ -322,7 +333,7 @@ std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
         const numeric::FitResult fit = numeric::curve_fit(
             numeric::skewed_gaussian_model(), rx, ry, start,
             bounded(numeric::FitMethod::trf, {1e-05, e.centre - 0.1, 1e-05, -10.0},
-                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, settings.gi));
+                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, evaluation_budget(settings)));
         if (!(fit.rms_error < error_to_beat)) return std::nullopt;
         return candidate("asymmetric", rx, fit);
     } catch (const FitNotConverged&) {

@@ -15,24 +15,23 @@
 #include <vector>
 
 #include "fid/fit_candidate.hpp"
+#include "model/fid_parameters.hpp"
 #include "numeric/gaussian_curves.hpp"
 #include "numeric/peaks.hpp"
 #include "numeric/smoothing.hpp"
 
 namespace elutra::fid {
 
-// Savitzky–Golay window length and polynomial order (the run's smoothing window and factor).
+// Savitzky–Golay window length and polynomial order, as the boundary searches take them.
 struct SmoothingParams {
     long window = 35;
     long order = 3;
 };
 
-// Settings shared by every boundary search and fit of one run.
-struct FitSettings {
-    SmoothingParams smoothing_params;
-    double pk_sns = 0.01;   // boundary slope sensitivity
-    std::size_t gi = 4000;  // evaluation budget of one fit
-};
+// The run's smoothing window and factor.
+SmoothingParams smoothing_params(const model::FidParameters& settings);
+// The run's evaluation budget of one fit.
+std::size_t evaluation_budget(const model::FidParameters& settings);
 
 // Grid step of extended model curves, minutes.
 inline constexpr double extension_step = 0.0001;
@@ -63,19 +62,19 @@ Boundaries calculate_boundaries_acceleration(std::span<const double> x, std::spa
                                              double pk_sns);
 
 // Extended time bounds of every detected peak of a window, in the order of the peaks: a Gaussian
-// fitted to the whole window from the peak's estimate (Levenberg–Marquardt, budget gi, once more
-// with 100 × gi), extended to cen ∓ (9 |wid| + 2) and bounded by slope. They depend only on the
-// window and the settings, so a run computes them once per window. Throws the fitting error.
+// fitted to the whole window from the peak's estimate (Levenberg–Marquardt, budget gaus_iterations,
+// once more with 100 × that), extended to cen ∓ (9 |wid| + 2) and bounded by slope. They depend only
+// on the window and the settings, so a run computes them once per window. Throws the fitting error.
 std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const double> x,
                                                             std::span<const double> y,
                                                             const numeric::Peaks& peaks,
-                                                            const FitSettings& settings);
+                                                            const model::FidParameters& settings);
 
 // The detected peaks (positions, ascending) inside the region a lone Gaussian of `peak` is fitted
 // over (its slope boundaries); `peak` itself included.
 std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
                                              const numeric::Peaks& peaks, std::size_t peak,
-                                             const FitSettings& settings);
+                                             const model::FidParameters& settings);
 
 // The detected peaks (positions, ascending) whose extended bounds overlap those of the peak at
 // `peak` (a detected position; ValueError otherwise).
@@ -89,27 +88,28 @@ std::vector<std::size_t> find_peak_neighborhood_boundaries(std::span<const doubl
                                                            std::span<const double> y,
                                                            const numeric::Peaks& peaks, std::size_t peak,
                                                            std::size_t max_peaks,
-                                                           const FitSettings& settings);
+                                                           const model::FidParameters& settings);
 
-// Sum of Gaussians over the peak and its neighbours, fitted (dogbox, budget gi) to the region from
-// the first peak's left to the last peak's right slope boundary; then again without the peak
+// Sum of Gaussians over the peak and its neighbours, fitted (dogbox, budget gaus_iterations) to the
+// region from the first peak's left to the last peak's right slope boundary; then again without the peak
 // farthest in time from the peak of interest, until only that peak would remain. The fit with the
 // smallest error wins; none when no set could be fitted (no neighbours, or every budget exhausted).
 std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::span<const double> y,
                                                 std::size_t peak, std::span<const std::size_t> neighbours,
-                                                const FitSettings& settings);
+                                                const model::FidParameters& settings);
 
-// One Gaussian over the peak's slope boundaries, bounded near the apex (dogbox, budget gi, once more
-// with 1000 × gi; a second exhaustion writes "Error: Optimal parameters could not be found even
-// after increasing iterations." to out). None when not converged or not better than error_to_beat.
+// One Gaussian over the peak's slope boundaries, bounded near the apex (dogbox, budget
+// gaus_iterations, once more with 1000 × that; a second exhaustion writes "Error: Optimal
+// parameters could not be found even after increasing iterations." to out). None when not
+// converged or not better than error_to_beat.
 std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std::span<const double> y,
-                                                 std::size_t peak, const FitSettings& settings,
+                                                 std::size_t peak, const model::FidParameters& settings,
                                                  double error_to_beat, std::ostream& out = std::cout);
 
-// One skewed Gaussian over the peak's slope boundaries (trf, budget gi, no second attempt). None when
-// not converged or not better than error_to_beat.
+// One skewed Gaussian over the peak's slope boundaries (trf, budget gaus_iterations, no second
+// attempt). None when not converged or not better than error_to_beat.
 std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
                                                      std::span<const double> y, std::size_t peak,
-                                                     const FitSettings& settings, double error_to_beat);
+                                                     const model::FidParameters& settings, double error_to_beat);
 
 }  // namespace elutra::fid

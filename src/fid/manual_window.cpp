@@ -50,7 +50,8 @@ ManualPlan manual_plan(const IntegrationMetadata& meta) {
 
 }  // namespace
 
-ManualWindowData manual_window_data(const RunData& data_dict, const std::string& key, const AutoRunSettings& settings) {
+ManualWindowData manual_window_data(const RunData& data_dict, const std::string& key,
+                                    const model::FidParameters& settings) {
     if (!data_dict.integration_metadata) throw ValueError("The run data has no \"Integration Metadata\".");
     const IntegrationMetadata& meta = *data_dict.integration_metadata;
     if (!meta.time_column || !meta.signal_column) {
@@ -75,7 +76,7 @@ ManualWindowData manual_window_data(const RunData& data_dict, const std::string&
         throw ValueError(fmt::format("No samples of {} lie inside the integration window {} to {} min.", key,
                                      plan.lo, plan.hi));
     }
-    const SmoothingParams& sp = settings.fit.smoothing_params;
+    const SmoothingParams sp = smoothing_params(settings);
     std::vector<double> smoothed = numeric::smoother(y, sp.window, sp.order, smoothing_window);
     numeric::clip_negative(smoothed);
     const numeric::BaselineEstimate base = numeric::estimate_baseline(

@@ -29,6 +29,7 @@ struct ManualWindowData {
 // The data of sample `key`'s manual window. ValueError without "Integration Metadata", column names
 // or labels, for stored labels without x limits and for a window without samples; KeyError for an
 // unknown sample.
-ManualWindowData manual_window_data(const RunData& data_dict, const std::string& key, const AutoRunSettings& settings);
+ManualWindowData manual_window_data(const RunData& data_dict, const std::string& key,
+                                    const model::FidParameters& settings);
 
 }  // namespace elutra::fid

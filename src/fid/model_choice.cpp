@@ -35,27 +35,31 @@ std::size_t nearest_position(std::span<const double> times, double t) {
 
 std::vector<FitCandidate> candidates(std::span<const double> x, std::span<const double> y,
                                      std::size_t peak, std::span<const std::size_t> neighbours,
-                                     const FitSettings& settings, std::string_view mode,
+                                     const model::FidParameters& settings, model::FitMode mode,
                                      std::ostream& out) {
     std::vector<FitCandidate> found;
     const auto add = [&](std::optional<FitCandidate> c) {
         if (c) found.push_back(std::move(*c));
     };
-    if (mode == "multi" || mode == "both") add(_fit_multi_gaussian(x, y, peak, neighbours, settings));
-    if (mode == "single" || mode == "both") add(_fit_single_gaussian(x, y, peak, settings, infinity, out));
+    using model::FitMode;
+    if (mode == FitMode::multi || mode == FitMode::both) add(_fit_multi_gaussian(x, y, peak, neighbours, settings));
+    if (mode == FitMode::single || mode == FitMode::both) {
+        add(_fit_single_gaussian(x, y, peak, settings, infinity, out));
+    }
     add(_fit_asymmetric_gaussian(x, y, peak, settings, infinity));
     return found;
 }
 
 // The displayed curve of a multi fit: the component of interest on the fit region widened by a
 // minute each side, cut to its slope boundaries (one sample more on the left).
-Curve multi_component_curve(const FitCandidate& chosen, double peak_time, const FitSettings& settings) {
+Curve multi_component_curve(const FitCandidate& chosen, double peak_time, const model::FidParameters& settings) {
     const std::size_t c = 3 * chosen.idx_interest.value();
     const Curve full =
         numeric::extrapolate_gaussian(chosen.params[c], chosen.params[c + 1], chosen.params[c + 2], std::nullopt,
                                       chosen.x.front() - 1.0, chosen.x.back() + 1.0, extension_step);
     const Boundaries b = calculate_boundaries(full.x, full.y, nearest_position(full.x, peak_time),
-                                              settings.smoothing_params, settings.pk_sns);
+                                              smoothing_params(settings),
+                                              settings.peak_boundary_derivative_sensitivity);
     const auto first = static_cast<std::ptrdiff_t>(b.left) - 1;
     const auto last = static_cast<std::ptrdiff_t>(b.right) + 1;
     return {{full.x.begin() + first, full.x.begin() + last}, {full.y.begin() + first, full.y.begin() + last}};
@@ -93,16 +97,17 @@ std::optional<Segment> _clamped_segment(std::span<const double> x, std::span<con
     return Segment{x.subspan(first, count), y.subspan(first, count)};
 }
 
-double curve_area(const Curve& curve, double peak_time, const FitSettings& settings) {
+double curve_area(const Curve& curve, double peak_time, const model::FidParameters& settings) {
     if (curve.x.empty()) return 0.0;
     long left = 0;
     long right = static_cast<long>(curve.x.size()) - 1;
-    if (curve.x.size() >= shortest_boundable_curve(settings.smoothing_params)) {
+    if (curve.x.size() >= shortest_boundable_curve(smoothing_params(settings))) {
         // Every model is bounded where its slope flattens out. Bounding single and skewed models at
         // their points of greatest curvature instead (about cen ∓ √3 wid) would drop some 8 % of
         // every such peak and make areas depend on which model won.
         const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, peak_time),
-                                                  settings.smoothing_params, settings.pk_sns);
+                                                  smoothing_params(settings),
+                                                  settings.peak_boundary_derivative_sensitivity);
         left = static_cast<long>(b.left);
         right = static_cast<long>(b.right);
     }
@@ -116,7 +121,7 @@ double curve_area(const Curve& curve, double peak_time, const FitSettings& setti
 std::pair<double, std::vector<double>> peak_area_distribution(
     std::span<const double> params, const Eigen::MatrixXd& covariance,
     std::optional<std::size_t> component_index, std::span<const double> reference_times,
-    std::span<const double> window_x, std::size_t peak, bool multi_flag, const FitSettings& settings,
+    std::span<const double> window_x, std::size_t peak, bool multi_flag, const model::FidParameters& settings,
     std::size_t n_samples) {
     if (peak >= window_x.size()) throw ValueError("The peak position lies outside the window.");
     const double peak_time = window_x[peak];
@@ -158,18 +163,15 @@ std::pair<double, std::vector<double>> peak_area_distribution(
 }
 
 FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                                   std::span<const std::size_t> neighbours, const FitSettings& settings,
-                                   std::string_view mode, std::ostream& out) {
-    if (mode != "single" && mode != "multi" && mode != "both") {
-        throw ValueError("mode must be 'single', 'multi', or 'both'");
-    }
+                                   std::span<const std::size_t> neighbours, const model::FidParameters& settings,
+                                   model::FitMode mode, std::ostream& out) {
     numeric::clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<FitCandidate> found = candidates(x, y, peak, neighbours, settings, mode, out);
     if (found.empty()) throw Error("No valid fit found for peak at index " + std::to_string(peak));
     // A skewed fit that stayed at alpha ≈ 0 (its start) is a plain Gaussian whose alpha and centre
     // directions coincide, so its covariance is huge and its drawn areas scatter far from the peak;
     // by fitting the noise its error can still be the smallest. It wins only when nothing else fits.
-    // Its stand-in is the plain Gaussian, not whatever else fitted: in mode "multi" that could be a
+    // Its stand-in is the plain Gaussian, not whatever else fitted: in mode multi that could be a
     // poor multi-Gaussian fit with many times its error.
     const auto unskewed = [](const FitCandidate& c) {
         return c.name == "asymmetric" && std::abs(c.params[3]) < unskewed_alpha;
@@ -192,7 +194,7 @@ FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const do
 }
 
 FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const double> x, std::size_t peak,
-                                            const FitSettings& settings) {
+                                            const model::FidParameters& settings) {
     FitGaussiansResult result;
     result.model = std::move(model);
     const FitCandidate& chosen = result.model;
@@ -204,8 +206,8 @@ FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const 
 }
 
 FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                                 std::span<const std::size_t> neighbours, const FitSettings& settings,
-                                 std::string_view mode, std::ostream& out) {
+                                 std::span<const std::size_t> neighbours, const model::FidParameters& settings,
+                                 model::FitMode mode, std::ostream& out) {
     return integrate_gaussian_model(choose_gaussian_model(x, y, peak, neighbours, settings, mode, out), x, peak,
                                     settings);
 }

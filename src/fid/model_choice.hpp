@@ -6,7 +6,6 @@
 #include <iostream>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,22 +27,22 @@ struct FitGaussiansResult {
     FitCandidate model;           // the chosen candidate
 };
 
-// Fits the candidates of the mode ("multi": multi-Gaussian; "single": one Gaussian; "both": both),
+// Fits the candidates of the mode (multi: multi-Gaussian; single: one Gaussian; both: both),
 // always adds the skewed Gaussian, keeps the one with the smallest error (ties: multi, single,
-// asymmetric) and computes its areas. Throws ValueError "mode must be 'single', 'multi', or 'both'"
-// and Error "No valid fit found for peak at index {peak}"; fitting and drawing errors pass through.
+// asymmetric) and computes its areas. Throws Error "No valid fit found for peak at index {peak}";
+// fitting and drawing errors pass through.
 FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                                 std::span<const std::size_t> neighbours, const FitSettings& settings,
-                                 std::string_view mode = "both", std::ostream& out = std::cout);
+                                 std::span<const std::size_t> neighbours, const model::FidParameters& settings,
+                                 model::FitMode mode = model::FitMode::both, std::ostream& out = std::cout);
 
 // The two halves of fit_gaussians. The choice is deterministic; the integration draws the ensemble
 // from the shared random generator, so a run that chooses models side by side integrates them in
 // a fixed order to keep its areas reproducible.
 FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const double> y, std::size_t peak,
-                                   std::span<const std::size_t> neighbours, const FitSettings& settings,
-                                   std::string_view mode = "both", std::ostream& out = std::cout);
+                                   std::span<const std::size_t> neighbours, const model::FidParameters& settings,
+                                   model::FitMode mode = model::FitMode::both, std::ostream& out = std::cout);
 FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const double> x, std::size_t peak,
-                                            const FitSettings& settings);
+                                            const model::FidParameters& settings);
 
 // Best-fit area and n_samples ensemble areas of one fitted model. Multi: the component at
 // component_index, on the grid of reference_times widened by 1 minute each side. Otherwise
@@ -53,11 +52,11 @@ std::pair<double, std::vector<double>> peak_area_distribution(
     std::span<const double> params, const Eigen::MatrixXd& covariance,
     std::optional<std::size_t> component_index, std::span<const double> reference_times,
     std::span<const double> window_x, std::size_t peak, bool multi_flag,
-    const FitSettings& settings, std::size_t n_samples = ensemble_size);
+    const model::FidParameters& settings, std::size_t n_samples = ensemble_size);
 
 // Area of one curve: slope boundaries around the sample nearest peak_time, the clamped segment
 // with negatives set to 0, Simpson's rule. Curves of fewer than 4 samples are integrated whole.
-double curve_area(const Curve& curve, double peak_time, const FitSettings& settings);
+double curve_area(const Curve& curve, double peak_time, const model::FidParameters& settings);
 
 // The part of a curve to integrate: [left, right] clamped to the curve, then widened by one sample
 // each side (still clamped). None when right < left after clamping.

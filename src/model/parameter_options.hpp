@@ -48,6 +48,24 @@ void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Pa
     }
 }
 
+// One option per closed-set setting, checked against the set's texts and read with from_text.
+template <class Settings>
+void add_choice_options(CLI::App& app, Settings& settings, std::span<const ChoiceParameter<Settings>> choices) {
+    for (const auto& choice : choices) {
+        std::visit(
+            [&](auto member) {
+                auto& value = settings.*member;
+                using Enum = std::decay_t<decltype(value)>;
+                app.add_option_function<std::string>(
+                       std::string(choice.option), [&value](const std::string& text) { value = from_text<Enum>(text); },
+                       std::string(choice.help))
+                    ->check(CLI::IsMember(all_texts<Enum>()))
+                    ->default_str(std::string(to_text(value)));
+            },
+            choice.field);
+    }
+}
+
 #pragma GCC diagnostic pop
 
 }  // namespace elutra::model

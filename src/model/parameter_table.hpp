@@ -17,6 +17,7 @@
 
 #include "io/error.hpp"
 #include "io/number_text.hpp"
+#include "model/closed_sets.hpp"
 
 namespace elutra::model {
 
@@ -47,6 +48,17 @@ struct Parameter {
     std::string_view unit;  // empty: a pure number or count
     std::string_view help;
     Presentation shown;
+};
+
+// A setting that takes one member of a closed set (closed_sets.hpp); its texts are the set's own.
+template <class Settings>
+struct ChoiceParameter {
+    using Field = std::variant<FitMode Settings::*, SelectionMethod Settings::*>;
+
+    std::string_view name;  // the field's name
+    Field field;
+    std::string_view help;
+    std::string_view option;  // command line, e.g. "--fit-mode"
 };
 
 // The row of the parameter with that field name; KeyError when the table has none.
@@ -150,6 +162,24 @@ std::string markdown_table(std::span<const Parameter<Settings>> table) {
                 (p.shown.option.empty() ? "" : "`" + std::string(p.shown.option) + "`") + " | " +
                 std::string(type_name(p)) + " | " + value_text(defaults, p) + " | " + range + " | " +
                 std::string(p.unit) + " | " + std::string(p.help) + " |\n";
+    }
+    return text;
+}
+
+// The same table's rows for closed-set settings: type "choice", range the accepted texts.
+template <class Settings>
+std::string markdown_rows(std::span<const ChoiceParameter<Settings>> choices) {
+    const Settings defaults{};
+    std::string text;
+    for (const auto& c : choices) {
+        std::visit(
+            [&](auto member) {
+                using Enum = std::decay_t<decltype(defaults.*member)>;
+                text += "| `" + std::string(c.name) + "` | `" + std::string(c.option) + "` | choice | " +
+                        std::string(to_text(defaults.*member)) + " | " + accepted_texts<Enum>() + " |  | " +
+                        std::string(c.help) + " |\n";
+            },
+            c.field);
     }
     return text;
 }

@@ -77,7 +77,7 @@ TEST(FidRoad, LabelsByClicksThenIntegratesEverySampleAutomatically) {
 
     fid::FidIntegrationOptions options;
     options.folder_path = folder;
-    options.selection_method = "nearest";
+    options.settings.selection_method = model::SelectionMethod::nearest;
     {
         const Watchdog watchdog(120000);
         EXPECT_NO_THROW(fid::integration(options, interaction)) << console.str();

@@ -12,6 +12,7 @@
 #include "numeric/baseline_estimate.hpp"
 #include "numeric/random.hpp"
 #include "synthetic_chromatogram.hpp"
+#include "engine_settings.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -91,12 +92,9 @@ TEST(FidBaseline, TheAutomaticRunsBaselineRunsThroughTheNoiseAndIgnoresDrift) {
 
 class FidAutoRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings_.fit = {{35, 3}, 0.01, 4000};
-        numeric::seed_random_generator(42);
-    }
+    void SetUp() override { numeric::seed_random_generator(42); }
 
-    AutoRunSettings settings_;
+    model::FidParameters settings_ = testing::engine_settings();
 };
 
 TEST_F(FidAutoRun, AlkaneSeriesAreasAndRetentionTimesMatchTheTruth) {
@@ -144,7 +142,7 @@ TEST_F(FidAutoRun, SmallPeaksOnAStronglyDriftingBaselineAreFound) {
         c.signal.push_back(y);
     }
     RunData run = alkane_run(c);
-    settings_.gaussian_fit_mode = "single";
+    settings_.gaussian_fit_mode = model::FitMode::single;
     std::ostringstream out;
     integrate_sample(run, "S1", settings_, out);
     for (const auto& p : c.peaks) {
@@ -166,7 +164,7 @@ TEST_F(FidAutoRun, AShortWindowIsStillIntegrated) {
         c.signal.push_back(1.0 + numeric::gaussian(t, 50.0, 1.0, 0.05) + noise.next(0.02));
     }
     RunData run = alkane_run(c);
-    settings_.fit.smoothing_params = {5, 3};
+    settings_.smoothing_window = 5;
     std::ostringstream out;
     integrate_sample(run, "S1", settings_, out);
     const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find("C16"));
@@ -187,8 +185,8 @@ TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
         c.time.push_back(t);
         c.signal.push_back(y);
     }
-    // Mode "single" deconvolves them too: a lone Gaussian over both once gave each label the sum.
-    for (const char* mode : {"both", "single"}) {
+    // Mode single deconvolves them too: a lone Gaussian over both once gave each label the sum.
+    for (const model::FitMode mode : {model::FitMode::both, model::FitMode::single}) {
         RunData run = alkane_run(c);
         settings_.gaussian_fit_mode = mode;
         std::ostringstream out;
@@ -196,9 +194,10 @@ TEST_F(FidAutoRun, OverlappingPeaksAreDeconvolved) {
         const ProcessedData& processed = *run.samples.at("S1").processed_data;
         for (const auto& p : c.peaks) {
             const auto& result = std::get<PeakResult>(*processed.find(p.label));
-            EXPECT_EQ(result.model.name, "multi") << p.label << " " << mode;
-            EXPECT_NEAR(*result.best_fit_area / p.area(), 1.0, 0.05) << p.label << " " << mode;  // measured: A 1.4 %, B 3.6 %
-            EXPECT_NEAR(result.retention_time, p.cen, 0.002) << p.label << " " << mode;
+            EXPECT_EQ(result.model.name, "multi") << p.label << " " << model::to_text(mode);
+            EXPECT_NEAR(*result.best_fit_area / p.area(), 1.0, 0.05)
+                << p.label << " " << model::to_text(mode);  // measured: A 1.4 %, B 3.6 %
+            EXPECT_NEAR(result.retention_time, p.cen, 0.002) << p.label << " " << model::to_text(mode);
         }
     }
 }
@@ -207,7 +206,7 @@ TEST_F(FidAutoRun, AGivenAmplitudeReplacesTheAutomaticThreshold) {
     const testing::Chromatogram c = testing::alkane_series(2);
     RunData run = alkane_run(c);
     settings_.minimum_peak_amplitude = 100.0;  // only the tallest alkanes remain
-    settings_.gaussian_fit_mode = "single";
+    settings_.gaussian_fit_mode = model::FitMode::single;
     std::ostringstream out;
     integrate_sample(run, "S1", settings_, out);
     const ProcessedData& processed = *run.samples.at("S1").processed_data;
@@ -223,10 +222,9 @@ TEST_F(FidAutoRun, AGivenAmplitudeReplacesTheAutomaticThreshold) {
 TEST_F(FidAutoRun, FailedLabelsAreReportedAndRecordedAsMissing) {
     const testing::Chromatogram c = testing::alkane_series(3);
     RunData run = alkane_run(c);
-    settings_.gaussian_fit_mode = "triple";
     std::ostringstream out;
-    integrate_sample(run, "S1", settings_, out);
-    EXPECT_THAT(out.str(), HasSubstr("[Warning] Failed to fit C16 in S1: mode must be 'single', 'multi', or 'both'\n"));
+    integrate_sample(run, "S1", testing::failing_settings(), out);
+    EXPECT_THAT(out.str(), HasSubstr("[Warning] Failed to fit C16 in S1: "));
     for (const auto& [label, entry] : *run.samples.at("S1").processed_data) {
         EXPECT_TRUE(std::holds_alternative<MissingPeak>(entry)) << label;
     }
@@ -252,13 +250,15 @@ TEST_F(FidAutoRun, TheSameSeedGivesTheSameAreasAndMessagesInLabelOrder) {
     }
 
     RunData failing = alkane_run(c);
-    settings_.gaussian_fit_mode = "triple";
     std::ostringstream out;
-    integrate_sample(failing, "S1", settings_, out);
-    std::string expected;
-    for (const auto& label : failing.integration_metadata->labels)
-        expected += "[Warning] Failed to fit " + label + " in S1: mode must be 'single', 'multi', or 'both'\n";
-    EXPECT_EQ(out.str(), expected);
+    integrate_sample(failing, "S1", testing::failing_settings(), out);
+    std::istringstream lines(out.str());
+    std::string line;
+    for (const auto& label : failing.integration_metadata->labels) {
+        ASSERT_TRUE(std::getline(lines, line)) << out.str();
+        EXPECT_THAT(line, ::testing::StartsWith("[Warning] Failed to fit " + label + " in S1: ")) << out.str();
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "more than one line per label:\n" << out.str();
 }
 
 TEST_F(FidAutoRun, TheWindowKeepsSamplesOnItsMarginsOnly) {

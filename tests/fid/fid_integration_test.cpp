@@ -247,13 +247,14 @@ TEST(FidIntegrationDriver, StoredLabelsForManualRuns) {
     EXPECT_GE(fitted, 1u) << said;
 }
 
-TEST(FidIntegrationDriver, RefusesUnknownSelectionAndFitMode) {
+// Settings out of range stop the run before anything is read or written, naming the setting.
+TEST(FidIntegrationDriver, RefusesSettingsOutOfRange) {
     DriverFixture f;
-    f.options.selection_method = "closest";
-    EXPECT_THROW(f.run(), ValueError);
-    f.options.selection_method = "click";
-    f.options.settings.gaussian_fit_mode = "triple";
-    EXPECT_THROW(f.run(), ValueError);
+    f.options.settings.smoothing_window = 0;
+    EXPECT_THAT([&] { f.run(); }, ::testing::ThrowsMessage<ValueError>(HasSubstr("smoothing_window")));
+    f.options.settings = {};
+    f.options.settings.peak_prominence = -1.0;
+    EXPECT_THAT([&] { f.run(); }, ::testing::ThrowsMessage<ValueError>(HasSubstr("peak_prominence")));
     EXPECT_FALSE(fs::exists(f.output));
 }
 

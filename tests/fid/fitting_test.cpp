@@ -11,6 +11,7 @@
 #include "numeric/peaks.hpp"
 #include "numeric/savgol.hpp"
 #include "numeric/smoothing.hpp"
+#include "engine_settings.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -144,7 +145,7 @@ TwoPeakWindow two_peaks(double second_centre, double second_amp) {
 }
 
 TEST(FidNeighbourhood, FindsOverlappingPeaksOnly) {
-    const FitSettings settings{{35, 3}, 0.01, 4000};
+    const model::FidParameters settings = testing::engine_settings();
     const TwoPeakWindow far = two_peaks(2.0, 8.0);
     ASSERT_EQ(far.peaks.size(), 2u);
     EXPECT_TRUE(find_peak_neighborhood_boundaries(far.x, far.y, far.peaks, far.peaks.positions[0], 3, settings).empty());
@@ -159,7 +160,7 @@ TEST(FidNeighbourhood, FindsOverlappingPeaksOnly) {
 }
 
 TEST(FidMultiGaussian, DeconvolvesOverlappingPeaksAndNeedsNeighbours) {
-    const FitSettings settings{{35, 3}, 0.01, 4000};
+    const model::FidParameters settings = testing::engine_settings();
     const TwoPeakWindow w = two_peaks(1.07, 5.0);
     const std::size_t second = w.peaks.positions[1];
     const auto fit = _fit_multi_gaussian(w.x, w.y, second, std::vector<std::size_t>{w.peaks.positions[0]}, settings);
@@ -182,7 +183,7 @@ TEST(FidSingleGaussian, StaysWithinItsBoundsAroundTheApex) {
     const auto y = individual_gaussian(x, 10.0, 5.0, 0.5);
     const std::size_t k = position_of(x, 5.3);
     std::ostringstream out;
-    const auto fit = _fit_single_gaussian(x, y, k, {{35, 3}, 0.01, 4000}, INFINITY, out);
+    const auto fit = _fit_single_gaussian(x, y, k, testing::engine_settings(), INFINITY, out);
     ASSERT_TRUE(fit);
     EXPECT_EQ(fit->name, "single");
     EXPECT_FALSE(fit->idx_interest.has_value());
@@ -190,7 +191,7 @@ TEST(FidSingleGaussian, StaysWithinItsBoundsAroundTheApex) {
     EXPECT_GE(fit->params[0], 0.9 * y[k] - 1e-9);
     EXPECT_LE(fit->params[0], 1.0 + y[k] + 1e-9);
     // Only a better error than the one to beat is accepted.
-    EXPECT_FALSE(_fit_single_gaussian(x, y, k, {{35, 3}, 0.01, 4000}, fit->error, out).has_value());
+    EXPECT_FALSE(_fit_single_gaussian(x, y, k, testing::engine_settings(), fit->error, out).has_value());
 }
 
 TEST(FidSingleGaussian, RetriesWithALargerBudgetButSkewedFitsDoNot) {
@@ -198,18 +199,20 @@ TEST(FidSingleGaussian, RetriesWithALargerBudgetButSkewedFitsDoNot) {
     const auto y = individual_gaussian(x, 10.0, 2.03, 0.2);
     std::ostringstream out;
     // Two evaluations cannot converge; the retry with 1000 times the budget does.
-    const auto fit = _fit_single_gaussian(x, y, 200, {{35, 3}, 0.01, 2}, INFINITY, out);
+    model::FidParameters tiny_budget = testing::engine_settings();
+    tiny_budget.gaus_iterations = 2;
+    const auto fit = _fit_single_gaussian(x, y, 200, tiny_budget, INFINITY, out);
     ASSERT_TRUE(fit);
     EXPECT_NEAR(fit->params[1], 2.03, 1e-4);
     EXPECT_TRUE(out.str().empty());
-    EXPECT_FALSE(_fit_asymmetric_gaussian(x, y, 200, {{35, 3}, 0.01, 2}, INFINITY).has_value());
+    EXPECT_FALSE(_fit_asymmetric_gaussian(x, y, 200, tiny_budget, INFINITY).has_value());
 }
 
 TEST(FidAsymmetricGaussian, RecoversTheSkew) {
     const auto x = axis(0.0, 0.002, 1001);
     const auto y = skewed_gaussian(x, 10.0, 1.0, 0.03, 3.0);
     const std::size_t apex = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
-    const auto fit = _fit_asymmetric_gaussian(x, y, apex, {{35, 3}, 0.01, 4000}, INFINITY);
+    const auto fit = _fit_asymmetric_gaussian(x, y, apex, testing::engine_settings(), INFINITY);
     ASSERT_TRUE(fit);
     EXPECT_EQ(fit->name, "asymmetric");
     ASSERT_EQ(fit->params.size(), 4u);

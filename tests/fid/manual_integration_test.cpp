@@ -29,15 +29,11 @@ struct ManualFixture {
         run.samples.insert_or_assign("S1", record);
         run.integration_metadata = IntegrationMetadata{{"C20", "C22", "C24"}, {2.0, 3.0, 4.0}, std::nullopt,
                                                        "Time (min)", "Value (pA)"};
-        settings.fit = {{5, 3}, 0.001, 1000};
-        settings.fp = figures;
-        settings.gaussian_fit_mode = "single";
-        settings.peak_prominence = 0.01;
     }
     // Runs the sample with `drive` working the window; the watchdog closes a window left open.
     void integrate(const std::function<void(ManualPeakIntegrator&)>& drive) {
         testing::WindowWatchdog watchdog;
-        run_peak_integrator_manual(run, "S1", settings, out, [&](ManualPeakIntegrator& window) {
+        run_peak_integrator_manual(run, "S1", settings, figures, out, [&](ManualPeakIntegrator& window) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.fig().window(), 5000));
             figure::process_events(0);
             drive(window);
@@ -49,7 +45,7 @@ struct ManualFixture {
     QTemporaryDir dir;
     fs::path figures{dir.path().toStdString()};
     RunData run;
-    AutoRunSettings settings;
+    model::FidParameters settings;  // the command line's defaults: fit mode single
     std::ostringstream out;
 };
 
@@ -151,9 +147,9 @@ TEST(FidManualIntegration, EmptyLabelsOrAnEmptyWindowFailTheSample) {
     ManualFixture f;
     f.run.integration_metadata->labels.clear();
     f.run.integration_metadata->retention_times.clear();
-    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.out), ValueError);
+    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.figures, f.out), ValueError);
     f.run.integration_metadata = IntegrationMetadata{{"C99"}, {60.0}, std::nullopt, "Time (min)", "Value (pA)"};
-    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.out), ValueError);
+    EXPECT_THROW(run_peak_integrator_manual(f.run, "S1", f.settings, f.figures, f.out), ValueError);
 }
 
 }  // namespace

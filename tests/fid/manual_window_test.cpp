@@ -33,12 +33,8 @@ RunData three_peak_run(IntegrationMetadata meta) {
     return run;
 }
 
-AutoRunSettings manual_settings() {
-    AutoRunSettings settings;
-    settings.fit = {{5, 3}, 0.001, 1000};
-    settings.peak_prominence = 0.01;
-    return settings;
-}
+// The command line's defaults with both fit modes.
+model::FidParameters manual_settings() { return {.gaussian_fit_mode = model::FitMode::both}; }
 
 TEST(FidManualWindow, TheWindowSpansTheLabelledTimesOrTheStoredLimits) {
     struct Case {
@@ -75,7 +71,7 @@ TEST(FidManualWindow, EveryPairOfPeaksHasTheLowestSampleBetweenThemAsValley) {
 }
 
 TEST(FidManualWindow, WhatCannotGiveAWindowIsAnError) {
-    const AutoRunSettings settings = manual_settings();
+    const model::FidParameters settings = manual_settings();
     EXPECT_THROW((void)manual_window_data(three_peak_run({}), "S1", settings), ValueError);  // no labels
     const IntegrationMetadata no_limits{{"C20"}, {}, std::nullopt, {}, {}};
     EXPECT_THROW((void)manual_window_data(three_peak_run(no_limits), "S1", settings), ValueError);

@@ -14,6 +14,7 @@
 #include "numeric/peaks.hpp"
 #include "numeric/random.hpp"
 #include "numeric/simpson.hpp"
+#include "engine_settings.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using numeric::individual_gaussian;
 using numeric::skewed_gaussian;
 
-const FitSettings settings{{35, 3}, 0.01, 4000};
+const model::FidParameters settings = testing::engine_settings();
 
 std::vector<double> axis(double first, double step, std::size_t count) {
     std::vector<double> x(count);
@@ -42,26 +43,15 @@ void add_gaussian(std::vector<double>& y, const std::vector<double>& x, double a
     for (std::size_t i = 0; i < y.size(); ++i) y[i] += peak[i];
 }
 
-TEST(FidModelChoice, RejectsAnUnknownMode) {
-    const auto x = axis(0.0, 0.002, 501);
-    const auto y = individual_gaussian(x, 1.0, 0.5, 0.02);
-    try {
-        fit_gaussians(x, y, 250, {}, settings, "double");
-        FAIL() << "no error";
-    } catch (const ValueError& e) {
-        EXPECT_STREQ(e.what(), "mode must be 'single', 'multi', or 'both'");
-    }
-}
-
 TEST(FidModelChoice, SingleModeStillTriesTheSkewedModelAndKeepsTheBetterFit) {
     numeric::seed_random_generator(7);
     const auto x = axis(0.0, 0.002, 1001);
     const auto skewed = skewed_gaussian(x, 10.0, 1.0, 0.03, 4.0);
-    const FitGaussiansResult a = fit_gaussians(x, skewed, apex_of(skewed), {}, settings, "single");
+    const FitGaussiansResult a = fit_gaussians(x, skewed, apex_of(skewed), {}, settings, model::FitMode::single);
     EXPECT_EQ(a.model.name, "asymmetric");
 
     const auto plain = individual_gaussian(x, 10.0, 1.0, 0.03);
-    const FitGaussiansResult b = fit_gaussians(x, plain, 500, {}, settings, "single");
+    const FitGaussiansResult b = fit_gaussians(x, plain, 500, {}, settings, model::FitMode::single);
     // Both fit a Gaussian exactly; the displayed curve spans cen ∓ 4.5 widths either way.
     EXPECT_NEAR(b.curve.x.front(), 1.0 - 4.5 * 0.03, 2e-4);
     EXPECT_NEAR(b.curve.x.back(), 1.0 + 4.5 * 0.03, 2e-4);
@@ -77,7 +67,8 @@ TEST(FidModelChoice, MultiFitGivesTheComponentCurveAndItsArea) {
     const auto peaks = numeric::find_peaks(y, {.min_height = 0.5, .max_height = std::nullopt, .min_prominence = 0.1});
     ASSERT_EQ(peaks.size(), 2u);
     const FitGaussiansResult r =
-        fit_gaussians(x, y, peaks.positions[1], std::vector<std::size_t>{peaks.positions[0]}, settings, "multi");
+        fit_gaussians(x, y, peaks.positions[1], std::vector<std::size_t>{peaks.positions[0]}, settings,
+                      model::FitMode::multi);
     EXPECT_EQ(r.model.name, "multi");
     EXPECT_NEAR(r.best_fit_area, gaussian_area(5.0, 0.02), 0.01 * gaussian_area(5.0, 0.02));
     const double top = r.curve.x[apex_of(r.curve.y)];
@@ -109,11 +100,12 @@ TEST(FidModelChoice, CleanOverlappingPairsAreDeconvolvedExactly) {
         add_gaussian(y, x, c.second_amp, 10.0 + c.separation, c.width);
         const auto peaks = numeric::find_peaks(y, {.min_height = 1.0, .max_height = std::nullopt, .min_prominence = 1.0});
         ASSERT_EQ(peaks.size(), 2u);
-        const FitSettings pair_settings{{c.smoothing_window, 3}, c.sensitivity, 4000};
+        const model::FidParameters pair_settings = testing::engine_settings(c.smoothing_window, c.sensitivity);
         const double amps[] = {100.0, c.second_amp};
         for (std::size_t k = 0; k < 2; ++k) {
             const FitGaussiansResult r = fit_gaussians(x, y, peaks.positions[k],
-                                                       std::vector<std::size_t>{peaks.positions[1 - k]}, pair_settings, "both");
+                                                       std::vector<std::size_t>{peaks.positions[1 - k]}, pair_settings,
+                                                       model::FitMode::both);
             EXPECT_EQ(r.model.name, "multi");
             EXPECT_NEAR(r.best_fit_area, gaussian_area(amps[k], c.width), 1e-3 * gaussian_area(amps[k], c.width));
         }
@@ -132,11 +124,11 @@ TEST(FidModelChoice, SymmetricPeaksKeepTheirEnsembleAroundTheBestFit) {
     for (std::size_t k = 0; k < 4; ++k) add_gaussian(y, x, heights[k], centres[k], 0.02);
     for (double& v : y) v += noise(generator);
     numeric::seed_random_generator(1);
-    const FitSettings symmetric_settings{{9, 3}, 0.01, 4000};
+    const model::FidParameters symmetric_settings = testing::engine_settings(9);
     for (std::size_t k = 0; k < 4; ++k) {
         const auto apex = static_cast<std::size_t>(std::lround((centres[k] - 4.5) * 1200.0));
         const FitGaussiansResult r =
-            fit_gaussians(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, "single");
+            fit_gaussians(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, model::FitMode::single);
         std::vector<double> sorted = r.ensemble;
         std::sort(sorted.begin(), sorted.end());
         const double median = 0.5 * (sorted[49] + sorted[50]);
@@ -145,7 +137,7 @@ TEST(FidModelChoice, SymmetricPeaksKeepTheirEnsembleAroundTheBestFit) {
     }
 }
 
-// In mode "multi" the stand-in for a skewed fit that stayed at alpha ≈ 0 is the plain Gaussian: a
+// In mode multi the stand-in for a skewed fit that stayed at alpha ≈ 0 is the plain Gaussian: a
 // multi-Gaussian fit with a component on the noise once won with many times its error.
 TEST(FidModelChoice, MultiModeFallsBackToThePlainGaussianNotTheWorstFit) {
     std::mt19937 generator(3);
@@ -155,11 +147,12 @@ TEST(FidModelChoice, MultiModeFallsBackToThePlainGaussianNotTheWorstFit) {
     add_gaussian(y, x, 100.0, 5.0, 0.02);
     for (double& v : y) v += noise(generator);
     numeric::seed_random_generator(1);
-    const FitSettings symmetric_settings{{9, 3}, 0.01, 4000};
+    const model::FidParameters symmetric_settings = testing::engine_settings(9);
     const std::size_t apex = 600;
     std::ostringstream out;
     const FitCandidate chosen =
-        choose_gaussian_model(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, "multi", out);
+        choose_gaussian_model(x, y, apex, std::vector<std::size_t>{apex}, symmetric_settings, model::FitMode::multi,
+                              out);
     const bool unskewed = chosen.name == "asymmetric" && std::abs(chosen.params[3]) < 1e-3;
     EXPECT_FALSE(unskewed);
     const FitCandidate single = *_fit_single_gaussian(x, y, apex, symmetric_settings, infinity(), out);
@@ -245,8 +238,7 @@ TEST(FidAreas, TooFewPositiveDrawsFailWithTheDrawingMessage) {
 TEST(FidAreas, CurvesTooShortToSmoothAreIntegratedWhole) {
     // A drawn width can be so narrow that the curve has only a few samples; the peak must still
     // get an area rather than fail in the boundary smoother.
-    FitSettings settings;
-    settings.smoothing_params = {35, 3};
+    const model::FidParameters settings = testing::engine_settings();
     for (const std::size_t samples : {2u, 4u, 5u, 6u}) {
         Curve curve;
         for (std::size_t i = 0; i < samples; ++i) {

@@ -42,7 +42,8 @@ struct ScriptedUser {
 struct WindowFixture {
     explicit WindowFixture(std::string method, std::optional<std::vector<std::size_t>> peaks = std::vector<std::size_t>{400, 600, 800})
         : trace(testing::three_peak_trace(3)),
-          window(trace.time, trace.signal, std::move(method), std::move(peaks), user.prompts_for_window(), out) {
+          window(trace.time, trace.signal, model::from_text<model::SelectionMethod>(method), std::move(peaks),
+                 user.prompts_for_window(), out) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.fig().window(), 5000));
         figure::process_events(0);
     }

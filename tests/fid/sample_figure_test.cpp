@@ -12,6 +12,7 @@
 #include "alkane_run.hpp"
 #include "numeric/random.hpp"
 #include "synthetic_chromatogram.hpp"
+#include "engine_settings.hpp"
 
 namespace elutra::fid {
 namespace {
@@ -21,11 +22,11 @@ namespace fs = std::filesystem;
 struct SampleFigureFixture : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        settings.fit = {{35, 3}, 0.01, 4000};
-        settings.fp = fs::path(dir.path().toStdString());
+        figures = fs::path(dir.path().toStdString());
     }
     QTemporaryDir dir;
-    AutoRunSettings settings;
+    fs::path figures;
+    model::FidParameters settings = testing::engine_settings();
 };
 
 // The run that saves the figure stores exactly what the computation alone stores.
@@ -40,7 +41,7 @@ TEST_F(SampleFigureFixture, TheRunSavesTheFigureAndStoresWhatTheComputationStore
     RunData saved = alkane_run(c);
     numeric::seed_random_generator(42);
     std::ostringstream saved_out;
-    run_peak_integrator(saved, "S1", settings, saved_out);
+    run_peak_integrator(saved, "S1", settings, figures, saved_out);
     EXPECT_EQ(saved_out.str(), computed_out.str());
     const ProcessedData& expected = *computed.samples.at("S1").processed_data;
     const ProcessedData& actual = *saved.samples.at("S1").processed_data;
@@ -52,20 +53,19 @@ TEST_F(SampleFigureFixture, TheRunSavesTheFigureAndStoresWhatTheComputationStore
         EXPECT_EQ(got.mean_area, want.mean_area) << label;
         EXPECT_EQ(got.retention_time, want.retention_time) << label;
     }
-    const QImage png(QString::fromStdString((settings.fp / "S1.png").string()));
+    const QImage png(QString::fromStdString((figures / "S1.png").string()));
     EXPECT_EQ(png.width(), 1920);  // 6.4 × 4.8 in at 300 dpi
     EXPECT_EQ(png.height(), 1440);
 }
 
 TEST_F(SampleFigureFixture, ASampleWithoutFitsStillGetsItsFigure) {
     RunData run = alkane_run(testing::alkane_series(3));
-    settings.gaussian_fit_mode = "triple";  // every label fails
     std::ostringstream out;
-    run_peak_integrator(run, "S1", settings, out);
+    run_peak_integrator(run, "S1", testing::failing_settings(), figures, out);
     for (const auto& [label, entry] : *run.samples.at("S1").processed_data) {
         EXPECT_TRUE(std::holds_alternative<MissingPeak>(entry)) << label;
     }
-    EXPECT_FALSE(QImage(QString::fromStdString((settings.fp / "S1.png").string())).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString((figures / "S1.png").string())).isNull());
 }
 
 }  // namespace

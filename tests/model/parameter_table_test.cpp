@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "model/fid_parameters.hpp"
 #include "model/parameter_options.hpp"
 #include "model/peak_parameters.hpp"
 
 namespace elutra::model {
 namespace {
 
-std::string check_error(const PeakParameters& parameters) {
+template <class Parameters>
+std::string check_error(const Parameters& parameters) {
     try {
         checked(parameters);
     } catch (const ValueError& error) {
@@ -85,6 +87,71 @@ TEST(PeakParameters, MarkdownTableListsEverySettingWithItsDefault) {
     EXPECT_NE(text.find("| `peak_prominence` | `--prominence` | real | 2.0 | 1e-06 to 1000.0 | signal |"),
               std::string::npos);
     EXPECT_NE(text.find("| `enable_peak_deconvolution` | `--deconvolution` | flag | true |  |  |"), std::string::npos);
+}
+
+TEST(FidParameters, DefaultsAreTheCommandLinesAndEachBoundIsCheckedByName) {
+    const FidParameters defaults;
+    EXPECT_EQ(check_error(defaults), "accepted");
+    EXPECT_EQ(defaults.gaussian_fit_mode, FitMode::single);
+    EXPECT_EQ(defaults.smoothing_window, 5);
+    EXPECT_EQ(defaults.peak_prominence, 0.01);
+    struct Case {
+        FidParameters parameters;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{.smoothing_window = 0}, "smoothing_window must be between 1.0 and 10000.0, not 0."},
+        {{.smoothing_factor = -1}, "smoothing_factor must be between 0.0 and 100.0, not -1."},
+        {{.gaus_iterations = 0}, "gaus_iterations must be between 1.0 and 10000000.0, not 0."},
+        {{.peak_neighborhood_n = 51}, "peak_neighborhood_n must be between 1.0 and 50.0, not 51."},
+        {{.maximum_peak_amplitude = -1.0}, "maximum_peak_amplitude must be between 0.0 and 1000000000.0, not -1.0."},
+        {{.peak_boundary_derivative_sensitivity = 0.0},
+         "peak_boundary_derivative_sensitivity must be between 1e-06 and 10.0, not 0.0."},
+        {{.peak_prominence = -0.5}, "peak_prominence must be between 0.0 and 1000000000.0, not -0.5."},
+        // The desktop hands over its shared settings; their extremes must pass.
+        {{.peak_neighborhood_n = 50, .smoothing_window = 99, .smoothing_factor = 12, .gaus_iterations = 50'000,
+          .minimum_peak_amplitude = -1.0, .peak_prominence = 1000.0},
+         "accepted"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check_error(c.parameters), c.message);
+    }
+}
+
+TEST(FidParameters, CommandLineOptionsComeFromTheTables) {
+    CLI::App app;
+    FidParameters parameters;
+    add_choice_options(app, parameters, fid_choice_table());
+    add_parameter_options(app, parameters, fid_parameter_table());
+    app.parse("--fit-mode both --selection click --smoothing-window 35 --gaus-iterations 4000 --min-amplitude 2.5",
+              false);
+    EXPECT_EQ(parameters.gaussian_fit_mode, FitMode::both);
+    EXPECT_EQ(parameters.selection_method, SelectionMethod::click);
+    EXPECT_EQ(parameters.smoothing_window, 35);
+    EXPECT_EQ(parameters.gaus_iterations, 4000);
+    EXPECT_EQ(parameters.minimum_peak_amplitude, 2.5);
+    EXPECT_EQ(parameters.peak_prominence, 0.01);  // untouched: the default
+
+    // Out of range, outside the closed sets, or a setting the command line does not offer.
+    for (const std::string wrong : {"--fit-mode triple", "--selection closest", "--smoothing-window 0",
+                                    "--prominence -1", "--boundary-sensitivity 0", "--max-amplitude 3"}) {
+        CLI::App strict;
+        FidParameters unused;
+        add_choice_options(strict, unused, fid_choice_table());
+        add_parameter_options(strict, unused, fid_parameter_table());
+        EXPECT_THROW(strict.parse(wrong, false), CLI::ParseError) << wrong;
+    }
+}
+
+TEST(FidParameters, MarkdownRowsListTheChoicesWithTheirTexts) {
+    const std::string text = markdown_table(fid_parameter_table()) + markdown_rows(fid_choice_table());
+    EXPECT_NE(text.find("| `smoothing_window` | `--smoothing-window` | integer | 5 | 1 to 10000 | points |"),
+              std::string::npos);
+    EXPECT_NE(text.find("| `peak_neighborhood_n` |  | integer | 3 | 1 to 50 | peaks |"), std::string::npos);
+    EXPECT_NE(text.find("| `gaussian_fit_mode` | `--fit-mode` | choice | single | 'single', 'multi' or 'both' |  |"),
+              std::string::npos);
+    EXPECT_NE(text.find("| `selection_method` | `--selection` | choice | nearest | 'nearest' or 'click' |  |"),
+              std::string::npos);
 }
 
 }  // namespace

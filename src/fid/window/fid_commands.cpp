@@ -14,7 +14,8 @@
 #include "fid/window/peak_labels.hpp"
 #include "fid/result_files.hpp"
 #include "io/error.hpp"
-#include "model/closed_sets.hpp"
+#include "model/fid_parameters.hpp"
+#include "model/parameter_options.hpp"
 
 namespace elutra::fid {
 
@@ -23,45 +24,23 @@ namespace {
 struct IntegrationCommand {
     std::string folder;
     FidIntegrationOptions options;
-    std::optional<double> min_amplitude;
 };
 
 void add_integration_command(CLI::App& app) {
     auto command = std::make_shared<IntegrationCommand>();
     FidIntegrationOptions& options = command->options;
-    FidSettings& settings = options.settings;
     CLI::App* sub = app.add_subcommand("fid-integration", "Integrate a folder of GC-FID text exports");
     sub->add_option("folder", command->folder, "Folder of .txt exports (asked for when missing)");
     sub->add_flag("--manual", options.manual_peak_integration, "Integrate every sample by hand");
     sub->add_flag("--stored-labels", options.peak_labels,
                   "With --manual: take the labels from peak_labels.json instead of the identification window");
-    sub->add_option("--selection", options.selection_method, "How clicks become peak times")
-        ->check(CLI::IsMember(model::all_texts<model::SelectionMethod>()))
-        ->capture_default_str();
-    sub->add_option("--fit-mode", settings.gaussian_fit_mode, "Gaussian models to try")
-        ->check(CLI::IsMember(model::all_texts<model::FitMode>()))
-        ->capture_default_str();
-    sub->add_option("--smoothing-window", settings.smoothing_window, "Savitzky-Golay window length")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    sub->add_option("--smoothing-factor", settings.smoothing_factor, "Savitzky-Golay polynomial order")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
-    sub->add_option("--gaus-iterations", settings.gaus_iterations, "Evaluation budget of each fit")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    sub->add_option("--min-amplitude", command->min_amplitude,
-                    "Peak detection height (default: from the baseline noise)");
-    sub->add_option("--boundary-sensitivity", settings.peak_boundary_derivative_sensitivity,
-                    "Boundary slope sensitivity")
-        ->capture_default_str();
-    sub->add_option("--prominence", settings.peak_prominence, "Minimum peak prominence")->capture_default_str();
+    model::add_choice_options(*sub, options.settings, model::fid_choice_table());
+    model::add_parameter_options(*sub, options.settings, model::fid_parameter_table());
     sub->callback([command] {
         // As hplc-integration: no abort without a display, no buffered lines lost.
         figure::require_display("The FID integration");
         std::cout << std::unitbuf;
         FidIntegrationOptions run = command->options;
-        run.settings.minimum_peak_amplitude = command->min_amplitude;
         if (!command->folder.empty()) run.folder_path = command->folder;
         integration(run);
     });

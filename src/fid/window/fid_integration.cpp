@@ -23,16 +23,6 @@ namespace {
 // A record holding this key counts as done; nothing here writes it, older files may hold it.
 constexpr const char* legacy_done_key = "Integratoin Result";
 
-void check_options(const FidIntegrationOptions& options) {
-    if (options.selection_method != "nearest" && options.selection_method != "click") {
-        throw ValueError("selection_method must be 'nearest' or 'click'");
-    }
-    const std::string& mode = options.settings.gaussian_fit_mode;
-    if (mode != "single" && mode != "multi" && mode != "both") {
-        throw ValueError("mode must be 'single', 'multi', or 'both'");
-    }
-}
-
 std::optional<PeakLabelData> stored_labels(const FidIntegrationOptions& options) {
     if (!options.peak_labels || !options.manual_peak_integration) return std::nullopt;
     const fs::path json_path = default_peak_labels_path();
@@ -55,8 +45,8 @@ IntegrationMetadata stored_label_metadata(const PeakLabelData& stored, const std
 }
 
 IntegrationMetadata labels_from_window(const RunData& data, const std::string& first, const std::string& time_column,
-                                       const std::string& signal_column, const std::string& sm,
-                                       const FidSettings& settings, const FidInteraction& interaction) {
+                                       const std::string& signal_column, const model::FidParameters& settings,
+                                       const FidInteraction& interaction) {
     std::ostream& out = *interaction.out;
     out << "Click the location of peaks and enter the chain length of interest (e.g., C22).\n"
         << "Press Shift+Delete or Shift+Backspace to remove the last peak.\n"
@@ -66,10 +56,10 @@ IntegrationMetadata labels_from_window(const RunData& data, const std::string& f
     const std::vector<double>& x = raw.column(time_column);
     const std::vector<double>& y = raw.column(signal_column);
     std::optional<std::vector<std::size_t>> peaks;
-    if (sm == "nearest") {
+    if (settings.selection_method == model::SelectionMethod::nearest) {
         peaks = detect_peaks(y, settings.minimum_peak_amplitude, settings.peak_prominence).positions;
     }
-    FID_Peak_ID window(x, y, sm, std::move(peaks), interaction.peak_id_prompts, out);
+    FID_Peak_ID window(x, y, settings.selection_method, std::move(peaks), interaction.peak_id_prompts, out);
     window.fig().set_window_title("Peak Identification: " + first);
     if (interaction.on_peak_id_window) interaction.on_peak_id_window(window);
     window.wait();
@@ -86,19 +76,6 @@ IntegrationMetadata labels_from_window(const RunData& data, const std::string& f
     meta.time_column = time_column;
     meta.signal_column = signal_column;
     return meta;
-}
-
-AutoRunSettings auto_run_settings(const FidSettings& settings, const fs::path& figures_path) {
-    AutoRunSettings run;
-    run.fit.smoothing_params = {settings.smoothing_window, settings.smoothing_factor};
-    run.fit.pk_sns = settings.peak_boundary_derivative_sensitivity;
-    run.fit.gi = settings.gaus_iterations;
-    run.max_peaks_for_neighborhood = settings.peak_neighborhood_n;
-    run.fp = figures_path;
-    run.gaussian_fit_mode = settings.gaussian_fit_mode;
-    run.minimum_peak_amplitude = settings.minimum_peak_amplitude;
-    run.peak_prominence = settings.peak_prominence;
-    return run;
 }
 
 std::vector<std::string> in_name_order(std::vector<std::string> names) {
@@ -162,7 +139,7 @@ void run_backend(RunData run, const ImportResult& imported, const FidIntegration
     }
     run.integration_metadata = IntegrationMetadata{};
     FID_integration_backend(std::move(run), *imported.time_column, *imported.signal_column, imported.output_path,
-                            imported.figures_path, options.selection_method, options.settings,
+                            imported.figures_path, options.settings,
                             options.manual_peak_integration, stored, interaction);
 }
 
@@ -194,20 +171,8 @@ bool sample_name_before(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-FidSettings integration_defaults() {
-    FidSettings settings;
-    settings.gaussian_fit_mode = "single";
-    settings.peak_neighborhood_n = 3;
-    settings.smoothing_window = 5;
-    settings.smoothing_factor = 3;
-    settings.gaus_iterations = 1000;
-    settings.peak_boundary_derivative_sensitivity = 0.001;
-    settings.peak_prominence = 0.01;
-    return settings;
-}
-
 void integration(const FidIntegrationOptions& options, const FidInteraction& interaction) {
-    check_options(options);
+    model::checked(options.settings);
     const std::optional<PeakLabelData> stored = stored_labels(options);
     std::ostream& out = *interaction.out;
     if (options.categorized) out << "Pre-categorized data.\n";
@@ -233,8 +198,9 @@ void integration(const FidIntegrationOptions& options, const FidInteraction& int
 }
 
 void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
-                             const fs::path& output_path, const fs::path& figures_path, const std::string& sm,
-                             const FidSettings& settings, bool manual, const std::optional<PeakLabelData>& peak_labels,
+                             const fs::path& output_path, const fs::path& figures_path,
+                             const model::FidParameters& settings, bool manual,
+                             const std::optional<PeakLabelData>& peak_labels,
                              const FidInteraction& interaction) {
     std::ostream& out = *interaction.out;
     std::vector<std::string> to_do;
@@ -249,10 +215,9 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
         data_dict.integration_metadata = stored_label_metadata(*peak_labels, time_column, signal_column);
     } else {
         data_dict.integration_metadata =
-            labels_from_window(data_dict, to_do.front(), time_column, signal_column, sm, settings, interaction);
+            labels_from_window(data_dict, to_do.front(), time_column, signal_column, settings, interaction);
     }
 
-    const AutoRunSettings run_settings = auto_run_settings(settings, figures_path);
     ProgressBar progress(out, "Integrating samples", to_do.size(), "sample");
     MissingLabels done;
     for (const std::string& key : to_do) {
@@ -264,9 +229,9 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
             continue;
         }
         if (manual) {
-            run_peak_integrator_manual(data_dict, key, run_settings, out, interaction.on_manual_window);
+            run_peak_integrator_manual(data_dict, key, settings, figures_path, out, interaction.on_manual_window);
         } else {
-            run_peak_integrator(data_dict, key, run_settings, out);
+            run_peak_integrator(data_dict, key, settings, figures_path, out);
         }
         data_dict = round_dict_floats(data_dict);
         const RunData content = merged_with_result_file(data_dict, output_path);

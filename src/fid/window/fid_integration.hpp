@@ -18,25 +18,9 @@
 #include "fid/window/peak_id_window.hpp"
 #include "fid/window/peak_labels.hpp"
 #include "fid/run_data.hpp"
+#include "model/fid_parameters.hpp"
 
 namespace elutra::fid {
-
-// The fitting settings of a run. The member defaults are the backend's own; integration_defaults()
-// gives the driver's.
-struct FidSettings {
-    std::string gaussian_fit_mode = "single";  // "single", "multi" or "both"
-    std::size_t peak_neighborhood_n = 3;       // passed on; it has no effect on FID results
-    long smoothing_window = 35;                // Savitzky-Golay window length
-    long smoothing_factor = 3;                 // Savitzky-Golay polynomial order
-    std::size_t gaus_iterations = 4000;        // evaluation budget of each fit
-    std::optional<double> minimum_peak_amplitude;  // none: the baseline's automatic threshold
-    std::optional<double> maximum_peak_amplitude;  // accepted and passed on; it has no effect
-    double peak_boundary_derivative_sensitivity = 0.01;
-    double peak_prominence = 1.0;
-};
-
-// "single", 3, 5, 3, 1000, none, none, 0.001, 0.01.
-[[nodiscard]] FidSettings integration_defaults();
 
 // Where the run talks to the user. Every part can be replaced (scripts, tests).
 struct FidInteraction {
@@ -52,17 +36,16 @@ struct FidInteraction {
 
 struct FidIntegrationOptions {
     bool peak_labels = false;                     // with manual_peak_integration: use "peak_labels.json"
-    std::string selection_method = "nearest";     // "nearest" or "click"
     std::optional<Categorization> categorized{};  // integrate cluster by cluster
     std::optional<std::filesystem::path> folder_path{};  // none: asked on the console
     bool manual_peak_integration = false;
-    FidSettings settings = integration_defaults();
+    model::FidParameters settings;  // checked when the run starts
 };
 
 // Runs a whole FID integration. Throws Cancelled when the folder has no ".txt" file, when the peak
 // identification window is closed without "Finished" or when a manual window is left with "Exit";
 // FileNotFound "Expected peak_labels.json in {path}" when stored labels are asked for and missing;
-// ValueError for an unknown selection method or fit mode; other errors of a sample end the run
+// ValueError naming the first setting out of its range; other errors of a sample end the run
 // (samples saved before stay saved).
 void integration(const FidIntegrationOptions& options = {}, const FidInteraction& interaction = {});
 
@@ -73,8 +56,8 @@ bool sample_name_before(const std::string& a, const std::string& b);
 // integrates every sample of data_dict without "Processed Data", saving the result file and the
 // tables in output_path after each one.
 void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
-                             const std::filesystem::path& output_path, const std::filesystem::path& figures_path, const std::string& sm,
-                             const FidSettings& settings = {}, bool manual = false,
+                             const std::filesystem::path& output_path, const std::filesystem::path& figures_path,
+                             const model::FidParameters& settings, bool manual = false,
                              const std::optional<PeakLabelData>& peak_labels = std::nullopt,
                              const FidInteraction& interaction = {});
 

@@ -37,16 +37,13 @@ PeakResult manual_record(FitGaussiansResult fit, double clicked_time) {
 
 ManualPeakIntegrator::ManualPeakIntegrator(std::vector<double> x, std::vector<double> y, numeric::Peaks peaks,
                                            std::vector<std::size_t> valleys, std::vector<std::string> labels,
-                                           FitSettings settings, std::string gaussian_fit_mode,
-                                           std::size_t max_peaks_for_neighborhood, std::ostream& out)
+                                           const model::FidParameters& settings, std::ostream& out)
     : _x(std::move(x)),
       _y(std::move(y)),
       _peaks(std::move(peaks)),
       _valleys(std::move(valleys)),
       _labels(std::move(labels)),
       _settings(settings),
-      _gaussian_fit_mode(std::move(gaussian_fit_mode)),
-      _max_peaks_for_neighborhood(max_peaks_for_neighborhood),
       _out(out) {
     if (_labels.empty()) throw ValueError("There are no peak labels to ask for.");
     figure::Axes& axes = _fig.axes(0);
@@ -112,12 +109,13 @@ void ManualPeakIntegrator::onclick(const figure::MouseEvent& event) {
 }
 
 void ManualPeakIntegrator::fit_peak(std::size_t peak, double t, std::vector<figure::Artist>& drawn) {
-    const bool search_neighbours = _gaussian_fit_mode == "both" || _gaussian_fit_mode == "multi";
+    const bool search_neighbours = _settings.gaussian_fit_mode != model::FitMode::single;
     const std::vector<std::size_t> neighbours =
         search_neighbours
-            ? find_peak_neighborhood_boundaries(_x, _y, _peaks, peak, _max_peaks_for_neighborhood, _settings)
+            ? find_peak_neighborhood_boundaries(_x, _y, _peaks, peak,
+                                                static_cast<std::size_t>(_settings.peak_neighborhood_n), _settings)
             : std::vector<std::size_t>{peak};
-    FitGaussiansResult fit = fit_gaussians(_x, _y, peak, neighbours, _settings, _gaussian_fit_mode, _out);
+    FitGaussiansResult fit = fit_gaussians(_x, _y, peak, neighbours, _settings, _settings.gaussian_fit_mode, _out);
     drawn.push_back(_fig.axes(0).fill_between(fit.curve.x, fit.curve.y, {.color = Qt::red, .alpha = 0.4}));
     _processed_data.insert_or_assign(_labels[_index], manual_record(std::move(fit), t));
 }
@@ -168,12 +166,12 @@ void ManualPeakIntegrator::wait() {
     while (!_finished && _fig.exists()) figure::process_events(wait_pass_seconds);
 }
 
-RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
-                                    std::ostream& out, const ManualWindowHook& on_window) {
+RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, const model::FidParameters& settings,
+                                    const std::filesystem::path& figures_path, std::ostream& out,
+                                    const ManualWindowHook& on_window) {
     ManualWindowData data = manual_window_data(data_dict, key, settings);
     ManualPeakIntegrator window(std::move(data.x), std::move(data.corrected), std::move(data.peaks),
-                                std::move(data.valleys), std::move(data.labels), settings.fit,
-                                settings.gaussian_fit_mode, settings.max_peaks_for_neighborhood, out);
+                                std::move(data.valleys), std::move(data.labels), settings, out);
     window.fig().set_window_title("Manual Integration: " + key);
     if (on_window) on_window(window);
     window.wait();
@@ -183,7 +181,7 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
         throw Cancelled(message);
     }
     data_dict.samples.at(key).processed_data = window.processed_data();
-    window.fig().save_png(settings.fp / (key + ".png"), figure_dpi);
+    window.fig().save_png(figures_path / (key + ".png"), figure_dpi);
     window.fig().close();
     return data_dict;
 }

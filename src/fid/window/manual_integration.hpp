@@ -5,6 +5,7 @@
 // label, "Finished" ends the sample and "Exit" abandons the run.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -27,8 +28,8 @@ public:
     // x: window times; y: baseline-corrected signal (not clipped); peaks with their finder properties;
     // valleys: the lowest sample between consecutive peaks. Builds and shows the window.
     ManualPeakIntegrator(std::vector<double> x, std::vector<double> y, numeric::Peaks peaks,
-                         std::vector<std::size_t> valleys, std::vector<std::string> labels, FitSettings settings,
-                         std::string gaussian_fit_mode, std::size_t max_peaks_for_neighborhood,
+                         std::vector<std::size_t> valleys, std::vector<std::string> labels,
+                         const model::FidParameters& settings,
                          std::ostream& out = std::cout);
     ManualPeakIntegrator(const ManualPeakIntegrator&) = delete;
     ManualPeakIntegrator& operator=(const ManualPeakIntegrator&) = delete;
@@ -68,9 +69,7 @@ private:
     numeric::Peaks _peaks;
     std::vector<std::size_t> _valleys;
     std::vector<std::string> _labels;
-    FitSettings _settings;
-    std::string _gaussian_fit_mode;
-    std::size_t _max_peaks_for_neighborhood;
+    model::FidParameters _settings;
     std::ostream& _out;
     std::size_t _index = 0;
     ProcessedData _processed_data;
@@ -91,9 +90,10 @@ using ManualWindowHook = std::function<void(ManualPeakIntegrator&)>;
 // Integrates sample `key` by hand: the window of the labelled times (or the stored x limits) ± 0.4
 // min, smoothing, a degree-500 baseline, peak detection, then the window. On "Finished" or when the
 // window is closed, the records made become the sample's "Processed Data" and "{key}.png" is saved
-// in settings.fp at 300 dpi. "Exit" writes "Manual integration was forcefully exited by the user."
+// in figures_path at 300 dpi. "Exit" writes "Manual integration was forcefully exited by the user."
 // and throws Cancelled. ValueError for an empty label list or a window without samples.
-RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
-                                    std::ostream& out = std::cout, const ManualWindowHook& on_window = {});
+RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, const model::FidParameters& settings,
+                                    const std::filesystem::path& figures_path, std::ostream& out = std::cout,
+                                    const ManualWindowHook& on_window = {});
 
 }  // namespace elutra::fid

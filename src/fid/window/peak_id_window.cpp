@@ -57,12 +57,12 @@ AskLabel label_dialog_prompt() {
     };
 }
 
-FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, std::string selection_method,
+FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::SelectionMethod selection_method,
                          std::optional<std::vector<std::size_t>> peak_positions, PeakIdPrompts prompts,
                          std::ostream& out)
     : _x(std::move(x)),
       _y(std::move(y)),
-      _selection_method(std::move(selection_method)),
+      _selection_method(selection_method),
       _peak_positions(std::move(peak_positions).value_or(std::vector<std::size_t>{})),
       _prompts(std::move(prompts)),
       _out(out),
@@ -90,7 +90,9 @@ FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, std::stri
 }
 
 double FID_Peak_ID::label_time(double clicked) const {
-    if (_selection_method != "nearest" || _peak_positions.empty()) return round_decimals(clicked, 5);
+    if (_selection_method != model::SelectionMethod::nearest || _peak_positions.empty()) {
+        return round_decimals(clicked, 5);
+    }
     double best = std::numeric_limits<double>::quiet_NaN();
     double best_distance = std::numeric_limits<double>::infinity();
     for (const std::size_t position : _peak_positions) {

@@ -17,6 +17,7 @@
 
 #include "fid/ordered_map.hpp"
 #include "fid/window/user_messages.hpp"
+#include "model/closed_sets.hpp"
 #include "figure/figure.hpp"
 
 class QLineEdit;
@@ -53,10 +54,10 @@ struct PeakIdPrompts {
 
 class FID_Peak_ID {
 public:
-    // Builds and shows the window and returns at once. selection_method "nearest" snaps clicks to the
+    // Builds and shows the window and returns at once. selection_method nearest snaps clicks to the
     // nearest of peak_positions (window positions into x) when there are any; otherwise the clicked
     // time rounded to 5 decimals is taken.
-    FID_Peak_ID(std::vector<double> x, std::vector<double> y, std::string selection_method,
+    FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::SelectionMethod selection_method,
                 std::optional<std::vector<std::size_t>> peak_positions = std::nullopt, PeakIdPrompts prompts = {},
                 std::ostream& out = std::cout);
     FID_Peak_ID(const FID_Peak_ID&) = delete;
@@ -88,7 +89,7 @@ private:
 
     std::vector<double> _x;
     std::vector<double> _y;
-    std::string _selection_method;
+    model::SelectionMethod _selection_method;
     std::vector<std::size_t> _peak_positions;
     PeakIdPrompts _prompts;
     std::ostream& _out;

@@ -49,11 +49,11 @@ figure::Figure sample_figure(const SampleIntegration& window, const IntegrationM
     return fig;
 }
 
-RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const AutoRunSettings& settings,
-                             std::ostream& out) {
+RunData& run_peak_integrator(RunData& data_dict, const std::string& key, const model::FidParameters& settings,
+                             const std::filesystem::path& figures_path, std::ostream& out) {
     const SampleIntegration window = integrate_sample(data_dict, key, settings, out);
     figure::Figure fig = sample_figure(window, *data_dict.integration_metadata);
-    fig.save_png(settings.fp / (key + ".png"), figure_dpi);
+    fig.save_png(figures_path / (key + ".png"), figure_dpi);
     fig.close();
     return data_dict;
 }
