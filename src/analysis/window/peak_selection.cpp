@@ -7,13 +7,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 #include "io/error.hpp"
 
 namespace elutra::analysis {
 namespace {
 
-constexpr double click_tolerance = 0.1;      // minutes between a click and a detected peak
 constexpr double reference_tolerance = 0.25;  // minutes between a reference time and a detected peak
 constexpr double peak_label_level = 0.55;
 constexpr double marker_label_level = 0.12;
@@ -56,12 +57,20 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
         return;
     }
     const auto position = static_cast<std::size_t>(event.axes);
-    if (const auto peak = _core.nearest_peak(position, event.x, click_tolerance)) {
+    const double tolerance = click_tolerance(axes(position), event.x);
+    if (const auto peak = _core.nearest_peak(position, event.x, tolerance)) {
+        // A miss reported earlier no longer describes the window.
+        if (_status_text && !_status_text->text().empty()) {
+            _set_status_message("");
+        }
         handle_peak_selection(position, *peak);
         push_action(ActionKind::select_peak, {position, *peak});
         nice();
     } else {
         _register_no_peak(position, event.x, grey());
+        _set_status_message(fmt::format("No peak within {:.2f} min of the click at {:.2f} min: "
+                                        "{} is marked absent there (d undoes it).",
+                                        tolerance, event.x, traces()[position]));
     }
 }
 
@@ -82,7 +91,7 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
         forget_drawn(key);
         figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, {.color = grey(), .alpha = 0.5});
         figure::Text label = ax.text(*rt + label_offset, _annotation_y(position, peak_label_level),
-                                     fmt::format("Area: {:.0f}\nRT: {:.0f}", fit.area, *rt),
+                                     peak_annotation_text(fit.area, *rt),
                                      {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
         _drawn.push_back({key, shading, label});
         _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
@@ -121,9 +130,8 @@ void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QC
     const PeakKey key{position, "nopeak-" + std::to_string(_nopeak_id)};
     figure::Axes& ax = axes(position);
     figure::Artist line = ax.axvline(time, {.color = grey(), .dash = figure::Dash::dashed, .z_order = -1.0});
-    // Whole minutes, ties to even, shown with one decimal.
     figure::Text label = ax.text(time + label_offset, _annotation_y(position, marker_label_level),
-                                 fmt::format("No peak\n{:.1f}", std::nearbyint(time)),
+                                 no_peak_annotation_text(time),
                                  {.font_size = 8.0, .color = text_color});
     _drawn.push_back({key, line, label});
     _core.integrated_peaks.insert_or_assign(key, make_no_peak(traces()[position], time));

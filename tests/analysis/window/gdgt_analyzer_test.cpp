@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "window_fixture.hpp"
@@ -99,38 +100,76 @@ TEST_F(AnalyzerWindow, ClickNearAPeakSelectsAndShadesItAndAFarClickPlacesAMarker
     EXPECT_EQ(*result.reference_peaks.find("a2"), a2);
 }
 
-TEST_F(AnalyzerWindow, ClickToleranceIsStrictlyUnderOneTenthOfAMinute) {
+// A click selects the nearest detected peak within 0.1 min or 8 pixels at the current zoom,
+// whichever is wider: at full view the pixels decide, zoomed in the minutes do.
+TEST_F(AnalyzerWindow, ClickToleranceIsTheWiderOfOneTenthOfAMinuteAndEightPixels) {
     struct Case {
-        double time;
+        double start;
+        double end;
+        double pixels;   // offset from the peak at 20 min, in pixels ...
+        double minutes;  // ... plus this many minutes
         bool selects;
     };
-    const Case cases[] = {{20.09, true}, {19.91, true}, {20.1, false}, {20.15, false}};
+    const Case cases[] = {
+        {10.0, 30.0, 6.0, 0.0, true},    {10.0, 30.0, -7.5, 0.0, true}, {10.0, 30.0, 9.0, 0.0, false},
+        {10.0, 30.0, -12.0, 0.0, false}, {19.0, 21.0, 0.0, 0.09, true}, {19.0, 21.0, 0.0, -0.09, true},
+        {19.0, 21.0, 0.0, 0.1, false},   {19.0, 21.0, 6.0, 0.0, true},
+    };
     for (const Case& c : cases) {
         GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
         analyzer.plot_data();
-        analyzer.on_click(click_event(0, c.time));
-        EXPECT_EQ(entry(analyzer, 0, 20.0) != nullptr, c.selects) << c.time;
-        EXPECT_EQ(analyzer.nopeak_id(), c.selects ? 0U : 1U) << c.time;
+        analyzer.apply_window_bounds(c.start, c.end);
+        const figure::Axes& axes = analyzer.fig()->axes(0);
+        const QPointF apex = axes.to_pixel(20.0, 100.0);
+        const double time = axes.to_data(apex + QPointF(c.pixels, 0.0)).first + c.minutes;
+        // The cases only test the rule when full view is wider than 0.1 min per 8 pixels and the
+        // zoomed view narrower.
+        const double eight_pixels = std::abs(axes.to_data(apex + QPointF(8.0, 0.0)).first - 20.0);
+        ASSERT_EQ(eight_pixels > 0.1, c.end - c.start > 10.0) << eight_pixels;
+
+        analyzer.on_click(click_event(0, time));
+        const std::string where = fmt::format("{} in {}-{}", time, c.start, c.end);
+        EXPECT_EQ(entry(analyzer, 0, 20.0) != nullptr, c.selects) << where;
+        EXPECT_EQ(analyzer.nopeak_id(), c.selects ? 0U : 1U) << where;
+        // A miss says so in the window, and the next hit clears it.
+        const figure::Text* status = analyzer.status_text();
+        EXPECT_EQ(status != nullptr && status->text().starts_with("No peak within"), !c.selects) << where;
+        analyzer.on_click(click_event(0, 20.0));
+        EXPECT_TRUE(status == nullptr || status->text().empty()) << where;
     }
 }
 
-TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowWholeMinutesAndNumbersKeepIncreasing) {
+TEST(AnnotationText, AreasKeepFourSignificantDigitsAndTimesTwoDecimals) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{541443.0, "541400"}, {0.0123456, "0.01235"}, {9.99961, "10.00"}, {-2718.28, "-2718"},
+                          {12.0, "12.00"},      {0.0, "0"},             {1.2345678e12, "1.235e+12"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(significant_digits(c.value, 4), c.text) << c.value;
+    }
+    EXPECT_EQ(peak_annotation_text(541443.0, 24.374), "Area: 541400\nRT: 24.37");
+    EXPECT_EQ(no_peak_annotation_text(24.706), "No peak\n24.71");
+}
+
+TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowHundredthsOfAMinuteAndNumbersKeepIncreasing) {
     GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
     analyzer.plot_data();
-    analyzer.on_click(click_event(1, 12.5));  // a half goes to the even minute
-    analyzer.on_click(click_event(0, 24.7));
+    analyzer.on_click(click_event(1, 12.5));
+    analyzer.on_click(click_event(0, 24.4));
     analyzer.undo_last_action();
     analyzer._register_no_peak(2, 13.5, Qt::red);
     analyzer.on_click(click_event(0, 20.03));
 
     const figure::Text* first = analyzer.annotation({1, std::string("nopeak-1")});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->text(), "No peak\n12.0");
+    EXPECT_EQ(first->text(), "No peak\n12.50");
     EXPECT_EQ(first->color(), figure::color("grey"));
     EXPECT_EQ(analyzer.annotation({0, std::string("nopeak-2")}), nullptr);  // undone
     const figure::Text* red = analyzer.annotation({2, std::string("nopeak-3")});
     ASSERT_NE(red, nullptr);
-    EXPECT_EQ(red->text(), "No peak\n14.0");
+    EXPECT_EQ(red->text(), "No peak\n13.50");
     EXPECT_EQ(red->color(), QColor(Qt::red));
     EXPECT_EQ(analyzer.nopeak_id(), 3U);
     // Markers sit at 12 % of the subplot's height, 0.2 min to the right.
@@ -142,7 +181,7 @@ TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowWholeMinutesAndNumbersKeepIncrea
     ASSERT_NE(peak, nullptr);
     const figure::Text* label = analyzer.annotation({0, peak_at(20.0)});
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), fmt::format("Area: {:.0f}\nRT: 20", peak->area));
+    EXPECT_EQ(label->text(), fmt::format("Area: {}\nRT: 20.00", significant_digits(peak->area, 4)));
     const auto [low0, high0] = analyzer.fig()->axes(0).ylim();
     EXPECT_DOUBLE_EQ(label->position().second, low0 + 0.55 * (high0 - low0));
 }
@@ -370,7 +409,7 @@ TEST_F(AnalyzerWindow, LaterSamplesArePickedAtTheReferenceTimes) {
         ASSERT_NE(missing_a3, nullptr);
         ASSERT_NE(missing_b, nullptr);
         EXPECT_EQ(missing_a3->color(), QColor(Qt::red));
-        EXPECT_EQ(missing_b->text(), "No peak\n18.0");
+        EXPECT_EQ(missing_b->text(), "No peak\n18.30");
         // Only the markers can be undone.
         EXPECT_EQ(action_kinds(a), (std::vector{ActionKind::add_nopeak, ActionKind::add_nopeak}));
         press(a, Qt::Key_Return);
