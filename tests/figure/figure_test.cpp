@@ -270,6 +270,32 @@ TEST(FigureDrawing, RemovedHandlesDisappearFromTheImage) {
     EXPECT_EQ(label.text(), "");
 }
 
+// Label placement relies on the box: every pixel of the text lies inside it, and it is not much larger.
+TEST(FigureDrawing, TextPixelRectCoversExactlyTheDrawnText) {
+    Figure figure(4, 3);
+    Axes& axes = square_axes(figure);
+    Text label = axes.text(3, 6, "MM\nMM", {.font_size = 20, .color = Qt::magenta});
+    const QRectF rect = label.pixel_rect();
+    const QPointF anchor = axes.to_pixel(3, 6);
+    EXPECT_NEAR(rect.left(), anchor.x(), 1.0);
+    EXPECT_NEAR(rect.bottom(), anchor.y(), 1.0);
+    const QImage image = figure.to_image();
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == QColor(Qt::magenta)) {
+                inked |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    ASSERT_FALSE(inked.isEmpty());
+    EXPECT_TRUE(rect.adjusted(-1, -1, 1, 1).contains(QRectF(inked))) << "ink outside the box";
+    EXPECT_GT(2.0 * inked.height(), rect.height());  // two lines of text fill the box's height
+    EXPECT_GT(2.0 * inked.width(), rect.width());
+    label.remove();
+    EXPECT_TRUE(label.pixel_rect().isNull());
+}
+
 TEST(FigureDrawing, ClearRemovesEverythingOfOneSubplotOnly) {
     Figure figure(4, 6, 2);
     const std::vector<double> x{0, 10};

@@ -249,12 +249,9 @@ void GDGTAnalyzer::_refresh_peak_annotations_for_axis(std::size_t position) {
         if (drawn == nullptr || !drawn->text.exists()) {
             continue;
         }
-        const bool visible = inside(entry.rt, start, end);
-        drawn->text.set_visible(visible);
-        if (visible) {
-            drawn->text.set_position(entry.rt + 0.2, _annotation_y(position, entry.area == 0.0 ? 0.12 : 0.55));
-        }
+        drawn->text.set_visible(inside(entry.rt, start, end));
     }
+    _arrange_annotations(position);
 }
 
 // ---------------------------------------------------------------- status, messages, sounds

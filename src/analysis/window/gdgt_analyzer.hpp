@@ -155,6 +155,8 @@ public:
     [[nodiscard]] const figure::Text* annotation(const PeakKey& key) const;
     // The status line, once something was shown in it.
     [[nodiscard]] const figure::Text* status_text() const;
+    // The line from a peak's apex to its annotation, while the annotation sits away from its place.
+    [[nodiscard]] const figure::Line* leader(const PeakKey& key) const;
 
 private:
     // What is drawn for one entry: shading and annotation of a peak, or line and text of a marker.
@@ -162,6 +164,7 @@ private:
         PeakKey key;
         figure::Artist shape;
         figure::Text text;
+        figure::Line leader{};
     };
 
     [[nodiscard]] figure::Axes& axes(std::size_t position);
@@ -176,6 +179,9 @@ private:
     void forget_drawn(const PeakKey& key);
     void forget_drawn_of_subplot(std::size_t position);
     void push_action(ActionKind kind, PeakKey key);
+    // Puts the visible annotations of a subplot at their places, moving those that would cover
+    // another annotation or a peak's apex, with a leader line back to the peak.
+    void _arrange_annotations(std::size_t position);
 
     input::SampleTable _df;
     AnalyzerCore _core;

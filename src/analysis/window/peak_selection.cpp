@@ -16,9 +16,6 @@ namespace elutra::analysis {
 namespace {
 
 constexpr double reference_tolerance = 0.25;  // minutes between a reference time and a detected peak
-constexpr double peak_label_level = 0.55;
-constexpr double marker_label_level = 0.12;
-constexpr double label_offset = 0.2;  // minutes right of the peak or marker
 
 const QColor& grey() {
     static const QColor colour = figure::color("grey");
@@ -90,11 +87,12 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
         // A peak selected again is drawn once, with its latest fit.
         forget_drawn(key);
         figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, {.color = grey(), .alpha = 0.5});
-        figure::Text label = ax.text(*rt + label_offset, _annotation_y(position, peak_label_level),
+        figure::Text label = ax.text(*rt + annotation_offset, _annotation_y(position, peak_annotation_level),
                                      peak_annotation_text(fit.area, *rt),
                                      {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
         _drawn.push_back({key, shading, label});
         _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
+        _arrange_annotations(position);
         _fig->draw();
     } catch (const std::exception& error) {
         std::string message = fmt::format("{} | {} | peak selection failed", _sample_name, trace_id);
@@ -116,10 +114,11 @@ void GDGTAnalyzer::_register_failed_fit(std::size_t position, std::size_t peak, 
     forget_drawn(key);
     figure::Axes& ax = axes(position);
     figure::Artist line = ax.axvline(rt, {.color = Qt::red, .dash = figure::Dash::dashed, .z_order = -1.0});
-    figure::Text label = ax.text(rt + label_offset, _annotation_y(position, marker_label_level),
+    figure::Text label = ax.text(rt + annotation_offset, _annotation_y(position, marker_annotation_level),
                                  fmt::format("Fit failed\n{:.2f}", rt), {.font_size = 8.0, .color = Qt::red});
     _drawn.push_back({key, line, label});
     _core.integrated_peaks.insert_or_assign(key, make_failed_peak(traces()[position], rt, reason));
+    _arrange_annotations(position);
     _set_status_message(fmt::format("Fit failed for {} at {:.2f} min: click the peak to retry, or d to undo.",
                                     traces()[position], rt));
     _fig->draw();
@@ -130,11 +129,12 @@ void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QC
     const PeakKey key{position, "nopeak-" + std::to_string(_nopeak_id)};
     figure::Axes& ax = axes(position);
     figure::Artist line = ax.axvline(time, {.color = grey(), .dash = figure::Dash::dashed, .z_order = -1.0});
-    figure::Text label = ax.text(time + label_offset, _annotation_y(position, marker_label_level),
+    figure::Text label = ax.text(time + annotation_offset, _annotation_y(position, marker_annotation_level),
                                  no_peak_annotation_text(time),
                                  {.font_size = 8.0, .color = text_color});
     _drawn.push_back({key, line, label});
     _core.integrated_peaks.insert_or_assign(key, make_no_peak(traces()[position], time));
+    _arrange_annotations(position);
     push_action(ActionKind::add_nopeak, key);
     oof();
     _fig->draw();
@@ -179,6 +179,11 @@ const figure::Text* GDGTAnalyzer::annotation(const PeakKey& key) const {
     return drawn != nullptr && drawn->text.exists() ? &drawn->text : nullptr;
 }
 
+const figure::Line* GDGTAnalyzer::leader(const PeakKey& key) const {
+    const Drawn* drawn = find_drawn(key);
+    return drawn != nullptr && drawn->leader.exists() ? &drawn->leader : nullptr;
+}
+
 void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
     std::erase_if(_drawn, [&](Drawn& d) {
         if (!(d.key == key)) {
@@ -186,6 +191,7 @@ void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
         }
         d.shape.remove();
         d.text.remove();
+        d.leader.remove();
         return true;
     });
 }
@@ -206,6 +212,7 @@ void GDGTAnalyzer::undo_last_action() {
         return;
     }
     forget_drawn(action.key);
+    _arrange_annotations(action.key.subplot);
     _fig->draw();
 }
 

@@ -153,6 +153,62 @@ TEST(AnnotationText, AreasKeepFourSignificantDigitsAndTimesTwoDecimals) {
     EXPECT_EQ(no_peak_annotation_text(24.706), "No peak\n24.71");
 }
 
+TEST(AnnotationPlacement, LabelsMoveByWholeHeightsOffEachOtherAndOffApexes) {
+    const QRectF area(0, 0, 400, 300);
+    const QRectF box(100, 100, 60, 20);
+    struct Case {
+        const char* what;
+        std::vector<QRectF> wanted;
+        std::vector<QPointF> apexes;
+        std::vector<QPointF> expected;
+    };
+    const std::vector<Case> cases{
+        {"free labels stay", {box, box.translated(70, 0)}, {QPointF(90, 110)}, {box.topLeft(), {170, 100}}},
+        {"the later of two equal labels moves up", {box, box}, {}, {box.topLeft(), {100, 80}}},
+        {"a label over an apex moves", {box}, {QPointF(120, 105)}, {{100, 80}}},
+        {"a third label goes below", {box, box, box}, {}, {box.topLeft(), {100, 80}, {100, 120}}},
+        {"within 3 px of an apex counts as covering it", {box}, {QPointF(98, 110)}, {{100, 80}}},
+        {"no free place in the area: the wanted place", {QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)}, {},
+         {{0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(place_labels(c.wanted, c.apexes, area), c.expected) << c.what;
+    }
+}
+
+// Two close peaks on one trace: their annotations would overlap at the same height.
+TEST_F(AnalyzerWindow, CloseAnnotationsNeitherOverlapNorCoverAnApex) {
+    GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", {{"A", {{1000, 20.0, 0.08}, {900, 20.5, 0.08}}}}),
+                                          {"A"}, {{"A", std::vector<std::string>{"a1", "a2"}}}, true);
+    analyzer.plot_data();
+    const auto check_apart = [&](const char* when) {
+        const figure::Axes& axes = analyzer.fig()->axes(0);
+        const QRectF first = analyzer.annotation({0, peak_at(20.0)})->pixel_rect();
+        const QRectF second = analyzer.annotation({0, peak_at(20.5)})->pixel_rect();
+        EXPECT_FALSE(first.intersects(second)) << when;
+        for (const double apex : {20.0, 20.5}) {
+            const QPointF pixel = axes.to_pixel(apex, analyzer.core().trace(0).y_filtered[peak_at(apex)]);
+            EXPECT_FALSE(first.contains(pixel) || second.contains(pixel)) << when << " " << apex;
+        }
+    };
+    analyzer.on_click(click_event(0, 20.0));
+    analyzer.on_click(click_event(0, 20.5));
+    ASSERT_NE(analyzer.annotation({0, peak_at(20.5)}), nullptr);
+    check_apart("full view");
+    // The earlier annotation keeps its place; the later one moved and points back to its peak.
+    const auto [low, high] = analyzer.fig()->axes(0).ylim();
+    EXPECT_DOUBLE_EQ(analyzer.annotation({0, peak_at(20.0)})->position().second, low + 0.55 * (high - low));
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.0)}), nullptr);
+    ASSERT_NE(analyzer.leader({0, peak_at(20.5)}), nullptr);
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.5)})->size(), 2U);
+
+    analyzer.apply_window_bounds(19.0, 22.0);
+    check_apart("zoomed in");
+    analyzer.undo_last_action();  // the earlier peak alone returns to its place, without a leader
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.0)}), nullptr);
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.5)}), nullptr);
+}
+
 TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowHundredthsOfAMinuteAndNumbersKeepIncreasing) {
     GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
     analyzer.plot_data();
