@@ -219,6 +219,27 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
     QCustomPlot::mousePressEvent(event);
 }
 
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (on_mouse_release) {
+        on_mouse_release(event);
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    if (on_mouse_move) {
+        on_mouse_move(event);
+    }
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void Canvas::wheelEvent(QWheelEvent* event) {
+    if (on_wheel) {
+        on_wheel(event);
+    }
+    QCustomPlot::wheelEvent(event);
+}
+
 // The second press of a double click arrives only as this event; it is a press all the same.
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
     if (on_mouse_press) {

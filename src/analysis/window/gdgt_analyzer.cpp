@@ -105,11 +105,18 @@ AnalyzerResult GDGTAnalyzer::run() {
 
 void GDGTAnalyzer::connect_interaction() {
     _connections.push_back(_fig->on_key_press([this](const figure::KeyEvent& e) { on_key(e); }));
-    _connections.push_back(_fig->on_mouse_press([this](const figure::MouseEvent& e) { on_click(e); }));
+    _connections.push_back(_fig->on_mouse_press([this](const figure::MouseEvent& e) { on_press(e); }));
+    _connections.push_back(_fig->on_mouse_move([this](const figure::MouseEvent& e) { on_move(e); }));
+    _connections.push_back(_fig->on_mouse_release([this](const figure::MouseEvent&) { on_release(); }));
+    _connections.push_back(_fig->on_scroll([this](const figure::MouseEvent& e) { zoom_view(e.x, e.scroll); }));
+    add_view_controls();
 }
 
 // The figure outlives the analyzer once handed to the driver: no callback may reach back.
 void GDGTAnalyzer::disconnect_all() {
+    if (_full_view_button) {
+        _full_view_button->set_visible(false);  // of no use in a saved figure
+    }
     if (_fig) {
         for (const int id : _connections) {
             _fig->disconnect(id);
@@ -205,20 +212,13 @@ const figure::TextBox* GDGTAnalyzer::text_box_max() const {
 
 void GDGTAnalyzer::apply_window_bounds(double start, double end) {
     _window_bounds = {start, end};
-    if (!_fig) {
-        return;
+    if (_fig) {
+        set_view(start, end);
     }
-    for (std::size_t i = 0; i < traces().size(); ++i) {
-        figure::Axes& ax = axes(i);
-        ax.set_xlim(start, end);
-        ax.set_ylim(0.0, 1.1 * _visible_ymax(i));
-        _refresh_peak_annotations_for_axis(i);
-    }
-    _fig->draw();
 }
 
 double GDGTAnalyzer::_visible_ymax(std::size_t position) const {
-    const auto [start, end] = _window_bounds;
+    const auto [start, end] = axes(position).xlim();
     double largest = 1.0;
     const auto consider = [&](std::span<const double> x, std::span<const double> y) {
         for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
@@ -243,7 +243,7 @@ double GDGTAnalyzer::_annotation_y(std::size_t position, double level) const {
 }
 
 void GDGTAnalyzer::_refresh_peak_annotations_for_axis(std::size_t position) {
-    const auto [start, end] = _window_bounds;
+    const auto [start, end] = axes(position).xlim();
     for (const auto& [key, entry] : _core.integrated_peaks) {
         Drawn* drawn = entry.trace == traces()[position] ? find_drawn(key) : nullptr;
         if (drawn == nullptr || !drawn->text.exists()) {

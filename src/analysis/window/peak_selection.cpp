@@ -287,6 +287,8 @@ void GDGTAnalyzer::on_key(const figure::KeyEvent& event) {
         clear_all_peaks();
         _t_pressed = true;
         set_bottom_xlabel();
+    } else if (key == "home") {
+        reset_view();
     } else if (key == "w") {
         std::cout << "A new view!" << std::endl;
         add_window_controls();

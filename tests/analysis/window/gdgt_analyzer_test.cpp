@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -207,6 +211,62 @@ TEST_F(AnalyzerWindow, CloseAnnotationsNeitherOverlapNorCoverAnApex) {
     analyzer.undo_last_action();  // the earlier peak alone returns to its place, without a leader
     EXPECT_EQ(analyzer.leader({0, peak_at(20.0)}), nullptr);
     EXPECT_EQ(analyzer.leader({0, peak_at(20.5)}), nullptr);
+}
+
+// The view moves with the wheel, drags, Home and the button; the display window stays what the
+// group keeps, and clicks in a zoomed view still select peaks.
+TEST_F(AnalyzerWindow, WheelZoomsAroundTheCursorDragPansAndHomeOrTheButtonGoBack) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    const auto view = [](GDGTAnalyzer& a, int subplot = 0) { return a.fig()->axes(subplot).xlim(); };
+    const auto wheel = [](GDGTAnalyzer& a, double time, int delta) {
+        const QPointF at = testing::pixel_at(a, 1, time);
+        QWheelEvent event(at, a.fig()->canvas()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(a.fig()->canvas(), &event);
+    };
+    const AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        wheel(a, 20.0, 120);  // one step in around 20 min, half-way across: 16 minutes stay in view
+        EXPECT_NEAR(view(a).first, 12.0, 0.05);
+        EXPECT_NEAR(view(a).second, 28.0, 0.05);
+        EXPECT_EQ(view(a, 2), view(a));
+        wheel(a, 12.5, 120 * 10);  // deep into the baseline before the first peak: y follows what is seen
+        EXPECT_LT(view(a).second - view(a).first, 2.0);
+        EXPECT_GT(view(a).first, 12.0);
+        EXPECT_LT(a.fig()->axes(0).ylim().second, 100.0);
+        press(a, Qt::Key_Home);
+        EXPECT_EQ(view(a), (std::pair{10.0, 30.0}));
+        EXPECT_GT(a.fig()->axes(0).ylim().second, 1000.0);
+
+        // A drag of 100 pixels to the right shows earlier times and selects nothing.
+        QWidget* canvas = a.fig()->canvas();
+        const QPointF from = testing::pixel_at(a, 0, 20.0);
+        const QPointF to = from + QPointF(100.0, 3.0);
+        const double minutes = a.fig()->axes(0).to_data(to).first - 20.0;
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (const double share : {0.5, 1.0}) {
+            const QPointF at = from + share * (to - from);
+            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+        EXPECT_NEAR(view(a).first, 10.0 - minutes, 0.05);
+        EXPECT_EQ(a.integrated_peaks().size(), 0U);
+        EXPECT_EQ(a.nopeak_id(), 0U);
+
+        auto* button = a.fig()->window()->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "Full window (Home)");
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(view(a), (std::pair{10.0, 30.0}));
+
+        wheel(a, 20.0, 360);
+        click(a, 0, 20.03);
+        EXPECT_NE(entry(a, 0, 20.0), nullptr);
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(analyzer.window_bounds(), (std::array{10.0, 30.0}));
+    EXPECT_FALSE(result.fig.window()->findChild<QPushButton*>()->isVisible());  // not in the saved figure
 }
 
 TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowHundredthsOfAMinuteAndNumbersKeepIncreasing) {
