@@ -1,4 +1,5 @@
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +149,7 @@ void GDGTAnalyzer::setup_subplot(std::size_t position) {
     ax.plot(trace.x, trace.y_filtered, {.color = Qt::black});
     const auto [start, end] = _window_bounds;
     ax.set_xlim(start, end);
-    ax.set_ylabel(traces()[position]);
+    ax.set_ylabel(trace_axis_label(traces()[position], _core.GDGT_dict()));
 
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -170,7 +171,7 @@ void GDGTAnalyzer::highlight_subplot() {
     _fig->draw();
 }
 
-void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(x_axis_label); }
+void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(time_axis_label(settings().time_column)); }
 
 figure::Axes& GDGTAnalyzer::axes(std::size_t position) { return _fig->axes(static_cast<int>(position)); }
 

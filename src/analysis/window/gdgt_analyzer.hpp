@@ -75,8 +75,6 @@ struct CountMismatch {
     std::size_t selected = 0;
 };
 
-inline constexpr std::string_view x_axis_label = "Corrected Retention Time (minutes)";
-
 class GDGTAnalyzer {
 public:
     // window_bounds: [start, end] of the visible time range in minutes. gaus_iterations: model

@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include <QString>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "analysis/window/gdgt_analyzer.hpp"
 
@@ -54,6 +57,26 @@ std::string significant_digits(double value, int digits) {
     const double rounded = std::round(value / scale) * scale;
     size = magnitude(rounded);  // 9.9996 rounds up to 10.00
     return fmt::format("{:.{}f}", rounded, std::max(0, digits - size));
+}
+
+std::string trace_axis_label(const std::string& trace, const TraceCompoundMap& compounds) {
+    const auto mapping = std::find_if(compounds.begin(), compounds.end(),
+                                      [&](const auto& entry) { return entry.first == trace; });
+    if (mapping == compounds.end()) {
+        return trace;
+    }
+    const auto* names = std::get_if<std::vector<std::string>>(&mapping->second);
+    const std::string carried = names != nullptr ? fmt::format("{}", fmt::join(*names, ", "))
+                                                 : std::get<std::string>(mapping->second);
+    return carried.empty() ? trace : fmt::format("{} \u00b7 {}", trace, carried);
+}
+
+std::string time_axis_label(const std::string& time_column) {
+    const QString column = QString::fromStdString(time_column).toLower();
+    if (column.contains("sec") || column.contains("(s)")) {
+        return "Retention Time (seconds)";
+    }
+    return column.contains("min") ? "Retention Time (minutes)" : "Retention Time";
 }
 
 std::string peak_annotation_text(double area, double rt) {

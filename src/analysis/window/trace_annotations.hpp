@@ -1,6 +1,6 @@
 #pragma once
-// The texts beside selected peaks and "No peak" markers, and where they go so that none covers
-// another or a peak's apex.
+// The texts of a trace's subplot: its axis title, the texts beside selected peaks and "No peak"
+// markers, and where those go so that none covers another or a peak's apex.
 
 #include <span>
 #include <string>
@@ -8,6 +8,8 @@
 
 #include <QPointF>
 #include <QRectF>
+
+#include "analysis/analyzer_settings.hpp"
 
 namespace elutra::analysis {
 
@@ -18,6 +20,14 @@ inline constexpr double marker_annotation_level = 0.12;  // markers and failed f
 // `value` rounded to `digits` significant digits, without an exponent for everyday magnitudes
 // (541443 -> "541400", 0.012345 -> "0.01235").
 [[nodiscard]] std::string significant_digits(double value, int digits);
+
+// A trace's axis title: its name and the compounds it carries ("1292 · GDGT-4, GDGT-4'"); the name
+// alone for a trace without compounds.
+[[nodiscard]] std::string trace_axis_label(const std::string& trace, const TraceCompoundMap& compounds);
+
+// The time axis title with the unit the time column names: "Retention Time (minutes)" for
+// "RT (min)", "(seconds)" for a column in seconds, no unit when the column names none.
+[[nodiscard]] std::string time_axis_label(const std::string& time_column);
 
 // "Area: 541400\nRT: 24.37": area to 4 significant digits, retention time to 0.01 min.
 [[nodiscard]] std::string peak_annotation_text(double area, double rt);

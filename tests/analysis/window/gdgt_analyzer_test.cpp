@@ -143,7 +143,7 @@ TEST_F(AnalyzerWindow, ClickToleranceIsTheWiderOfOneTenthOfAMinuteAndEightPixels
     }
 }
 
-TEST(AnnotationText, AreasKeepFourSignificantDigitsAndTimesTwoDecimals) {
+TEST(AnnotationText, AxisTitlesNameTheCompoundsAndNumbersAreReadable) {
     struct Case {
         double value;
         const char* text;
@@ -153,6 +153,18 @@ TEST(AnnotationText, AreasKeepFourSignificantDigitsAndTimesTwoDecimals) {
     for (const Case& c : cases) {
         EXPECT_EQ(significant_digits(c.value, 4), c.text) << c.value;
     }
+    const TraceCompoundMap compounds{{"1292", std::vector<std::string>{"GDGT-4", "GDGT-4'"}},
+                                     {"1050", std::string("GDGT-IIIa")},
+                                     {"744", std::vector<std::string>{}}};
+    EXPECT_EQ(trace_axis_label("1292", compounds), "1292 \u00b7 GDGT-4, GDGT-4'");
+    EXPECT_EQ(trace_axis_label("1050", compounds), "1050 \u00b7 GDGT-IIIa");
+    EXPECT_EQ(trace_axis_label("744", compounds), "744");
+    EXPECT_EQ(trace_axis_label("1018", compounds), "1018");
+    EXPECT_EQ(time_axis_label("RT (min)"), "Retention Time (minutes)");
+    EXPECT_EQ(time_axis_label("Time [Minutes]"), "Retention Time (minutes)");
+    EXPECT_EQ(time_axis_label("RT (s)"), "Retention Time (seconds)");
+    EXPECT_EQ(time_axis_label("Seconds"), "Retention Time (seconds)");
+    EXPECT_EQ(time_axis_label("Time"), "Retention Time");
     EXPECT_EQ(peak_annotation_text(541443.0, 24.374), "Area: 541400\nRT: 24.37");
     EXPECT_EQ(no_peak_annotation_text(24.706), "No peak\n24.71");
 }
@@ -364,8 +376,8 @@ TEST_F(AnalyzerWindow, ResetKeysRemoveOneSubplotOrEverything) {
         EXPECT_NE(entry(a, 0, 15.0), nullptr);
         EXPECT_EQ(a.action_stack().size(), 3U);
         EXPECT_EQ(a.annotation({1, peak_at(18.0)}), nullptr);
-        EXPECT_EQ(a.fig()->axes(1).ylabel(), "B");
-        EXPECT_EQ(a.fig()->axes(2).xlabel(), x_axis_label);
+        EXPECT_EQ(a.fig()->axes(1).ylabel(), "B \u00b7 b");
+        EXPECT_EQ(a.fig()->axes(2).xlabel(), "Retention Time (minutes)");
         EXPECT_EQ(a.fig()->axes(1).xlim(), (std::pair{10.0, 30.0}));
         // Undoing actions whose drawings are gone is harmless.
         CaptureStdout();
@@ -454,7 +466,7 @@ TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
     EXPECT_EQ(flat.fig()->axes_count(), 1);
     flat.highlight_subplot();
     EXPECT_EQ(flat.fig()->axes(0).spine_color(), QColor(Qt::red));
-    EXPECT_EQ(flat.fig()->axes(0).xlabel(), x_axis_label);
+    EXPECT_EQ(flat.fig()->axes(0).xlabel(), "Retention Time (minutes)");
 }
 
 TEST_F(AnalyzerWindow, SingleChannelEnterChecksTheCountsFirst) {
