@@ -131,4 +131,15 @@ QColor Text::color() const {
     return item != nullptr ? item->color() : QColor();
 }
 
+QRectF Text::pixel_rect() const {
+    auto* item = text_item(first());
+    if (item == nullptr) {
+        return {};
+    }
+    if (auto* canvas = qobject_cast<detail::Canvas*>(item->parentPlot())) {
+        canvas->ensure_layout();
+    }
+    return QRectF(item->topLeft->pixelPosition(), item->bottomRight->pixelPosition()).normalized();
+}
+
 }  // namespace elutra::figure

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 
 #include <span>
 #include <string>
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] std::pair<double, double> position() const;
     void set_color(const QColor& color, double alpha = 1.0);
     [[nodiscard]] QColor color() const;
+    // The box the text covers on the canvas now, in pixels (origin top left; rotation ignored).
+    [[nodiscard]] QRectF pixel_rect() const;
 
 private:
     friend class Axes;

@@ -55,6 +55,13 @@ Qt::Alignment alignment_of(HAlign ha, VAlign va) {
     return result;
 }
 
+template <typename Event>
+void notify(const std::function<void(Event*)>& callback, Event* event) {
+    if (callback) {
+        callback(event);
+    }
+}
+
 }  // namespace
 
 void guarded_call(const std::function<void()>& callback) {
@@ -213,17 +220,28 @@ void Canvas::resizeEvent(QResizeEvent* event) {
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {
-    if (on_mouse_press) {
-        on_mouse_press(event);
-    }
+    notify(on_mouse_press, event);
     QCustomPlot::mousePressEvent(event);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    notify(on_mouse_release, event);
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    notify(on_mouse_move, event);
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void Canvas::wheelEvent(QWheelEvent* event) {
+    notify(on_wheel, event);
+    QCustomPlot::wheelEvent(event);
 }
 
 // The second press of a double click arrives only as this event; it is a press all the same.
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (on_mouse_press) {
-        on_mouse_press(event);
-    }
+    notify(on_mouse_press, event);
     QCustomPlot::mouseDoubleClickEvent(event);
 }
 

@@ -50,11 +50,17 @@ public:
     void ensure_layout() { updateLayout(); }
 
     std::function<void(QMouseEvent*)> on_mouse_press;
+    std::function<void(QMouseEvent*)> on_mouse_release;
+    std::function<void(QMouseEvent*)> on_mouse_move;
+    std::function<void(QWheelEvent*)> on_wheel;
     std::function<void(QKeyEvent*)> on_key_press;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -64,7 +65,7 @@ int next_figure_number() {
 struct Figure::Impl {
     detail::FigureWindow* window = nullptr;
     std::vector<std::unique_ptr<Axes>> axes;
-    Handlers<MouseEvent> mouse_handlers;
+    std::array<Handlers<MouseEvent>, 4> mouse_handlers;  // by MouseAction
     Handlers<KeyEvent> key_handlers;
     std::vector<std::pair<int, std::function<void()>>> close_handlers;
     int next_id = 1;
@@ -73,16 +74,36 @@ struct Figure::Impl {
 
     [[nodiscard]] detail::Canvas* canvas() const { return window->canvas(); }
 
-    void mouse_pressed(const QMouseEvent& qt_event) {
+    [[nodiscard]] MouseEvent mouse_event(QPointF pixel, Qt::MouseButton button,
+                                         Qt::KeyboardModifiers modifiers) const {
         MouseEvent event;
-        event.pixel = qt_event.position();
-        event.button = button_of(qt_event.button());
-        event.modifiers = qt_event.modifiers();
+        event.pixel = pixel;
+        event.button = button_of(button);
+        event.modifiers = modifiers;
         event.axes = canvas()->subplot_at(event.pixel);
         if (event.in_axes()) {
             std::tie(event.x, event.y) = axes[static_cast<std::size_t>(event.axes)]->to_data(event.pixel);
         }
-        dispatch(mouse_handlers, event);
+        return event;
+    }
+
+    void mouse_changed(MouseAction action, const QMouseEvent& qt_event) {
+        // A move names the held button; the lowest one when several are held.
+        const Qt::MouseButton button =
+            action == MouseAction::move
+                ? static_cast<Qt::MouseButton>(qt_event.buttons().toInt() & -qt_event.buttons().toInt())
+                : qt_event.button();
+        dispatch(mouse_handlers[static_cast<std::size_t>(action)],
+                 mouse_event(qt_event.position(), button, qt_event.modifiers()));
+    }
+
+    void wheel_turned(const QWheelEvent& qt_event) {
+        constexpr double eighths_per_step = 120.0;  // Qt's angle delta of one wheel notch
+        MouseEvent event = mouse_event(qt_event.position(), Qt::NoButton, qt_event.modifiers());
+        event.scroll = qt_event.angleDelta().y() / eighths_per_step;
+        if (event.scroll != 0.0) {
+            dispatch(mouse_handlers[static_cast<std::size_t>(MouseAction::scroll)], event);
+        }
     }
 
     void key_pressed(const QKeyEvent& qt_event) {
@@ -128,7 +149,10 @@ Figure::Figure(double width_in, double height_in, int nrows, bool share_x) : _im
         }
     }
     Impl* impl = _impl.get();
-    impl->canvas()->on_mouse_press = [impl](QMouseEvent* event) { impl->mouse_pressed(*event); };
+    impl->canvas()->on_mouse_press = [impl](QMouseEvent* e) { impl->mouse_changed(MouseAction::press, *e); };
+    impl->canvas()->on_mouse_release = [impl](QMouseEvent* e) { impl->mouse_changed(MouseAction::release, *e); };
+    impl->canvas()->on_mouse_move = [impl](QMouseEvent* e) { impl->mouse_changed(MouseAction::move, *e); };
+    impl->canvas()->on_wheel = [impl](QWheelEvent* e) { impl->wheel_turned(*e); };
     impl->canvas()->on_key_press = [impl](QKeyEvent* event) { impl->key_pressed(*event); };
     impl->window->on_key_press = impl->canvas()->on_key_press;
     impl->window->on_close = [impl] { impl->mark_closed(); };
@@ -142,6 +166,9 @@ Figure::~Figure() {
     window->on_close = nullptr;
     window->on_key_press = nullptr;
     window->canvas()->on_mouse_press = nullptr;
+    window->canvas()->on_mouse_release = nullptr;
+    window->canvas()->on_mouse_move = nullptr;
+    window->canvas()->on_wheel = nullptr;
     window->canvas()->on_key_press = nullptr;
     window->hide();
     if (dispatch_depth > 0) {
@@ -221,9 +248,25 @@ Button Figure::add_button(const Rect& rect, std::string_view label) {
     return Button(button);
 }
 
-int Figure::on_mouse_press(std::function<void(const MouseEvent&)> callback) {
-    _impl->mouse_handlers.emplace_back(_impl->next_id, std::move(callback));
+int Figure::add_mouse_handler(MouseAction action, std::function<void(const MouseEvent&)> callback) {
+    _impl->mouse_handlers[static_cast<std::size_t>(action)].emplace_back(_impl->next_id, std::move(callback));
     return _impl->next_id++;
+}
+
+int Figure::on_mouse_press(std::function<void(const MouseEvent&)> callback) {
+    return add_mouse_handler(MouseAction::press, std::move(callback));
+}
+
+int Figure::on_mouse_release(std::function<void(const MouseEvent&)> callback) {
+    return add_mouse_handler(MouseAction::release, std::move(callback));
+}
+
+int Figure::on_mouse_move(std::function<void(const MouseEvent&)> callback) {
+    return add_mouse_handler(MouseAction::move, std::move(callback));
+}
+
+int Figure::on_scroll(std::function<void(const MouseEvent&)> callback) {
+    return add_mouse_handler(MouseAction::scroll, std::move(callback));
 }
 
 int Figure::on_key_press(std::function<void(const KeyEvent&)> callback) {
@@ -238,7 +281,9 @@ int Figure::on_close(std::function<void()> callback) {
 
 void Figure::disconnect(int id) {
     const auto has_id = [id](const auto& entry) { return entry.first == id; };
-    std::erase_if(_impl->mouse_handlers, has_id);
+    for (auto& handlers : _impl->mouse_handlers) {
+        std::erase_if(handlers, has_id);
+    }
     std::erase_if(_impl->key_handlers, has_id);
     std::erase_if(_impl->close_handlers, has_id);
 }

@@ -46,6 +46,7 @@ struct MouseEvent {
     MouseButton button = MouseButton::none;
     QPointF pixel{};  // canvas pixels, origin top left
     Qt::KeyboardModifiers modifiers{};
+    double scroll = 0.0;  // wheel steps of a scroll event, positive away from the user
     [[nodiscard]] bool in_axes() const { return axes >= 0; }
 };
 
@@ -84,6 +85,11 @@ public:
     // everywhere on the canvas (in_axes() tells whether inside a subplot), not on
     // the text boxes and buttons. Keys typed into a text box are not reported.
     int on_mouse_press(std::function<void(const MouseEvent&)> callback);
+    // The button released; motion while a button is held (`button` is the held button, left
+    // first); the mouse wheel turned over the canvas.
+    int on_mouse_release(std::function<void(const MouseEvent&)> callback);
+    int on_mouse_move(std::function<void(const MouseEvent&)> callback);
+    int on_scroll(std::function<void(const MouseEvent&)> callback);
     int on_key_press(std::function<void(const KeyEvent&)> callback);
     // Called once when the window closes, by the user or by close().
     int on_close(std::function<void()> callback);
@@ -118,6 +124,8 @@ public:
 
 private:
     struct Impl;
+    enum class MouseAction { press, release, move, scroll };
+    int add_mouse_handler(MouseAction action, std::function<void(const MouseEvent&)> callback);
     std::unique_ptr<Impl> _impl;
 };
 

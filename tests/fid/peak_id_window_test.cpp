@@ -77,6 +77,8 @@ TEST(FidPeakIdWindow, NearestSnapsToDetectedPeaksAndSaysWhyASecondClickOnOneDoes
     EXPECT_EQ(f.user.prompts, (std::vector<std::string>{"Label for peak at x = 2.00", "Label for peak at x = 3.00"}));
     EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22"}));
     EXPECT_EQ(f.times(), (std::vector<double>{f.trace.time[400], f.trace.time[600]}));
+    EXPECT_EQ(f.window.fig().axes(0).xlabel(), "Retention Time (min)");
+    EXPECT_EQ(f.window.fig().axes(0).ylabel(), "Value (pA)");
 }
 
 TEST(FidPeakIdWindow, ClickModeAndNearestWithoutPeaksTakeTheClickedTimeRounded) {

@@ -5,7 +5,10 @@
 #include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -101,6 +104,45 @@ TEST_F(ThreeTraces, ClicksReportTheSubplotDataCoordinatesAndButton) {
         EXPECT_NEAR(events[i].x, c.x, (x_high - x_low) / 500.0);
         EXPECT_NEAR(events[i].y, c.y, (y_high - y_low) / 150.0);
     }
+}
+
+// A drag is press, moves with the held button, release; the wheel reports signed notches.
+TEST_F(ThreeTraces, DragAndWheelReportWhereAndWhichButton) {
+    std::vector<std::pair<std::string, MouseEvent>> events;
+    const auto record = [&](std::string kind) {
+        return [&events, kind](const MouseEvent& event) { events.emplace_back(kind, event); };
+    };
+    figure.on_mouse_release(record("release"));
+    figure.on_mouse_move(record("move"));
+    const int scroll_id = figure.on_scroll(record("scroll"));
+    QWidget* canvas = figure.canvas();
+    const QPointF from = pixel_of(figure, 1, 12, 0.5);
+    const QPointF to = pixel_of(figure, 1, 16, 0.5);
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, from.toPoint());
+    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, to.toPoint());
+    const auto wheel = [&](QPointF at, int delta) {
+        QWheelEvent event(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    };
+    wheel(pixel_of(figure, 2, 18, 0.0), -240);
+    wheel(pixel_of(figure, 2, 18, 0.0), 0);  // a horizontal or empty turn is no scroll
+    figure.disconnect(scroll_id);
+    wheel(pixel_of(figure, 2, 18, 0.0), 120);
+
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].first, "move");
+    EXPECT_EQ(events[0].second.button, MouseButton::right);
+    EXPECT_NEAR(events[0].second.x, 16, 0.05);
+    EXPECT_EQ(events[1].first, "release");
+    EXPECT_EQ(events[1].second.axes, 1);
+    EXPECT_NEAR(events[1].second.x, 16, 0.05);
+    EXPECT_EQ(events[2].first, "scroll");
+    EXPECT_EQ(events[2].second.axes, 2);
+    EXPECT_NEAR(events[2].second.x, 18, 0.05);
+    EXPECT_DOUBLE_EQ(events[2].second.scroll, -2.0);
 }
 
 TEST_F(ThreeTraces, DoubleClickCountsAsTwoPresses) {
@@ -268,6 +310,32 @@ TEST(FigureDrawing, RemovedHandlesDisappearFromTheImage) {
     }
     label.set_text("gone");  // a handle of a removed object is inert
     EXPECT_EQ(label.text(), "");
+}
+
+// Label placement relies on the box: every pixel of the text lies inside it, and it is not much larger.
+TEST(FigureDrawing, TextPixelRectCoversExactlyTheDrawnText) {
+    Figure figure(4, 3);
+    Axes& axes = square_axes(figure);
+    Text label = axes.text(3, 6, "MM\nMM", {.font_size = 20, .color = Qt::magenta});
+    const QRectF rect = label.pixel_rect();
+    const QPointF anchor = axes.to_pixel(3, 6);
+    EXPECT_NEAR(rect.left(), anchor.x(), 1.0);
+    EXPECT_NEAR(rect.bottom(), anchor.y(), 1.0);
+    const QImage image = figure.to_image();
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == QColor(Qt::magenta)) {
+                inked |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    ASSERT_FALSE(inked.isEmpty());
+    EXPECT_TRUE(rect.adjusted(-1, -1, 1, 1).contains(QRectF(inked))) << "ink outside the box";
+    EXPECT_GT(2.0 * inked.height(), rect.height());  // two lines of text fill the box's height
+    EXPECT_GT(2.0 * inked.width(), rect.width());
+    label.remove();
+    EXPECT_TRUE(label.pixel_rect().isNull());
 }
 
 TEST(FigureDrawing, ClearRemovesEverythingOfOneSubplotOnly) {

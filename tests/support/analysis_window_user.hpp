@@ -36,9 +36,7 @@ public:
                   [](QCPAxisRect* a, QCPAxisRect* b) { return a->rect().top() < b->rect().top(); });
     }
 
-    [[nodiscard]] std::string trace(std::size_t subplot) const {
-        return _subplots.at(subplot)->axis(QCPAxis::atLeft)->label().toStdString();
-    }
+    [[nodiscard]] std::string trace(std::size_t subplot) const { return trace_of(_subplots.at(subplot)); }
     [[nodiscard]] std::pair<double, double> xlim() const {
         const QCPRange range = _subplots.front()->axis(QCPAxis::atBottom)->range();
         return {range.lower, range.upper};
@@ -68,6 +66,10 @@ public:
     }
 
 private:
+    // The trace id: the axis title up to the compound names ("1292 · GDGT-4" gives "1292").
+    [[nodiscard]] static std::string trace_of(QCPAxisRect* rect) {
+        return rect->axis(QCPAxis::atLeft)->label().section(QString::fromUtf8(" \u00b7 "), 0, 0).toStdString();
+    }
     void click_in(QCPAxisRect* rect, double time) const {
         const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
         const QPoint pixel(static_cast<int>(std::lround(rect->axis(QCPAxis::atBottom)->coordToPixel(time))),
@@ -77,7 +79,7 @@ private:
 
     [[nodiscard]] QCPAxisRect* subplot_of(const std::string& trace_id) const {
         for (QCPAxisRect* rect : _subplots) {
-            if (rect->axis(QCPAxis::atLeft)->label().toStdString() == trace_id) {
+            if (trace_of(rect) == trace_id) {
                 return rect;
             }
         }

@@ -1,4 +1,5 @@
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,18 @@ AnalyzerResult GDGTAnalyzer::run() {
 
 void GDGTAnalyzer::connect_interaction() {
     _connections.push_back(_fig->on_key_press([this](const figure::KeyEvent& e) { on_key(e); }));
-    _connections.push_back(_fig->on_mouse_press([this](const figure::MouseEvent& e) { on_click(e); }));
+    _connections.push_back(_fig->on_mouse_press([this](const figure::MouseEvent& e) { on_press(e); }));
+    _connections.push_back(_fig->on_mouse_move([this](const figure::MouseEvent& e) { on_move(e); }));
+    _connections.push_back(_fig->on_mouse_release([this](const figure::MouseEvent&) { on_release(); }));
+    _connections.push_back(_fig->on_scroll([this](const figure::MouseEvent& e) { zoom_view(e.x, e.scroll); }));
+    add_view_controls();
 }
 
 // The figure outlives the analyzer once handed to the driver: no callback may reach back.
 void GDGTAnalyzer::disconnect_all() {
+    if (_full_view_button) {
+        _full_view_button->set_visible(false);  // of no use in a saved figure
+    }
     if (_fig) {
         for (const int id : _connections) {
             _fig->disconnect(id);
@@ -149,7 +157,7 @@ void GDGTAnalyzer::setup_subplot(std::size_t position) {
     ax.plot(trace.x, trace.y_filtered, {.color = Qt::black});
     const auto [start, end] = _window_bounds;
     ax.set_xlim(start, end);
-    ax.set_ylabel(traces()[position]);
+    ax.set_ylabel(trace_axis_label(traces()[position], _core.GDGT_dict()));
 
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -171,7 +179,7 @@ void GDGTAnalyzer::highlight_subplot() {
     _fig->draw();
 }
 
-void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(x_axis_label); }
+void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(time_axis_label(settings().time_column)); }
 
 figure::Axes& GDGTAnalyzer::axes(std::size_t position) { return _fig->axes(static_cast<int>(position)); }
 
@@ -213,20 +221,13 @@ const figure::TextBox* GDGTAnalyzer::text_box_max() const {
 
 void GDGTAnalyzer::apply_window_bounds(double start, double end) {
     _window_bounds = {start, end};
-    if (!_fig) {
-        return;
+    if (_fig) {
+        set_view(start, end);
     }
-    for (std::size_t i = 0; i < traces().size(); ++i) {
-        figure::Axes& ax = axes(i);
-        ax.set_xlim(start, end);
-        ax.set_ylim(0.0, 1.1 * _visible_ymax(i));
-        _refresh_peak_annotations_for_axis(i);
-    }
-    _fig->draw();
 }
 
 double GDGTAnalyzer::_visible_ymax(std::size_t position) const {
-    const auto [start, end] = _window_bounds;
+    const auto [start, end] = axes(position).xlim();
     double largest = 1.0;
     // Init-captures: Clang before 16 cannot capture structured bindings.
     const auto consider = [&, start = start, end = end](std::span<const double> x,
@@ -253,18 +254,15 @@ double GDGTAnalyzer::_annotation_y(std::size_t position, double level) const {
 }
 
 void GDGTAnalyzer::_refresh_peak_annotations_for_axis(std::size_t position) {
-    const auto [start, end] = _window_bounds;
+    const auto [start, end] = axes(position).xlim();
     for (const auto& [key, entry] : _core.integrated_peaks) {
         Drawn* drawn = entry.trace == traces()[position] ? find_drawn(key) : nullptr;
         if (drawn == nullptr || !drawn->text.exists()) {
             continue;
         }
-        const bool visible = inside(entry.rt, start, end);
-        drawn->text.set_visible(visible);
-        if (visible) {
-            drawn->text.set_position(entry.rt + 0.2, _annotation_y(position, entry.area == 0.0 ? 0.12 : 0.55));
-        }
+        drawn->text.set_visible(inside(entry.rt, start, end));
     }
+    _arrange_annotations(position);
 }
 
 // ---------------------------------------------------------------- status, messages, sounds

@@ -83,8 +83,6 @@ struct CountMismatch {
     std::size_t selected = 0;
 };
 
-inline constexpr std::string_view x_axis_label = "Corrected Retention Time (minutes)";
-
 class GDGTAnalyzer {
 public:
     // window_bounds: [start, end] of the visible time range in minutes; the run's parameters are
@@ -116,6 +114,14 @@ public:
     void highlight_subplot();
     void add_window_controls();
     void apply_window_bounds(double start, double end);
+    // The visible time range of every subplot, within the display window's neighbourhood; y follows
+    // the visible data. Unlike apply_window_bounds, it leaves the display window as it is.
+    void set_view(double left, double right);
+    // Zooms the time axis around `time` by wheel steps (positive: in), pans by minutes, and goes
+    // back to the whole display window (Home, or the button).
+    void zoom_view(double time, double steps);
+    void pan_view(double minutes);
+    void reset_view();
     [[nodiscard]] double _visible_ymax(std::size_t position) const;
     [[nodiscard]] double _annotation_y(std::size_t position, double level) const;
     void _refresh_peak_annotations_for_axis(std::size_t position);
@@ -132,6 +138,10 @@ public:
 
     // --- selection and keys
     void on_click(const figure::MouseEvent& event);
+    // A press and release without a drag between them is a click; a drag with the left button pans.
+    void on_press(const figure::MouseEvent& event);
+    void on_move(const figure::MouseEvent& event);
+    void on_release();
     void on_key(const figure::KeyEvent& event);
     void handle_peak_selection(std::size_t position, std::size_t peak);
     void _register_no_peak(std::size_t position, double time, const QColor& text_color);
@@ -168,6 +178,8 @@ public:
     [[nodiscard]] const figure::Text* annotation(const PeakKey& key) const;
     // The status line, once something was shown in it.
     [[nodiscard]] const figure::Text* status_text() const;
+    // The line from a peak's apex to its annotation, while the annotation sits away from its place.
+    [[nodiscard]] const figure::Line* leader(const PeakKey& key) const;
 
 private:
     // What is drawn for one entry: shading and annotation of a peak, or line and text of a marker.
@@ -175,6 +187,7 @@ private:
         PeakKey key;
         figure::Artist shape;
         figure::Text text;
+        figure::Line leader{};
     };
 
     [[nodiscard]] figure::Axes& axes(std::size_t position);
@@ -189,6 +202,10 @@ private:
     void forget_drawn(const PeakKey& key);
     void forget_drawn_of_subplot(std::size_t position);
     void push_action(ActionKind kind, PeakKey key);
+    void add_view_controls();
+    // Puts the visible annotations of a subplot at their places, moving those that would cover
+    // another annotation or a peak's apex, with a leader line back to the peak.
+    void _arrange_annotations(std::size_t position);
 
     input::SampleTable _df;
     AnalyzerCore _core;
@@ -214,6 +231,9 @@ private:
     std::optional<figure::TextBox> _text_box_min;
     std::optional<figure::TextBox> _text_box_max;
     std::optional<figure::Text> _status_text;
+    std::optional<figure::MouseEvent> _press;  // the press of a click or drag in progress
+    std::optional<QPointF> _drag_pixel;  // where the drag in progress was last seen
+    std::optional<figure::Button> _full_view_button;
     QEventLoop* _wait_loop = nullptr;
     QTimer* _wait_timer = nullptr;
 };

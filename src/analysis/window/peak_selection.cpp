@@ -7,17 +7,15 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 #include "io/error.hpp"
 
 namespace elutra::analysis {
 namespace {
 
-constexpr double click_tolerance = 0.1;      // minutes between a click and a detected peak
 constexpr double reference_tolerance = 0.25;  // minutes between a reference time and a detected peak
-constexpr double peak_label_level = 0.55;
-constexpr double marker_label_level = 0.12;
-constexpr double label_offset = 0.2;  // minutes right of the peak or marker
 
 const QColor& grey() {
     static const QColor colour = figure::color("grey");
@@ -56,12 +54,20 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
         return;
     }
     const auto position = static_cast<std::size_t>(event.axes);
-    if (const auto peak = _core.nearest_peak(position, event.x, click_tolerance)) {
+    const double tolerance = click_tolerance(axes(position), event.x);
+    if (const auto peak = _core.nearest_peak(position, event.x, tolerance)) {
+        // A miss reported earlier no longer describes the window.
+        if (_status_text && !_status_text->text().empty()) {
+            _set_status_message("");
+        }
         handle_peak_selection(position, *peak);
         push_action(ActionKind::select_peak, {position, *peak});
         nice();
     } else {
         _register_no_peak(position, event.x, grey());
+        _set_status_message(fmt::format("No peak within {:.2f} min of the click at {:.2f} min: "
+                                        "{} is marked absent there (d undoes it).",
+                                        tolerance, event.x, traces()[position]));
     }
 }
 
@@ -81,11 +87,12 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
         // A peak selected again is drawn once, with its latest fit.
         forget_drawn(key);
         figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, {.color = grey(), .alpha = 0.5});
-        figure::Text label = ax.text(*rt + label_offset, _annotation_y(position, peak_label_level),
-                                     fmt::format("Area: {:.0f}\nRT: {:.0f}", fit.area, *rt),
+        figure::Text label = ax.text(*rt + annotation_offset, _annotation_y(position, peak_annotation_level),
+                                     peak_annotation_text(fit.area, *rt),
                                      {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
         _drawn.push_back({key, shading, label});
         _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
+        _arrange_annotations(position);
         _fig->draw();
     } catch (const std::exception& error) {
         std::string message = fmt::format("{} | {} | peak selection failed", _sample_name, trace_id);
@@ -107,10 +114,11 @@ void GDGTAnalyzer::_register_failed_fit(std::size_t position, std::size_t peak, 
     forget_drawn(key);
     figure::Axes& ax = axes(position);
     figure::Artist line = ax.axvline(rt, {.color = Qt::red, .dash = figure::Dash::dashed, .z_order = -1.0});
-    figure::Text label = ax.text(rt + label_offset, _annotation_y(position, marker_label_level),
+    figure::Text label = ax.text(rt + annotation_offset, _annotation_y(position, marker_annotation_level),
                                  fmt::format("Fit failed\n{:.2f}", rt), {.font_size = 8.0, .color = Qt::red});
     _drawn.push_back({key, line, label});
     _core.integrated_peaks.insert_or_assign(key, make_failed_peak(traces()[position], rt, reason));
+    _arrange_annotations(position);
     _set_status_message(fmt::format("Fit failed for {} at {:.2f} min: click the peak to retry, or d to undo.",
                                     traces()[position], rt));
     _fig->draw();
@@ -121,12 +129,12 @@ void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QC
     const PeakKey key{position, "nopeak-" + std::to_string(_nopeak_id)};
     figure::Axes& ax = axes(position);
     figure::Artist line = ax.axvline(time, {.color = grey(), .dash = figure::Dash::dashed, .z_order = -1.0});
-    // Whole minutes, ties to even, shown with one decimal.
-    figure::Text label = ax.text(time + label_offset, _annotation_y(position, marker_label_level),
-                                 fmt::format("No peak\n{:.1f}", std::nearbyint(time)),
+    figure::Text label = ax.text(time + annotation_offset, _annotation_y(position, marker_annotation_level),
+                                 no_peak_annotation_text(time),
                                  {.font_size = 8.0, .color = text_color});
     _drawn.push_back({key, line, label});
     _core.integrated_peaks.insert_or_assign(key, make_no_peak(traces()[position], time));
+    _arrange_annotations(position);
     push_action(ActionKind::add_nopeak, key);
     oof();
     _fig->draw();
@@ -171,6 +179,11 @@ const figure::Text* GDGTAnalyzer::annotation(const PeakKey& key) const {
     return drawn != nullptr && drawn->text.exists() ? &drawn->text : nullptr;
 }
 
+const figure::Line* GDGTAnalyzer::leader(const PeakKey& key) const {
+    const Drawn* drawn = find_drawn(key);
+    return drawn != nullptr && drawn->leader.exists() ? &drawn->leader : nullptr;
+}
+
 void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
     std::erase_if(_drawn, [&](Drawn& d) {
         if (!(d.key == key)) {
@@ -178,6 +191,7 @@ void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
         }
         d.shape.remove();
         d.text.remove();
+        d.leader.remove();
         return true;
     });
 }
@@ -198,6 +212,7 @@ void GDGTAnalyzer::undo_last_action() {
         return;
     }
     forget_drawn(action.key);
+    _arrange_annotations(action.key.subplot);
     _fig->draw();
 }
 
@@ -273,6 +288,8 @@ void GDGTAnalyzer::on_key(const figure::KeyEvent& event) {
         clear_all_peaks();
         _t_pressed = true;
         set_bottom_xlabel();
+    } else if (key == "home") {
+        reset_view();
     } else if (key == "w") {
         std::cout << "A new view!" << std::endl;
         add_window_controls();

@@ -69,6 +69,8 @@ FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::Se
       _fig(figure_width_in, figure_height_in) {
     figure::Axes& axes = _fig.axes(0);
     axes.plot(_x, _y);
+    axes.set_xlabel("Retention Time (min)");
+    axes.set_ylabel("Value (pA)");
     const auto [x0, x1] = axes.xlim();
     const auto [y0, y1] = axes.ylim();
     const double initial[] = {x0, x1, y0, y1};

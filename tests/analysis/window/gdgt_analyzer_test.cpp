@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QTest>
 
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "analysis/window/trace_annotations.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "window_fixture.hpp"
@@ -99,38 +104,200 @@ TEST_F(AnalyzerWindow, ClickNearAPeakSelectsAndShadesItAndAFarClickPlacesAMarker
     EXPECT_EQ(*result.reference_peaks.find("a2"), a2);
 }
 
-TEST_F(AnalyzerWindow, ClickToleranceIsStrictlyUnderOneTenthOfAMinute) {
+// A click selects the nearest detected peak within 0.1 min or 8 pixels at the current zoom,
+// whichever is wider: at full view the pixels decide, zoomed in the minutes do.
+TEST_F(AnalyzerWindow, ClickToleranceIsTheWiderOfOneTenthOfAMinuteAndEightPixels) {
     struct Case {
-        double time;
+        double start;
+        double end;
+        double pixels;   // offset from the peak at 20 min, in pixels ...
+        double minutes;  // ... plus this many minutes
         bool selects;
     };
-    const Case cases[] = {{20.09, true}, {19.91, true}, {20.1, false}, {20.15, false}};
+    const Case cases[] = {
+        {10.0, 30.0, 6.0, 0.0, true},    {10.0, 30.0, -7.5, 0.0, true}, {10.0, 30.0, 9.0, 0.0, false},
+        {10.0, 30.0, -12.0, 0.0, false}, {19.0, 21.0, 0.0, 0.09, true}, {19.0, 21.0, 0.0, -0.09, true},
+        {19.0, 21.0, 0.0, 0.1, false},   {19.0, 21.0, 6.0, 0.0, true},
+    };
     for (const Case& c : cases) {
         GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
         analyzer.plot_data();
-        analyzer.on_click(click_event(0, c.time));
-        EXPECT_EQ(entry(analyzer, 0, 20.0) != nullptr, c.selects) << c.time;
-        EXPECT_EQ(analyzer.nopeak_id(), c.selects ? 0U : 1U) << c.time;
+        analyzer.apply_window_bounds(c.start, c.end);
+        const figure::Axes& axes = analyzer.fig()->axes(0);
+        const QPointF apex = axes.to_pixel(20.0, 100.0);
+        const double time = axes.to_data(apex + QPointF(c.pixels, 0.0)).first + c.minutes;
+        // The cases only test the rule when full view is wider than 0.1 min per 8 pixels and the
+        // zoomed view narrower.
+        const double eight_pixels = std::abs(axes.to_data(apex + QPointF(8.0, 0.0)).first - 20.0);
+        ASSERT_EQ(eight_pixels > 0.1, c.end - c.start > 10.0) << eight_pixels;
+
+        analyzer.on_click(click_event(0, time));
+        const std::string where = fmt::format("{} in {}-{}", time, c.start, c.end);
+        EXPECT_EQ(entry(analyzer, 0, 20.0) != nullptr, c.selects) << where;
+        EXPECT_EQ(analyzer.nopeak_id(), c.selects ? 0U : 1U) << where;
+        // A miss says so in the window, and the next hit clears it.
+        const figure::Text* status = analyzer.status_text();
+        EXPECT_EQ(status != nullptr && status->text().starts_with("No peak within"), !c.selects) << where;
+        analyzer.on_click(click_event(0, 20.0));
+        EXPECT_TRUE(status == nullptr || status->text().empty()) << where;
     }
 }
 
-TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowWholeMinutesAndNumbersKeepIncreasing) {
+TEST(AnnotationText, AxisTitlesNameTheCompoundsAndNumbersAreReadable) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{541443.0, "541400"}, {0.0123456, "0.01235"}, {9.99961, "10.00"}, {-2718.28, "-2718"},
+                          {12.0, "12.00"},      {0.0, "0"},             {1.2345678e12, "1.235e+12"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(significant_digits(c.value, 4), c.text) << c.value;
+    }
+    const TraceCompoundMap compounds{{"1292", std::vector<std::string>{"GDGT-4", "GDGT-4'"}},
+                                     {"1050", std::string("GDGT-IIIa")},
+                                     {"744", std::vector<std::string>{}}};
+    EXPECT_EQ(trace_axis_label("1292", compounds), "1292 \u00b7 GDGT-4, GDGT-4'");
+    EXPECT_EQ(trace_axis_label("1050", compounds), "1050 \u00b7 GDGT-IIIa");
+    EXPECT_EQ(trace_axis_label("744", compounds), "744");
+    EXPECT_EQ(trace_axis_label("1018", compounds), "1018");
+    EXPECT_EQ(time_axis_label("RT (min)"), "Retention Time (minutes)");
+    EXPECT_EQ(time_axis_label("Time [Minutes]"), "Retention Time (minutes)");
+    EXPECT_EQ(time_axis_label("RT (s)"), "Retention Time (seconds)");
+    EXPECT_EQ(time_axis_label("Seconds"), "Retention Time (seconds)");
+    EXPECT_EQ(time_axis_label("Time"), "Retention Time");
+    EXPECT_EQ(peak_annotation_text(541443.0, 24.374), "Area: 541400\nRT: 24.37");
+    EXPECT_EQ(no_peak_annotation_text(24.706), "No peak\n24.71");
+}
+
+TEST(AnnotationPlacement, LabelsMoveByWholeHeightsOffEachOtherAndOffApexes) {
+    const QRectF area(0, 0, 400, 300);
+    const QRectF box(100, 100, 60, 20);
+    struct Case {
+        const char* what;
+        std::vector<QRectF> wanted;
+        std::vector<QPointF> apexes;
+        std::vector<QPointF> expected;
+    };
+    const std::vector<Case> cases{
+        {"free labels stay", {box, box.translated(70, 0)}, {QPointF(90, 110)}, {box.topLeft(), {170, 100}}},
+        {"the later of two equal labels moves up", {box, box}, {}, {box.topLeft(), {100, 80}}},
+        {"a label over an apex moves", {box}, {QPointF(120, 105)}, {{100, 80}}},
+        {"a third label goes below", {box, box, box}, {}, {box.topLeft(), {100, 80}, {100, 120}}},
+        {"within 3 px of an apex counts as covering it", {box}, {QPointF(98, 110)}, {{100, 80}}},
+        {"no free place in the area: the wanted place", {QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)}, {},
+         {{0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(place_labels(c.wanted, c.apexes, area), c.expected) << c.what;
+    }
+}
+
+// Two close peaks on one trace: their annotations would overlap at the same height.
+TEST_F(AnalyzerWindow, CloseAnnotationsNeitherOverlapNorCoverAnApex) {
+    GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", {{"A", {{1000, 20.0, 0.08}, {900, 20.5, 0.08}}}}),
+                                          {"A"}, {{"A", std::vector<std::string>{"a1", "a2"}}}, true);
+    analyzer.plot_data();
+    const auto check_apart = [&](const char* when) {
+        const figure::Axes& axes = analyzer.fig()->axes(0);
+        const QRectF first = analyzer.annotation({0, peak_at(20.0)})->pixel_rect();
+        const QRectF second = analyzer.annotation({0, peak_at(20.5)})->pixel_rect();
+        EXPECT_FALSE(first.intersects(second)) << when;
+        for (const double apex : {20.0, 20.5}) {
+            const QPointF pixel = axes.to_pixel(apex, analyzer.core().trace(0).y_filtered[peak_at(apex)]);
+            EXPECT_FALSE(first.contains(pixel) || second.contains(pixel)) << when << " " << apex;
+        }
+    };
+    analyzer.on_click(click_event(0, 20.0));
+    analyzer.on_click(click_event(0, 20.5));
+    ASSERT_NE(analyzer.annotation({0, peak_at(20.5)}), nullptr);
+    check_apart("full view");
+    // The earlier annotation keeps its place; the later one moved and points back to its peak.
+    const auto [low, high] = analyzer.fig()->axes(0).ylim();
+    EXPECT_DOUBLE_EQ(analyzer.annotation({0, peak_at(20.0)})->position().second, low + 0.55 * (high - low));
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.0)}), nullptr);
+    ASSERT_NE(analyzer.leader({0, peak_at(20.5)}), nullptr);
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.5)})->size(), 2U);
+
+    analyzer.apply_window_bounds(19.0, 22.0);
+    check_apart("zoomed in");
+    analyzer.undo_last_action();  // the earlier peak alone returns to its place, without a leader
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.0)}), nullptr);
+    EXPECT_EQ(analyzer.leader({0, peak_at(20.5)}), nullptr);
+}
+
+// The view moves with the wheel, drags, Home and the button; the display window stays what the
+// group keeps, and clicks in a zoomed view still select peaks.
+TEST_F(AnalyzerWindow, WheelZoomsAroundTheCursorDragPansAndHomeOrTheButtonGoBack) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    const auto view = [](GDGTAnalyzer& a, int subplot = 0) { return a.fig()->axes(subplot).xlim(); };
+    const auto wheel = [](GDGTAnalyzer& a, double time, int delta) {
+        const QPointF at = testing::pixel_at(a, 1, time);
+        QWheelEvent event(at, a.fig()->canvas()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(a.fig()->canvas(), &event);
+    };
+    const AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
+        wheel(a, 20.0, 120);  // one step in around 20 min, half-way across: 16 minutes stay in view
+        EXPECT_NEAR(view(a).first, 12.0, 0.05);
+        EXPECT_NEAR(view(a).second, 28.0, 0.05);
+        EXPECT_EQ(view(a, 2), view(a));
+        wheel(a, 12.5, 120 * 10);  // deep into the baseline before the first peak: y follows what is seen
+        EXPECT_LT(view(a).second - view(a).first, 2.0);
+        EXPECT_GT(view(a).first, 12.0);
+        EXPECT_LT(a.fig()->axes(0).ylim().second, 100.0);
+        press(a, Qt::Key_Home);
+        EXPECT_EQ(view(a), (std::pair{10.0, 30.0}));
+        EXPECT_GT(a.fig()->axes(0).ylim().second, 1000.0);
+
+        // A drag of 100 pixels to the right shows earlier times and selects nothing.
+        QWidget* canvas = a.fig()->canvas();
+        const QPointF from = testing::pixel_at(a, 0, 20.0);
+        const QPointF to = from + QPointF(100.0, 3.0);
+        const double minutes = a.fig()->axes(0).to_data(to).first - 20.0;
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (const double share : {0.5, 1.0}) {
+            const QPointF at = from + share * (to - from);
+            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+        EXPECT_NEAR(view(a).first, 10.0 - minutes, 0.05);
+        EXPECT_EQ(a.integrated_peaks().size(), 0U);
+        EXPECT_EQ(a.nopeak_id(), 0U);
+
+        auto* button = a.fig()->window()->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "Full window (Home)");
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(view(a), (std::pair{10.0, 30.0}));
+
+        wheel(a, 20.0, 360);
+        click(a, 0, 20.03);
+        EXPECT_NE(entry(a, 0, 20.0), nullptr);
+        press(a, Qt::Key_Return);
+    });
+    EXPECT_EQ(analyzer.window_bounds(), (std::array{10.0, 30.0}));
+    EXPECT_FALSE(result.fig.window()->findChild<QPushButton*>()->isVisible());  // not in the saved figure
+}
+
+TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowHundredthsOfAMinuteAndNumbersKeepIncreasing) {
     GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
     analyzer.plot_data();
-    analyzer.on_click(click_event(1, 12.5));  // a half goes to the even minute
-    analyzer.on_click(click_event(0, 24.7));
+    analyzer.on_click(click_event(1, 12.5));
+    analyzer.on_click(click_event(0, 24.4));
     analyzer.undo_last_action();
     analyzer._register_no_peak(2, 13.5, Qt::red);
     analyzer.on_click(click_event(0, 20.03));
 
     const figure::Text* first = analyzer.annotation({1, std::string("nopeak-1")});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->text(), "No peak\n12.0");
+    EXPECT_EQ(first->text(), "No peak\n12.50");
     EXPECT_EQ(first->color(), figure::color("grey"));
     EXPECT_EQ(analyzer.annotation({0, std::string("nopeak-2")}), nullptr);  // undone
     const figure::Text* red = analyzer.annotation({2, std::string("nopeak-3")});
     ASSERT_NE(red, nullptr);
-    EXPECT_EQ(red->text(), "No peak\n14.0");
+    EXPECT_EQ(red->text(), "No peak\n13.50");
     EXPECT_EQ(red->color(), QColor(Qt::red));
     EXPECT_EQ(analyzer.nopeak_id(), 3U);
     // Markers sit at 12 % of the subplot's height, 0.2 min to the right.
@@ -142,7 +309,7 @@ TEST_F(AnalyzerWindow, MarkersAndAnnotationsShowWholeMinutesAndNumbersKeepIncrea
     ASSERT_NE(peak, nullptr);
     const figure::Text* label = analyzer.annotation({0, peak_at(20.0)});
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), fmt::format("Area: {:.0f}\nRT: 20", peak->area));
+    EXPECT_EQ(label->text(), fmt::format("Area: {}\nRT: 20.00", significant_digits(peak->area, 4)));
     const auto [low0, high0] = analyzer.fig()->axes(0).ylim();
     EXPECT_DOUBLE_EQ(label->position().second, low0 + 0.55 * (high0 - low0));
 }
@@ -209,8 +376,8 @@ TEST_F(AnalyzerWindow, ResetKeysRemoveOneSubplotOrEverything) {
         EXPECT_NE(entry(a, 0, 15.0), nullptr);
         EXPECT_EQ(a.action_stack().size(), 3U);
         EXPECT_EQ(a.annotation({1, peak_at(18.0)}), nullptr);
-        EXPECT_EQ(a.fig()->axes(1).ylabel(), "B");
-        EXPECT_EQ(a.fig()->axes(2).xlabel(), x_axis_label);
+        EXPECT_EQ(a.fig()->axes(1).ylabel(), "B \u00b7 b");
+        EXPECT_EQ(a.fig()->axes(2).xlabel(), "Retention Time (minutes)");
         EXPECT_EQ(a.fig()->axes(1).xlim(), (std::pair{10.0, 30.0}));
         // Undoing actions whose drawings are gone is harmless.
         CaptureStdout();
@@ -299,7 +466,7 @@ TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
     EXPECT_EQ(flat.fig()->axes_count(), 1);
     flat.highlight_subplot();
     EXPECT_EQ(flat.fig()->axes(0).spine_color(), QColor(Qt::red));
-    EXPECT_EQ(flat.fig()->axes(0).xlabel(), x_axis_label);
+    EXPECT_EQ(flat.fig()->axes(0).xlabel(), "Retention Time (minutes)");
 }
 
 TEST_F(AnalyzerWindow, SingleChannelEnterChecksTheCountsFirst) {
@@ -370,7 +537,7 @@ TEST_F(AnalyzerWindow, LaterSamplesArePickedAtTheReferenceTimes) {
         ASSERT_NE(missing_a3, nullptr);
         ASSERT_NE(missing_b, nullptr);
         EXPECT_EQ(missing_a3->color(), QColor(Qt::red));
-        EXPECT_EQ(missing_b->text(), "No peak\n18.0");
+        EXPECT_EQ(missing_b->text(), "No peak\n18.30");
         // Only the markers can be undone.
         EXPECT_EQ(action_kinds(a), (std::vector{ActionKind::add_nopeak, ActionKind::add_nopeak}));
         press(a, Qt::Key_Return);
