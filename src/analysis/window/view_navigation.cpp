@@ -50,7 +50,7 @@ void GDGTAnalyzer::pan_view(double minutes) {
     set_view(left + minutes, right + minutes);
 }
 
-void GDGTAnalyzer::reset_view() { set_view(_window_bounds[0], _window_bounds[1]); }
+void GDGTAnalyzer::reset_view() { set_view(_window_bounds.start, _window_bounds.end); }
 
 void GDGTAnalyzer::on_press(const figure::MouseEvent& event) {
     _press = event;

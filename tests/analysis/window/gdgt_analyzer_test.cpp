@@ -277,7 +277,7 @@ TEST_F(AnalyzerWindow, WheelZoomsAroundTheCursorDragPansAndHomeOrTheButtonGoBack
         EXPECT_NE(entry(a, 0, 20.0), nullptr);
         press(a, Qt::Key_Return);
     });
-    EXPECT_EQ(analyzer.window_bounds(), (std::array{10.0, 30.0}));
+    EXPECT_EQ(analyzer.window_bounds(), (model::TimeWindow{10.0, 30.0}));
     EXPECT_FALSE(result.fig.window()->findChild<QPushButton*>()->isVisible());  // not in the saved figure
 }
 
