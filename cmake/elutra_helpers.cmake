@@ -1,7 +1,8 @@
 # Warning flags, set once: every library, test, benchmark and program links this target.
 # Three checks are off, each for one compiler, because what they report is not a fault here:
 # GCC 12 reports -Wrestrict inside libstdc++'s own string code at -O2 (its bug 105329); GCC
-# before 14 takes every member a designated initializer leaves to its default for a missing one;
+# and Clang take every member an aggregate initializer leaves to its default (the parameter
+# tables' trailing presentation fields, designated initializers) for a missing one;
 # Clang finds RapidJSON 1.1.0's member iterators, which compare through a conversion, ambiguous
 # under C++20's reversed comparisons at every `it != object.MemberEnd()`.
 # ELUTRA_WARNINGS_AS_ERRORS turns the warnings into errors (./test --clang builds that way).
@@ -10,7 +11,7 @@ add_library(elutra_warnings INTERFACE)
 target_compile_options(elutra_warnings INTERFACE
   $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wall -Wextra -Wpedantic>
   $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
-  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,14>>:-Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-missing-field-initializers>
   $<$<CXX_COMPILER_ID:Clang,AppleClang>:-Wno-ambiguous-reversed-operator>
   $<$<AND:$<BOOL:${ELUTRA_WARNINGS_AS_ERRORS}>,$<CXX_COMPILER_ID:GNU,Clang,AppleClang>>:-Werror>)
 

@@ -20,8 +20,10 @@ namespace elutra::gui {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 
 template <class Settings>
 QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {

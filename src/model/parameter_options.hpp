@@ -19,8 +19,10 @@ namespace elutra::model {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 
 template <class Settings>
 void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Parameter<Settings>> table) {

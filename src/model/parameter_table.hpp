@@ -89,8 +89,10 @@ std::string_view type_name(const Parameter<Settings>& parameter) {
 // from a one-flag struct) for accesses past its end; the visit never takes them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 
 // The parameter's value as a number (flags 0 or 1); absent optional values give NaN.
 template <class Settings>
