@@ -101,7 +101,7 @@ ErrorSummary tex86_summary(const std::vector<Measurement>& measurements) {
     std::vector<double> errors;
     std::size_t missing = 0;
     for (const auto& [sample, compounds] : areas) {
-        const auto index = [&compounds](auto area_of) {
+        const auto index = [&compounds = compounds](auto area_of) {
             const auto get = [&](const char* name) { return area_of(compounds.at(name)); };
             const double upper = get("GDGT-2") + get("GDGT-3") + get("GDGT-4'");
             return upper / (get("GDGT-1") + upper);
