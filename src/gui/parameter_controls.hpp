@@ -16,14 +16,7 @@
 
 namespace elutra::gui {
 
-// GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
-// from a one-flag struct) for accesses past its end; the visit never takes them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+ELUTRA_BEGIN_FIELD_VISITS
 
 template <class Settings>
 QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings>& parameter, const Settings& values) {
@@ -81,6 +74,6 @@ void read_parameter_control(const QWidget* control, const model::Parameter<Setti
         parameter.field);
 }
 
-#pragma GCC diagnostic pop
+ELUTRA_END_FIELD_VISITS
 
 }  // namespace elutra::gui

@@ -15,14 +15,7 @@
 
 namespace elutra::model {
 
-// GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
-// from a one-flag struct) for accesses past its end; the visit never takes them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+ELUTRA_BEGIN_FIELD_VISITS
 
 template <class Settings>
 void add_parameter_options(CLI::App& app, Settings& settings, std::span<const Parameter<Settings>> table) {
@@ -68,6 +61,6 @@ void add_choice_options(CLI::App& app, Settings& settings, std::span<const Choic
     }
 }
 
-#pragma GCC diagnostic pop
+ELUTRA_END_FIELD_VISITS
 
 }  // namespace elutra::model

@@ -86,13 +86,20 @@ std::string_view type_name(const Parameter<Settings>& parameter) {
 }
 
 // GCC 12 takes the member-pointer alternatives a small settings struct never holds (a long read
-// from a one-flag struct) for accesses past its end; the visit never takes them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
+// from a one-flag struct) for accesses past its end; no visit of a table takes them. Code that
+// visits a table's fields sits between these two.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#define ELUTRA_BEGIN_FIELD_VISITS                                          \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Warray-bounds\"") \
+        _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")                     \
+            _Pragma("GCC diagnostic ignored \"-Wstringop-overflow\"")
+#define ELUTRA_END_FIELD_VISITS _Pragma("GCC diagnostic pop")
+#else
+#define ELUTRA_BEGIN_FIELD_VISITS
+#define ELUTRA_END_FIELD_VISITS
 #endif
+
+ELUTRA_BEGIN_FIELD_VISITS
 
 // The parameter's value as a number (flags 0 or 1); absent optional values give NaN.
 template <class Settings>
@@ -144,7 +151,7 @@ void check_parameters(const Settings& settings, std::span<const Parameter<Settin
     }
 }
 
-#pragma GCC diagnostic pop
+ELUTRA_END_FIELD_VISITS
 
 // The README's table of one parameter set: name, type, default, range, unit and help.
 template <class Settings>

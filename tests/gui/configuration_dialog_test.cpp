@@ -123,7 +123,7 @@ TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
     }
 }
 
-// The grid is made from the parameter table: the spec's places, ranges, steps, decimals and the help.
+// The grid is made from the parameter table: each setting's place, range, step, decimals and help.
 TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
     IntegrationConfiguration config = general_config();
     config.mode = model::Mode::fid;
