@@ -144,6 +144,8 @@ public:
     void on_release();
     void on_key(const figure::KeyEvent& event);
     void handle_peak_selection(std::size_t position, std::size_t peak);
+    // The detected peak a click means: within the fixed time any peak, beyond it only one not yet selected.
+    [[nodiscard]] std::optional<std::size_t> clicked_peak(std::size_t position, double time, double tolerance) const;
     void _register_no_peak(std::size_t position, double time, const QColor& text_color);
     void auto_select_peaks();
     void undo_last_action();

@@ -55,7 +55,7 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
     }
     const auto position = static_cast<std::size_t>(event.axes);
     const double tolerance = click_tolerance(axes(position), event.x);
-    if (const auto peak = _core.nearest_peak(position, event.x, tolerance)) {
+    if (const auto peak = clicked_peak(position, event.x, tolerance)) {
         // A miss reported earlier no longer describes the window.
         if (_status_text && !_status_text->text().empty()) {
             _set_status_message("");
@@ -69,6 +69,16 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
                                         "{} is marked absent there (d undoes it).",
                                         tolerance, event.x, traces()[position]));
     }
+}
+
+// The detected peak a click at `time` means. Beyond the fixed time a click only takes a peak not yet
+// selected on the trace: a click on a close partner that has no detected peak of its own must not
+// give the partner its neighbour's area (and leave one of the two compounds without a selection).
+std::optional<std::size_t> GDGTAnalyzer::clicked_peak(std::size_t position, double time, double tolerance) const {
+    if (const auto close = _core.nearest_peak(position, time, min_click_tolerance)) return close;
+    const auto peak = _core.nearest_peak(position, time, tolerance);
+    if (peak && _core.integrated_peaks.find(PeakKey{position, *peak}) != nullptr) return std::nullopt;
+    return peak;
 }
 
 void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak) {

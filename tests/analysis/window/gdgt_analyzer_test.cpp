@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "analysis/window/trace_annotations.hpp"
 #include "io/data_paths.hpp"
@@ -140,6 +141,34 @@ TEST_F(AnalyzerWindow, ClickToleranceIsTheWiderOfOneTenthOfAMinuteAndEightPixels
         EXPECT_EQ(status != nullptr && status->text().starts_with("No peak within"), !c.selects) << where;
         analyzer.on_click(click_event(0, 20.0));
         EXPECT_TRUE(status == nullptr || status->text().empty()) << where;
+    }
+}
+
+// The pixels widen the tolerance only towards peaks not yet selected: a click beside a selected peak
+// (a close partner without a detected peak of its own) marks the compound absent instead of giving
+// it the selected peak a second time; within 0.1 min the selected peak is taken again.
+TEST_F(AnalyzerWindow, AWideClickBesideASelectedPeakIsAMissAndACloseOneReselectsIt) {
+    struct Case {
+        double pixels;   // offset of the second click from the peak at 20 min, at full view
+        double minutes;  // ... plus this many minutes
+        bool marks_absent;
+    };
+    const Case cases[] = {{6.0, 0.0, true}, {-6.0, 0.0, true}, {0.0, 0.05, false}};
+    for (const Case& c : cases) {
+        GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+        analyzer.plot_data();
+        analyzer.apply_window_bounds(10.0, 30.0);
+        const figure::Axes& axes = analyzer.fig()->axes(0);
+        const double time = axes.to_data(axes.to_pixel(20.0, 100.0) + QPointF(c.pixels, 0.0)).first + c.minutes;
+        ASSERT_EQ(std::abs(time - 20.0) > min_click_tolerance, c.marks_absent) << time;
+
+        analyzer.on_click(click_event(0, 20.0));
+        ASSERT_NE(entry(analyzer, 0, 20.0), nullptr);
+        analyzer.on_click(click_event(0, time));
+        EXPECT_EQ(analyzer.nopeak_id(), c.marks_absent ? 1U : 0U) << time;
+        EXPECT_EQ(action_kinds(analyzer).back(),
+                  c.marks_absent ? ActionKind::add_nopeak : ActionKind::select_peak) << time;
+        EXPECT_NE(entry(analyzer, 0, 20.0), nullptr) << time;
     }
 }
 
