@@ -75,6 +75,23 @@ QCPGraph* add_fill(detail::Canvas* canvas, QCPAxisRect* rect, std::span<const do
     return graph;
 }
 
+// Where the axis painter puts each tick label: beside the axis, centred on its tick.
+void add_label_rects(const QCPAxis* axis, std::vector<QRectF>& rects) {
+    if (!axis->visible() || !axis->tickLabels()) return;
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const QRect box = axis->axisRect()->rect();
+    const double distance = axis->offset() + axis->tickLengthOut() + axis->tickLabelPadding();
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    for (qsizetype i = 0; i < std::min(ticks.size(), labels.size()); ++i) {
+        const QSizeF size(metrics.horizontalAdvance(labels[i]), metrics.height());
+        const double at = axis->coordToPixel(ticks[i]);
+        rects.push_back(axis->orientation() == Qt::Vertical
+                            ? QRectF(QPointF(box.left() - distance - size.width(), at - size.height() / 2.0), size)
+                            : QRectF(QPointF(at - size.width() / 2.0, box.top() + box.height() + distance), size));
+    }
+}
+
 }  // namespace
 
 Axes::Axes(detail::Canvas* canvas, int index) : _canvas(canvas), _rect(canvas->subplot(index)), _index(index) {}
@@ -251,6 +268,17 @@ void Axes::clear() {
         set_x_range(0.0, 1.0);
     }
     _canvas->request_redraw();
+}
+
+std::vector<QRectF> Axes::tick_label_rects() const {
+    _canvas->ensure_layout();
+    std::vector<QRectF> rects;
+    add_label_rects(y_axis(_rect), rects);
+    add_label_rects(x_axis(_rect), rects);
+    if (const QCPItemText* power = _canvas->power_label(_index); !power->text().isEmpty()) {
+        rects.push_back(QRectF(power->topLeft->pixelPosition(), power->bottomRight->pixelPosition()).normalized());
+    }
+    return rects;
 }
 
 QPointF Axes::to_pixel(double x, double y) const {

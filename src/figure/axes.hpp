@@ -6,6 +6,7 @@
 #include "figure/style.hpp"
 
 #include <QPointF>
+#include <QRectF>
 
 #include <span>
 #include <string>
@@ -67,6 +68,10 @@ public:
     // Removes every curve, fill, line and text of this subplot, the labels and the title;
     // y limits return to (0, 1) and follow data again. Shared x limits are kept.
     void clear();
+
+    // The boxes of the tick labels of both axes and of the y axis' shared power of ten, as drawn now,
+    // in canvas pixels: what a layout check needs to see that no label covers another.
+    [[nodiscard]] std::vector<QRectF> tick_label_rects() const;
 
     // Conversions between data coordinates and canvas pixels (Figure::canvas()).
     [[nodiscard]] QPointF to_pixel(double x, double y) const;

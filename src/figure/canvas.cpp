@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -20,6 +21,11 @@ constexpr double box_right = 0.9;
 constexpr double box_bottom = 0.11;
 constexpr double box_top = 0.88;
 constexpr double gap_ratio = 0.2;
+constexpr double power_label_points = 8.0;
+constexpr double tick_label_points = 10.0;
+constexpr int smallest_y_label_pixels = 9;
+
+AxisTicker& ticker_of(QCPAxis* axis) { return static_cast<AxisTicker&>(*axis->ticker()); }
 
 QFont font_of_size(double points, bool bold = false) {
     QFont font;
@@ -38,7 +44,7 @@ void style_axis(QCPAxis* axis, bool decorated) {
     axis->setSubTicks(false);
     axis->setTicks(decorated);
     axis->setTickLabels(decorated);
-    axis->setTickLabelFont(font_of_size(10));
+    axis->setTickLabelFont(font_of_size(tick_label_points));
     axis->setLabelFont(font_of_size(10));
     axis->grid()->setVisible(false);
     axis->setTicker(QSharedPointer<detail::AxisTicker>::create());
@@ -117,6 +123,8 @@ Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPl
         style_axis(rect->axis(QCPAxis::atLeft), true);
         style_axis(rect->axis(QCPAxis::atTop), false);
         style_axis(rect->axis(QCPAxis::atRight), false);
+        _power_labels.push_back(add_power_label(rect));
+        ticker_of(rect->axis(QCPAxis::atLeft)).set_power_label(_power_labels.back());
         plotLayout()->addElement(row, 0, rect);
         _subplots.push_back(rect);
     }
@@ -149,7 +157,37 @@ void Canvas::place_subplots(QSize size) {
                                       static_cast<int>(std::lround((1.0 - box_right) * width)),
                                       static_cast<int>(std::lround(box_bottom * height))));
     plotLayout()->setRowSpacing(static_cast<int>(std::lround(gap_ratio * subplot_height)));
+    const double box_width = (box_right - box_left) * width;
+    // Short stacked subplots take smaller numbers, so that at least two of them fit on each.
+    const int y_label_pixels = std::clamp(static_cast<int>(subplot_height / 4.0), smallest_y_label_pixels,
+                                          static_cast<int>(std::lround(points_to_pixels(tick_label_points))));
+    for (std::size_t row = 0; row < _subplots.size(); ++row) {
+        QFont font = _subplots[row]->axis(QCPAxis::atLeft)->tickLabelFont();
+        font.setPixelSize(y_label_pixels);
+        _subplots[row]->axis(QCPAxis::atLeft)->setTickLabelFont(font);
+        for (auto* axis : {_subplots[row]->axis(QCPAxis::atLeft), _subplots[row]->axis(QCPAxis::atBottom)}) {
+            const bool vertical = axis->orientation() == Qt::Vertical;
+            ticker_of(axis).set_room(vertical ? subplot_height : box_width, axis->orientation(),
+                                     axis->tickLabelFont(), row > 0);
+        }
+    }
 }
+
+// The shared power of ten of a subplot's y tick labels, written once just above the axis' top end.
+QCPItemText* Canvas::add_power_label(QCPAxisRect* rect) {
+    auto* label = new QCPItemText(this);
+    label->setLayer(QStringLiteral("axes"));
+    label->setFont(font_of_size(power_label_points));
+    label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    label->setClipToAxisRect(false);
+    label->position->setType(QCPItemPosition::ptAxisRectRatio);
+    label->position->setAxisRect(rect);
+    label->position->setCoords(0.0, 0.0);
+    label->setText(QString());
+    return label;
+}
+
+QCPItemText* Canvas::power_label(int index) const { return _power_labels.at(static_cast<std::size_t>(index)); }
 
 int Canvas::subplot_at(QPointF pos) const {
     for (std::size_t i = 0; i < _subplots.size(); ++i) {

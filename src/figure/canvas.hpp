@@ -36,6 +36,8 @@ public:
 
     [[nodiscard]] QCPAxisRect* subplot(int index) const { return _subplots.at(static_cast<std::size_t>(index)); }
     [[nodiscard]] int subplot_count() const { return static_cast<int>(_subplots.size()); }
+    // The y axis' shared power of ten ("×10⁶"), empty while its labels need none.
+    [[nodiscard]] QCPItemText* power_label(int index) const;
     // Index of the subplot whose box contains pos (edges included), or -1.
     [[nodiscard]] int subplot_at(QPointF pos) const;
 
@@ -66,8 +68,10 @@ protected:
 
 private:
     void place_subplots(QSize size);
+    QCPItemText* add_power_label(QCPAxisRect* rect);
 
     std::vector<QCPAxisRect*> _subplots;
+    std::vector<QCPItemText*> _power_labels;  // by subplot; owned by the plot
     std::map<double, QCPLayer*> _layers;
 };
 

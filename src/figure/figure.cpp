@@ -1,6 +1,7 @@
 #include "figure/figure.hpp"
 
 #include "figure/canvas.hpp"
+#include "figure/legend_item.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
 
@@ -71,6 +72,7 @@ struct Figure::Impl {
     int next_id = 1;
     bool closed = false;
     Text title;
+    Legend legend;
 
     [[nodiscard]] detail::Canvas* canvas() const { return window->canvas(); }
 
@@ -218,6 +220,18 @@ Text Figure::text(double x, double y, std::string_view text, TextOptions options
     options.coords = Coords::figure;
     auto* canvas = _impl->canvas();
     return Text({canvas->add_text(canvas->subplot(0), x, y, text, options)});
+}
+
+Legend Figure::legend(std::vector<LegendEntry> entries, double x, double y) {
+    constexpr double legend_z_order = 5.0;  // above curves, areas and texts
+    _impl->legend.remove();
+    auto* canvas = _impl->canvas();
+    // Owned by the plot, which registers every item made on it.
+    auto* item = new detail::LegendItem(canvas, std::move(entries), x, y);
+    item->setLayer(canvas->layer_for(legend_z_order));
+    canvas->request_redraw();
+    _impl->legend = Legend({item});
+    return _impl->legend;
 }
 
 TextBox Figure::add_text_box(const Rect& rect, std::string_view label, std::string_view initial) {

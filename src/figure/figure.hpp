@@ -20,6 +20,7 @@
 #include "figure/axes.hpp"
 #include "figure/controls.hpp"
 #include "figure/key_names.hpp"
+#include "figure/legend.hpp"
 #include "figure/style.hpp"
 
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -76,6 +78,10 @@ public:
     Text suptitle(std::string_view text, double font_size = 12.0, bool bold = false);
     // Text at figure fractions (x, y) from the bottom left; options.coords is ignored.
     Text text(double x, double y, std::string_view text, TextOptions options = {});
+
+    // A one-row legend centred on figure fraction x with its top at figure fraction y; a second call
+    // replaces the first. It lies above the subplots' content and is part of exported images.
+    Legend legend(std::vector<LegendEntry> entries, double x, double y);
 
     // A text-entry box at a figure-fraction rectangle with `label` written to its left.
     TextBox add_text_box(const Rect& rect, std::string_view label, std::string_view initial = "");

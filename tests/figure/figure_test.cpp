@@ -2,6 +2,7 @@
 
 #include "figure/figure.hpp"
 #include "figure/axis_ticker.hpp"
+#include "figure/canvas.hpp"
 #include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
@@ -425,21 +426,73 @@ TEST(FigureDrawing, ThinnedDenseLinesCoverTheSamePixelsAsTheWholeData) {
     EXPECT_LE(differing, 20);
 }
 
-// Detector counts reach millions: every label of such an axis uses the same power of ten.
-TEST(FigureDrawing, LargeTickLabelsShareOnePowerOfTen) {
-    QCustomPlot plot;
-    plot.resize(400, 300);
-    QCPAxis* axis = plot.yAxis;
-    axis->setTicker(QSharedPointer<detail::AxisTicker>::create());
+// Detector counts reach millions: the labels of such an axis are mantissas of one power of ten,
+// which is written once, above the axis.
+TEST(FigureDrawing, LargeTickLabelsShareOnePowerOfTenWrittenOnce) {
+    Figure figure(6, 6, 1);
+    auto* plot = qobject_cast<QCustomPlot*>(figure.canvas());
+    const QCPItemText* power = static_cast<detail::Canvas*>(plot)->power_label(0);
+    QCPAxis* axis = plot->axisRect(0)->axis(QCPAxis::atLeft);
     const auto labels_for = [&](double low, double high) {
-        axis->setRange(low, high);
-        plot.replot();
+        figure.axes(0).set_ylim(low, high);
+        plot->replot();
         return axis->tickVectorLabels();
     };
-    EXPECT_EQ(labels_for(0, 2.6e6),
-              (QVector<QString>{"0", "0.5e+06", "1.0e+06", "1.5e+06", "2.0e+06", "2.5e+06"}));
-    EXPECT_EQ(labels_for(-2e5, 2e5), (QVector<QString>{"-2e+05", "-1e+05", "0", "1e+05", "2e+05"}));
+    EXPECT_EQ(labels_for(0, 2.6e6), (QVector<QString>{"0", "0.5", "1.0", "1.5", "2.0", "2.5"}));
+    EXPECT_EQ(power->text(), QStringLiteral("×10⁶"));
+    EXPECT_EQ(labels_for(-2e5, 2e5), (QVector<QString>{"-2", "-1", "0", "1", "2"}));
+    EXPECT_EQ(power->text(), QStringLiteral("×10⁵"));
     EXPECT_EQ(labels_for(0, 10), (QVector<QString>{"0", "2", "4", "6", "8", "10"}));  // small values as they were
+    EXPECT_TRUE(power->text().isEmpty());
+    EXPECT_EQ(detail::power_of_ten_text(-12), QStringLiteral("×10⁻¹²"));
+}
+
+// Nine stacked subplots in a short figure: fewer ticks, and no label covers another, its neighbour
+// subplot's or a power of ten; a tall axis keeps its five ticks.
+TEST(FigureDrawing, TickLabelsOfShortStackedAxesNeverCollide) {
+    Figure figure(8, 5.5, 9);
+    for (int i = 0; i < 9; ++i) {
+        figure.axes(i).set_ylim(0, i % 3 == 0 ? 2.6e6 / (i + 1) : 1234.0 * (i + 1));
+    }
+    figure.axes(0).set_xlim(0, 60);
+    std::vector<QRectF> labels;
+    for (int i = 0; i < 9; ++i) {
+        const std::vector<QRectF> own = figure.axes(i).tick_label_rects();
+        EXPECT_GE(own.size(), 2U) << i;
+        labels.insert(labels.end(), own.begin(), own.end());
+    }
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            EXPECT_FALSE(labels[a].intersects(labels[b])) << a << " and " << b;
+        }
+    }
+    Figure tall(6, 8, 1);
+    tall.axes(0).set_ylim(0, 10);
+    EXPECT_EQ(tall.axes(0).tick_label_rects().size(), 6U + 6U);  // 0, 2, ..., 10 on y; 0, 0.2, ..., 1 on x
+}
+
+TEST(FigureDrawing, LegendNamesItsEntriesInOneRowAndIsExported) {
+    Figure figure(6, 4, 1);
+    const Legend first = figure.legend({{.label = "old"}}, 0.5, 0.95);
+    const Legend legend = figure.legend({{.label = "Data", .color = Qt::red, .width = 3.0},
+                                         {.label = "Area", .color = Qt::blue, .area = true}},
+                                        0.5, 0.95);
+    EXPECT_FALSE(first.exists());  // replaced
+    EXPECT_EQ(legend.labels(), (std::vector<std::string>{"Data", "Area"}));
+    const QRectF box = legend.pixel_rect();
+    EXPECT_NEAR(box.center().x(), 300.0, 1.0);
+    EXPECT_NEAR(box.top(), 20.0, 1.0);
+    EXPECT_LT(box.height(), 30.0);  // one row
+    const QImage image = figure.to_image();
+    int red = 0;
+    int blue = 0;
+    for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x) {
+        const QColor c = image.pixelColor(x, static_cast<int>(box.center().y()));
+        red += c == QColor(Qt::red) ? 1 : 0;
+        blue += c == QColor(Qt::blue) ? 1 : 0;
+    }
+    EXPECT_GE(red, 10);  // the line sample
+    EXPECT_GE(blue, 10);  // the area patch
 }
 
 TEST(FigureDrawing, FillBetweenTwoCurvesLeavesTheRestEmpty) {
@@ -503,11 +556,12 @@ TEST(FigureDrawing, SpinesTakeColourAndWidth) {
     EXPECT_EQ(figure.axes(1).spine_color(), QColor(Qt::red));
     EXPECT_DOUBLE_EQ(figure.axes(1).spine_width(), 2.0);
     EXPECT_EQ(figure.axes(0).spine_color(), QColor(Qt::black));
-    // The left border of the second subplot is drawn red.
+    // The left border of the second subplot is drawn red (looked at between ticks).
     const auto [x_low, x_high] = figure.axes(1).xlim();
     const auto [y_low, y_high] = figure.axes(1).ylim();
-    EXPECT_EQ(colour_at(figure, 1, x_low, (y_low + y_high) / 2), QColor(Qt::red));
-    EXPECT_EQ(colour_at(figure, 0, x_low, (y_low + y_high) / 2), QColor(Qt::black));
+    const double between_ticks = y_low + 0.45 * (y_high - y_low);
+    EXPECT_EQ(colour_at(figure, 1, x_low, between_ticks), QColor(Qt::red));
+    EXPECT_EQ(colour_at(figure, 0, x_low, between_ticks), QColor(Qt::black));
 }
 
 TEST(FigureExport, SavesPngsOfTheFigureSizeTimesDpi) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 
@@ -12,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "analysis/window/feedback_sound.hpp"
+#include "analysis/window/trace_styles.hpp"
+#include "analysis/window/window_layout.hpp"
 #include "io/csv_reader.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
@@ -20,8 +23,6 @@
 namespace elutra::analysis {
 namespace {
 
-constexpr double figure_width_in = 8.0;
-constexpr double figure_height_in = 10.0;
 constexpr int wait_interval_ms = 50;
 constexpr double poll_seconds = 0.05;
 
@@ -123,9 +124,7 @@ void GDGTAnalyzer::connect_interaction() {
 
 // The figure outlives the analyzer once handed to the driver: no callback may reach back.
 void GDGTAnalyzer::disconnect_all() {
-    if (_full_view_button) {
-        _full_view_button->set_visible(false);  // of no use in a saved figure
-    }
+    hide_interactive_overlays();
     if (_fig) {
         for (const int id : _connections) {
             _fig->disconnect(id);
@@ -134,27 +133,54 @@ void GDGTAnalyzer::disconnect_all() {
     _connections.clear();
 }
 
+// The saved figure shows the results, not the state of the interaction that made them.
+void GDGTAnalyzer::hide_interactive_overlays() {
+    if (_full_view_button) {
+        _full_view_button->set_visible(false);
+    }
+    for (std::optional<figure::Text>* overlay : {&_key_help, &_status_text}) {
+        if (*overlay) {
+            (*overlay)->set_visible(false);
+        }
+    }
+    if (_fig) {
+        for (std::size_t i = 0; i < traces().size(); ++i) {
+            axes(i).set_spines(Qt::black);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- figure
 
 figure::Figure& GDGTAnalyzer::plot_data() {
     if (traces().empty()) {
         throw ValueError(fmt::format("Sample {}: the compound group has no trace to show.", _sample_name));
     }
-    _fig.emplace(figure_width_in, figure_height_in, static_cast<int>(traces().size()), true);
+    figure::ensure_application();
+    const QSize size = window_pixels_on_screen();
+    _fig.emplace(size.width() / figure::pixels_per_inch, size.height() / figure::pixels_per_inch,
+                 static_cast<int>(traces().size()), true);
     _fig->set_window_title("Sample: " + _sample_name);
     for (std::size_t i = 0; i < traces().size(); ++i) {
         setup_subplot(i);
     }
     set_bottom_xlabel();
     _fig->suptitle("Sample: " + _sample_name, 16.0, true);
+    _legend = _fig->legend(legend_entries(), 0.5, legend_top);
+    _key_help = _fig->text(0.5, key_help_top, key_help_text(),
+                           {.ha = figure::HAlign::center, .va = figure::VAlign::top, .font_size = 8.0,
+                            .color = figure::color("dimgrey")});
     return *_fig;
 }
 
 void GDGTAnalyzer::setup_subplot(std::size_t position) {
     const ConditionedTrace& trace = _core.condition_trace(position, _df);
     figure::Axes& ax = axes(position);
-    ax.plot(trace.x, trace.raw, {.color = figure::color("grey"), .alpha = 0.3});
-    ax.plot(trace.x, trace.y_filtered, {.color = Qt::black});
+    std::vector<double> baseline(trace.raw.size());
+    std::transform(trace.raw.begin(), trace.raw.end(), trace.y_corrected.begin(), baseline.begin(), std::minus<>());
+    ax.plot(trace.x, trace.raw, raw_data_style());
+    ax.plot(trace.x, baseline, baseline_style());
+    ax.plot(trace.x, trace.y_filtered, smoothed_style());
     const auto [start, end] = _window_bounds;
     ax.set_xlim(start, end);
     ax.set_ylabel(trace_axis_label(traces()[position], _core.GDGT_dict()));
@@ -179,7 +205,10 @@ void GDGTAnalyzer::highlight_subplot() {
     _fig->draw();
 }
 
-void GDGTAnalyzer::set_bottom_xlabel() { axes(traces().size() - 1).set_xlabel(time_axis_label(settings().time_column)); }
+void GDGTAnalyzer::set_bottom_xlabel() {
+    const std::string& column = settings().time_column;
+    axes(traces().size() - 1).set_xlabel(time_axis_label(column, times_corrected(_df, column, settings().schema_type)));
+}
 
 figure::Axes& GDGTAnalyzer::axes(std::size_t position) { return _fig->axes(static_cast<int>(position)); }
 

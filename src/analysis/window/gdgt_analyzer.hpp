@@ -178,6 +178,9 @@ public:
     [[nodiscard]] const figure::TextBox* text_box_max() const;
     // The annotation of a peak or the text of a marker, while it is drawn.
     [[nodiscard]] const figure::Text* annotation(const PeakKey& key) const;
+    // The legend and the key help line, once the figure is made.
+    [[nodiscard]] const figure::Legend* legend() const { return _legend ? &*_legend : nullptr; }
+    [[nodiscard]] const figure::Text* key_help() const { return _key_help ? &*_key_help : nullptr; }
     // The status line, once something was shown in it.
     [[nodiscard]] const figure::Text* status_text() const;
     // The line from a peak's apex to its annotation, while the annotation sits away from its place.
@@ -190,6 +193,7 @@ private:
         figure::Artist shape;
         figure::Text text;
         figure::Line leader{};
+        figure::Line fit{};
     };
 
     [[nodiscard]] figure::Axes& axes(std::size_t position);
@@ -199,6 +203,7 @@ private:
     void submit_window_text();
     void connect_interaction();
     void disconnect_all();
+    void hide_interactive_overlays();
     [[nodiscard]] Drawn* find_drawn(const PeakKey& key);
     [[nodiscard]] const Drawn* find_drawn(const PeakKey& key) const;
     void forget_drawn(const PeakKey& key);
@@ -233,6 +238,8 @@ private:
     std::optional<figure::TextBox> _text_box_min;
     std::optional<figure::TextBox> _text_box_max;
     std::optional<figure::Text> _status_text;
+    std::optional<figure::Text> _key_help;
+    std::optional<figure::Legend> _legend;
     std::optional<figure::MouseEvent> _press;  // the press of a click or drag in progress
     std::optional<QPointF> _drag_pixel;  // where the drag in progress was last seen
     std::optional<figure::Button> _full_view_button;

@@ -10,6 +10,7 @@
 #include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "analysis/window/trace_annotations.hpp"
+#include "analysis/window/trace_styles.hpp"
 #include "io/error.hpp"
 
 namespace elutra::analysis {
@@ -96,11 +97,12 @@ void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak)
         const PeakKey key{position, peak};
         // A peak selected again is drawn once, with its latest fit.
         forget_drawn(key);
-        figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, {.color = grey(), .alpha = 0.5});
+        figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, area_style());
+        figure::Line outline = ax.plot(fit.curve_x, fit.curve_y, fit_style());
         figure::Text label = ax.text(*rt + annotation_offset, _annotation_y(position, peak_annotation_level),
                                      peak_annotation_text(fit.area, *rt),
                                      {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
-        _drawn.push_back({key, shading, label});
+        _drawn.push_back({.key = key, .shape = shading, .text = label, .fit = outline});
         _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
         _arrange_annotations(position);
         _fig->draw();
@@ -202,6 +204,7 @@ void GDGTAnalyzer::forget_drawn(const PeakKey& key) {
         d.shape.remove();
         d.text.remove();
         d.leader.remove();
+        d.fit.remove();
         return true;
     });
 }

@@ -71,12 +71,23 @@ std::string trace_axis_label(const std::string& trace, const TraceCompoundMap& c
     return carried.empty() ? trace : fmt::format("{} \u00b7 {}", trace, carried);
 }
 
-std::string time_axis_label(const std::string& time_column) {
+std::string time_axis_label(const std::string& time_column, bool corrected) {
     const QString column = QString::fromStdString(time_column).toLower();
+    const std::string title = corrected ? "Corrected Retention Time" : "Retention Time";
     if (column.contains("sec") || column.contains("(s)")) {
-        return "Retention Time (seconds)";
+        return title + " (seconds)";
     }
-    return column.contains("min") ? "Retention Time (minutes)" : "Retention Time";
+    return column.contains("min") ? title + " (minutes)" : title;
+}
+
+bool times_corrected(const input::SampleTable& table, const std::string& time_column, model::SchemaType schema_type) {
+    const input::SampleTable::Lookup shown = table.find_column("rt_corr");
+    const input::SampleTable::Lookup recorded = table.find_column(time_column);
+    if (schema_type == model::SchemaType::single_channel || !shown.found || !recorded.found) {
+        return false;
+    }
+    return !std::equal(shown.values.begin(), shown.values.end(), recorded.values.begin(), recorded.values.end(),
+                       [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); });
 }
 
 std::string peak_annotation_text(double area, double rt) {

@@ -10,6 +10,7 @@
 #include <QRectF>
 
 #include "analysis/analyzer_settings.hpp"
+#include "input/sample_table.hpp"
 
 namespace elutra::analysis {
 
@@ -26,8 +27,14 @@ inline constexpr double marker_annotation_level = 0.12;  // markers and failed f
 [[nodiscard]] std::string trace_axis_label(const std::string& trace, const TraceCompoundMap& compounds);
 
 // The time axis title with the unit the time column names: "Retention Time (minutes)" for
-// "RT (min)", "(seconds)" for a column in seconds, no unit when the column names none.
-[[nodiscard]] std::string time_axis_label(const std::string& time_column);
+// "RT (min)", "(seconds)" for a column in seconds, no unit when the column names none; "Corrected
+// Retention Time (minutes)" when the times shown were moved by retention-time normalization.
+[[nodiscard]] std::string time_axis_label(const std::string& time_column, bool corrected = false);
+
+// Whether the times the window shows for `table` were moved by retention-time normalization: the
+// multi-channel window draws "rt_corr", which then differs from the time column on some row.
+[[nodiscard]] bool times_corrected(const input::SampleTable& table, const std::string& time_column,
+                                   model::SchemaType schema_type);
 
 // "Area: 541400\nRT: 24.37": area to 4 significant digits, retention time to 0.01 min.
 [[nodiscard]] std::string peak_annotation_text(double area, double rt);

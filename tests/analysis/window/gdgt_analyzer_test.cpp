@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "analysis/window/trace_annotations.hpp"
+#include "analysis/window/window_layout.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
 #include "window_fixture.hpp"
@@ -630,37 +632,180 @@ TEST_F(AnalyzerWindow, SetUpErrorsReachTheCaller) {
 
 // The figure the driver saves: three traces after three selections. The PNG stays in the test's
 // working folder for a look.
-TEST_F(AnalyzerWindow, TheFinishedFigureExportsWithShadingAnnotationsAndTheRedBorder) {
+// The strongest red (red minus the larger of green and blue) within two pixels of `point`.
+int reddest_near(const QImage& image, QPointF point) {
+    int best = 0;
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c = image.pixelColor(point.toPoint() + QPoint(dx, dy));
+            best = std::max(best, c.red() - std::max(c.green(), c.blue()));
+        }
+    }
+    return best;
+}
+
+// A point of a subplot's left border between its ticks, where the highlight shows.
+QPointF left_border(const figure::Figure& fig, int subplot) {
+    const figure::Axes& axes = fig.axes(subplot);
+    const auto [low, high] = axes.ylim();
+    return axes.to_pixel(axes.xlim().first, low + 0.45 * (high - low));
+}
+
+TEST_F(AnalyzerWindow, TheSavedFigureKeepsResultsAndLegendButNotTheHighlightOrKeyHelp) {
     GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
-    AnalyzerResult result = run_scripted(analyzer, [](GDGTAnalyzer& a) {
+    int window_red = 0;
+    int window_other_red = 255;
+    AnalyzerResult result = run_scripted(analyzer, [&](GDGTAnalyzer& a) {
         click(a, 0, 20.0);
         click(a, 1, 18.0);
         click(a, 2, 22.0);
+        press(a, Qt::Key_Down);
+        const QImage shown = a.fig()->to_image();
+        window_red = reddest_near(shown, left_border(*a.fig(), 1));
+        window_other_red = reddest_near(shown, left_border(*a.fig(), 0));
+        EXPECT_TRUE(a.key_help()->visible());
         press(a, Qt::Key_Return);
     });
+    EXPECT_GT(window_red, 100);  // the window marks the active trace
+    EXPECT_LT(window_other_red, 30);
+
     const std::filesystem::path png = std::filesystem::current_path() / "S1_reference_window.png";
     result.fig.save_png(png, 100);
     QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(800, 1000));
-
-    const auto reddest_near = [&](QPointF point) {
-        int best = 0;
-        for (int dx = -2; dx <= 2; ++dx) {
-            for (int dy = -2; dy <= 2; ++dy) {
-                const QColor c = image.pixelColor(point.toPoint() + QPoint(dx, dy));
-                best = std::max(best, c.red() - std::max(c.green(), c.blue()));
-            }
-        }
-        return best;
-    };
-    const figure::Axes& top = result.fig.axes(0);
-    const figure::Axes& middle = result.fig.axes(1);
-    EXPECT_GT(reddest_near(top.to_pixel(10.0, top.ylim().second / 2)), 100);
-    EXPECT_LT(reddest_near(middle.to_pixel(10.0, middle.ylim().second / 2)), 30);
+    EXPECT_EQ(image.size(), result.fig.window()->size());
+    for (int subplot = 0; subplot < 3; ++subplot) {
+        EXPECT_LT(reddest_near(image, left_border(result.fig, subplot)), 30) << subplot;
+        EXPECT_EQ(result.fig.axes(subplot).spine_color(), QColor(Qt::black));
+    }
+    EXPECT_FALSE(analyzer.key_help()->visible());
     // Shading under the selected peak of the middle trace, 150 units up.
+    const figure::Axes& middle = result.fig.axes(1);
     const QColor shade = image.pixelColor(middle.to_pixel(17.95, 150.0).toPoint());
     EXPECT_TRUE(is_grey(shade)) << shade.name().toStdString();
+    // The legend is part of the saved figure: its fit sample is drawn in the fit's colour.
+    const QRectF box = analyzer.legend()->pixel_rect();
+    ASSERT_TRUE(QRectF(image.rect()).contains(box));
+    const QColor fit = figure::color("C1");
+    int fit_pixels = 0;
+    for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x) {
+        for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            fit_pixels += std::abs(c.red() - fit.red()) + std::abs(c.green() - fit.green()) +
+                                      std::abs(c.blue() - fit.blue()) < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(fit_pixels, 10);
+}
+
+TEST_F(AnalyzerWindow, LegendAndKeyHelpNameWhatIsDrawnAndWhatTheKeysDo) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    analyzer.plot_data();
+    ASSERT_NE(analyzer.legend(), nullptr);
+    EXPECT_EQ(analyzer.legend()->labels(),
+              (std::vector<std::string>{"Data", "Smoothed, baseline removed", "Baseline", "Fit", "Peak area"}));
+    ASSERT_NE(analyzer.key_help(), nullptr);
+    const std::string help = analyzer.key_help()->text();
+    for (const char* key : {"Click", "Enter", "d:", "r:", "t:", "w:", "\u2191/\u2193", "Home", "wheel", "drag"}) {
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+    }
+    // Both sit in the band between the title and the top subplot, apart from each other.
+    const QRectF legend = analyzer.legend()->pixel_rect();
+    const QRectF line = analyzer.key_help()->pixel_rect();
+    const double top_subplot = analyzer.fig()->axes(0).to_pixel(10.0, analyzer.fig()->axes(0).ylim().second).y();
+    EXPECT_FALSE(legend.intersects(line));
+    EXPECT_LE(legend.bottom(), top_subplot);
+    EXPECT_LE(line.right(), analyzer.fig()->canvas()->width());
+    EXPECT_GE(line.left(), 0.0);
+}
+
+TEST(WindowSize, FitsTheScreensFreeAreaUpToThePortraitPage) {
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {{{0, 0, 1920, 1080}, {800, 1000}},   // room for the whole page
+                          {{0, 0, 1366, 728}, {800, 680}},     // a laptop less its task bar
+                          {{0, 0, 1366, 768}, {800, 720}},
+                          {{0, 0, 700, 600}, {684, 552}},
+                          {{0, 0, 320, 240}, {480, 400}}};      // never smaller than usable
+    for (const Case& c : cases) {
+        EXPECT_EQ(window_pixels(c.available), c.expected) << c.available.width() << "x" << c.available.height();
+    }
+}
+
+TEST_F(AnalyzerWindow, TheWindowFitsTheScreenAndFollowsResizing) {
+    GDGTAnalyzer analyzer = make_three_trace_analyzer(true);
+    run_scripted(analyzer, [](GDGTAnalyzer& a) {
+        QWidget* window = a.fig()->window();
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_EQ(window->size(), window_pixels(available));
+        EXPECT_LE(window->height(), available.height());
+        EXPECT_LE(window->width(), available.width());
+        EXPECT_NE(window->minimumSize(), window->maximumSize());  // resizable
+        window->resize(640, 480);
+        QApplication::processEvents();
+        EXPECT_EQ(a.fig()->canvas()->size(), QSize(640, 480));
+        // Clicks still land on the peaks after the resize.
+        click(a, 1, 18.0);
+        EXPECT_NE(entry(a, 1, 18.0), nullptr);
+        press(a, Qt::Key_Return);
+    });
+}
+
+// Nine traces with detector counts in the millions, in the smallest window the screen gives.
+TEST_F(AnalyzerWindow, TickLabelsOfNineTracesNeverCollide) {
+    std::vector<std::pair<std::string, std::vector<testing::GaussianPeak>>> traces;
+    TraceCompoundMap compounds;
+    std::vector<std::string> names;
+    for (int k = 0; k < 9; ++k) {
+        names.push_back(std::to_string(1302 - 2 * k));
+        traces.push_back({names.back(), {{2.6e6 / (k + 1), 15.0 + k, 0.1}, {4.1e5, 25.0, 0.1}}});
+        compounds.emplace_back(names.back(), std::string("GDGT-") + std::to_string(k));
+    }
+    GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", traces), names, compounds, true);
+    figure::Figure& fig = analyzer.plot_data();
+    fig.window()->resize(window_pixels({0, 0, 1366, 768}));
+    QApplication::processEvents();
+    std::vector<QRectF> labels;
+    for (int i = 0; i < 9; ++i) {
+        const std::vector<QRectF> own = fig.axes(i).tick_label_rects();
+        EXPECT_GE(own.size(), 3U) << "subplot " << i << " needs two ticks and its power of ten";
+        labels.insert(labels.end(), own.begin(), own.end());
+    }
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            EXPECT_FALSE(labels[a].intersects(labels[b])) << a << " and " << b;
+        }
+    }
+}
+
+TEST_F(AnalyzerWindow, TheTimeTitleSaysCorrectedOnlyForNormalizedTimes) {
+    struct Case {
+        double shift;  // rt_corr minus the recorded time; NaN: no rt_corr column
+        model::SchemaType schema;
+        const char* title;
+    };
+    const Case cases[] = {
+        {std::nan(""), model::SchemaType::multi_channel, "Retention Time (minutes)"},
+        {0.0, model::SchemaType::multi_channel, "Retention Time (minutes)"},  // the reference sample, not moved
+        {0.12, model::SchemaType::multi_channel, "Corrected Retention Time (minutes)"},
+        {0.12, model::SchemaType::single_channel, "Retention Time (minutes)"},  // draws the time column
+    };
+    for (const Case& c : cases) {
+        input::SampleTable table = make_sample("S1", {{"A", {{1000, 15.0, 0.08}}}});
+        if (!std::isnan(c.shift)) {
+            std::vector<double> moved(table.column("RT (min)").begin(), table.column("RT (min)").end());
+            for (double& t : moved) t += c.shift;
+            table.set_column("rt_corr", std::move(moved));
+        }
+        GDGTAnalyzerOptions options;
+        options.schema_type = c.schema;
+        GDGTAnalyzer analyzer = make_analyzer(std::move(table), {"A"}, {{"A", std::string("a")}}, true, options);
+        analyzer.plot_data();
+        EXPECT_EQ(analyzer.fig()->axes(0).xlabel(), c.title) << c.shift;
+    }
+    EXPECT_EQ(time_axis_label("RT (s)", true), "Corrected Retention Time (seconds)");
 }
 
 }  // namespace
