@@ -1,6 +1,7 @@
 #include "figure/artist.hpp"
 
 #include "figure/canvas.hpp"
+#include "figure/segment_graph.hpp"
 
 #include <cmath>
 
@@ -68,6 +69,7 @@ void Line::set_data(std::span<const double> x, std::span<const double> y) {
     if (auto* line = graph(first())) {
         line->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()),
                       std::is_sorted(x.begin(), x.end()));
+        if (auto* segments = dynamic_cast<detail::SegmentGraph*>(line)) segments->invalidate();
         redraw();
     }
 }

@@ -271,7 +271,7 @@ void Axes::clear() {
 }
 
 std::vector<QRectF> Axes::tick_label_rects() const {
-    _canvas->ensure_layout();
+    _canvas->refresh_layout();
     std::vector<QRectF> rects;
     add_label_rects(y_axis(_rect), rects);
     add_label_rects(x_axis(_rect), rects);

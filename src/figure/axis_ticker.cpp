@@ -1,7 +1,5 @@
 #include "figure/axis_ticker.hpp"
 
-#include <QFontMetricsF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +47,7 @@ void AxisTicker::set_room(double length_pixels, Qt::Orientation orientation, con
     _length = length_pixels;
     _top_shared = top_shared;
     _orientation = orientation;
-    _font = font;
+    _metrics.emplace(font);
 }
 
 double AxisTicker::getTickStep(const QCPRange& range) {
@@ -92,8 +90,8 @@ int AxisTicker::share_power(const QVector<double>& ticks, QVector<QString>& labe
 }
 
 bool AxisTicker::labels_fit(const QCPRange& range, const QVector<double>& ticks, const QVector<QString>& labels) const {
-    if (_length <= 0.0 || ticks.size() < 2 || range.size() <= 0.0) return true;
-    const QFontMetricsF metrics(_font);
+    if (!_metrics || _length <= 0.0 || ticks.size() < 2 || range.size() <= 0.0) return true;
+    const QFontMetricsF& metrics = *_metrics;
     double needed = metrics.height() + label_gap;
     if (_orientation == Qt::Horizontal) {
         double widest = 0.0;
@@ -105,9 +103,9 @@ bool AxisTicker::labels_fit(const QCPRange& range, const QVector<double>& ticks,
 }
 
 void AxisTicker::drop_labels_beyond_end(const QCPRange& range, QVector<double>& ticks, QVector<QString>& labels) const {
-    if (!_top_shared || _length <= 0.0 || _orientation != Qt::Vertical || range.size() <= 0.0) return;
+    if (!_metrics || !_top_shared || _length <= 0.0 || _orientation != Qt::Vertical || range.size() <= 0.0) return;
     // A vertical label is centred on its tick: half of it may not reach past the top of the axis.
-    const double half = QFontMetricsF(_font).height() / 2.0 / _length * range.size();
+    const double half = _metrics->height() / 2.0 / _length * range.size();
     for (qsizetype i = ticks.size() - 1; i >= 0; --i) {
         if (ticks[i] > range.upper - half) {
             ticks.remove(i);

@@ -4,7 +4,10 @@
 #include <qcustomplot.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPointer>
+
+#include <optional>
 
 namespace elutra::figure::detail {
 
@@ -40,7 +43,7 @@ private:
     double _step = 0.0;    // a step chosen here, 0 for QCustomPlot's
     double _length = 0.0;  // pixels; 0 until the axis is placed: then every tick is kept
     Qt::Orientation _orientation = Qt::Vertical;
-    QFont _font;
+    std::optional<QFontMetricsF> _metrics;  // of the tick labels; measuring a font anew is slow
     bool _top_shared = false;
     QPointer<QCPItemText> _power_label;
 };

@@ -148,6 +148,7 @@ Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPl
 }
 
 void Canvas::place_subplots(QSize size) {
+    _layout_stale = true;
     const double width = size.width();
     const double height = size.height();
     const auto rows = static_cast<double>(_subplots.size());

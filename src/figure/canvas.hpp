@@ -48,8 +48,16 @@ public:
     QCPItemText* add_text(QCPAxisRect* rect, double x, double y, std::string_view text, const TextOptions& options);
 
     void request_redraw() { replot(rpQueuedReplot); }
-    // Places the subplots now, so that pixel conversions are right before the first drawing.
-    void ensure_layout() { updateLayout(); }
+    // Places the subplots when the canvas was resized since, so that pixel conversions are right
+    // before the first drawing. Cheap otherwise: label placement converts many points.
+    void ensure_layout() {
+        if (_layout_stale) refresh_layout();
+    }
+    // Places the subplots and ticks the axes for their current ranges.
+    void refresh_layout() {
+        updateLayout();
+        _layout_stale = false;
+    }
 
     std::function<void(QMouseEvent*)> on_mouse_press;
     std::function<void(QMouseEvent*)> on_mouse_release;
@@ -73,6 +81,7 @@ private:
     std::vector<QCPAxisRect*> _subplots;
     std::vector<QCPItemText*> _power_labels;  // by subplot; owned by the plot
     std::map<double, QCPLayer*> _layers;
+    bool _layout_stale = true;  // the subplots' boxes are not placed for the canvas' size yet
 };
 
 // A widget placed at a figure-fraction rectangle, with an optional label to its left.

@@ -333,7 +333,7 @@ QImage Figure::to_image(double dpi) const {
     }
     const double scale = dpi / pixels_per_inch;
     auto* canvas = _impl->canvas();
-    canvas->ensure_layout();
+    canvas->refresh_layout();
     QPixmap pixmap = canvas->toPixmap(0, 0, scale);
     {
         QPainter painter(&pixmap);

@@ -78,6 +78,62 @@ void SegmentGraph::getOptimizedLineData(QVector<QCPGraphData>* line_data, const 
     column.flush_into(*line_data);
 }
 
+double SegmentGraph::selectTest(const QPointF& /*pos*/, bool /*only_selectable*/, QVariant* /*details*/) const {
+    return -1.0;
+}
+
+SegmentGraph::DrawState SegmentGraph::state_for(const QCPPainter& painter) const {
+    const QPaintDevice* device = painter.device();
+    // The layer clips its children one pixel higher than their box.
+    return {keyAxis()->range(),
+            valueAxis()->range(),
+            keyAxis()->rangeReversed(),
+            valueAxis()->rangeReversed(),
+            clipRect().translated(0, -1),
+            pen(),
+            brush(),
+            lineStyle(),
+            adaptiveSampling(),
+            antialiasedFill(),
+            channelFillGraph(),
+            painter.modes(),
+            painter.antialiasing(),
+            QPointF(painter.transform().dx(), painter.transform().dy()),
+            device != nullptr ? device->devicePixelRatioF() : 1.0};
+}
+
+void SegmentGraph::draw_into_pixmap(const DrawState& state) {
+    const QSize size = (QSizeF(state.area.size()) * state.pixel_ratio).toSize();
+    if (_drawing.size() != size) _drawing = QPixmap(size);
+    _drawing.setDevicePixelRatio(state.pixel_ratio);
+    _drawing.fill(Qt::transparent);
+    QCPPainter cache(&_drawing);
+    cache.setModes(state.modes);
+    cache.setAntialiasing(state.antialiased);
+    // The painter's own shift (half a pixel for antialiased lines), less the box's place.
+    cache.setTransform(QTransform::fromTranslate(state.shift.x() - state.area.left(), state.shift.y() - state.area.top()));
+    cache.setClipRect(QRectF(state.area).translated(-state.shift));
+    QCPGraph::draw(&cache);
+    _drawn_for = state;
+}
+
+void SegmentGraph::draw(QCPPainter* painter) {
+    if (painter->transform().type() > QTransform::TxTranslate || painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        keyAxis() == nullptr || valueAxis() == nullptr) {
+        QCPGraph::draw(painter);
+        return;
+    }
+    const DrawState state = state_for(*painter);
+    if (!_drawn_for || !(*_drawn_for == state) || _drawing.isNull()) {
+        draw_into_pixmap(state);
+    }
+    // The pixmap holds whole pixels: it goes where the box is, without the painter's shift.
+    painter->save();
+    painter->resetTransform();
+    painter->drawPixmap(state.area.topLeft(), _drawing);
+    painter->restore();
+}
+
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
     QPen pen = painter->pen();
     if (pen.style() != Qt::SolidLine || pen.color().alpha() != 255 ||
@@ -88,7 +144,7 @@ void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lin
     applyDefaultAntialiasingHint(painter);
     // As the polyline path does: a pen of exactly one pixel is drawn as a hairline.
     if (qFuzzyCompare(pen.widthF(), 1.0)) pen.setWidth(0);
-    pen.setCapStyle(Qt::RoundCap);
+    pen.setCapStyle(Qt::SquareCap);
     painter->setPen(pen);
     // Points that are not finite leave a gap, like in the polyline path.
     QVector<QLineF> segments;

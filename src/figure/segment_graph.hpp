@@ -1,8 +1,12 @@
 #pragma once
-// Private to the figure layer: a graph that thins dense data without changing its look and draws
-// solid, opaque lines as separate segments.
+// Private to the figure layer: a graph that thins dense data without changing its look, draws
+// solid, opaque lines as separate segments, and keeps its drawing while nothing about it changes.
 
 #include <qcustomplot.h>
+
+#include <QPixmap>
+
+#include <optional>
 
 namespace elutra::figure::detail {
 
@@ -13,19 +17,58 @@ namespace elutra::figure::detail {
 //
 // QPainter strokes a wide polyline as one self-intersecting outline, whose fill costs grow with
 // points times pixel rows: a noisy trace of a few thousand points took about 0.3 s to draw into a
-// 300-dpi image. Separate segments with round caps look the same for an opaque pen (the caps
-// stand in for round joins) and draw over ten times faster. The widget does something similar on
-// screen, but not for exported images. Translucent or dashed pens keep the polyline: a dash
-// pattern would restart on every segment, and whether overlapping ends blend twice is up to the
-// paint engine.
+// 300-dpi image. Separate segments with square caps look the same for an opaque pen (the caps
+// close the joins) and draw over ten times faster; round caps looked alike but cost a curve per
+// segment, the largest share of a nine-trace redraw. The widget does something similar on screen,
+// but not for exported images. Translucent or dashed pens keep the polyline: a dash pattern would
+// restart on every segment, and whether overlapping ends blend twice is up to the paint engine.
+//
+// A click adds a shaded peak but leaves the long curves as they were; redrawing nine traces of
+// 30,000 samples each time took most of a click's time. So the graph keeps its last drawing as a
+// pixmap and draws that again until its axes' ranges, its box, pen, brush, data or the painter's
+// settings change. Exports at another scale and vector output draw afresh.
 class SegmentGraph : public QCPGraph {
 public:
     SegmentGraph(QCPAxis* key_axis, QCPAxis* value_axis) : QCPGraph(key_axis, value_axis) {}
 
+    // Forgets the kept drawing; to be called when the data were replaced.
+    void invalidate() { _drawn_for.reset(); }
+
+    // Figures select nothing, and QCustomPlot hit-tests every curve under the cursor on each press and
+    // wheel turn, a pass over all its data: curves are never hit.
+    double selectTest(const QPointF& pos, bool only_selectable, QVariant* details = nullptr) const override;
+
 protected:
+    void draw(QCPPainter* painter) override;
     void getOptimizedLineData(QVector<QCPGraphData>* line_data, const QCPGraphDataContainer::const_iterator& begin,
                               const QCPGraphDataContainer::const_iterator& end) const override;
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+
+private:
+    // Everything a drawing depends on besides the data.
+    struct DrawState {
+        QCPRange keys;
+        QCPRange values;
+        bool keys_reversed = false;
+        bool values_reversed = false;
+        QRect area;
+        QPen pen;
+        QBrush brush;
+        LineStyle line_style = lsLine;
+        bool thinned = true;
+        bool antialiased_fill = true;
+        const QCPGraph* fill_partner = nullptr;
+        QCPPainter::PainterModes modes;
+        bool antialiased = false;
+        QPointF shift;
+        qreal pixel_ratio = 1.0;
+        bool operator==(const DrawState&) const = default;
+    };
+    [[nodiscard]] DrawState state_for(const QCPPainter& painter) const;
+    void draw_into_pixmap(const DrawState& state);
+
+    QPixmap _drawing;
+    std::optional<DrawState> _drawn_for;
 };
 
 }  // namespace elutra::figure::detail

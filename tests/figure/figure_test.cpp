@@ -426,6 +426,63 @@ TEST(FigureDrawing, ThinnedDenseLinesCoverTheSamePixelsAsTheWholeData) {
     EXPECT_LE(differing, 20);
 }
 
+// Curves keep their last drawing until something it shows changes: after every change the figure
+// must look exactly like a new figure made in the changed state.
+TEST(FigureDrawing, KeptCurveDrawingsFollowRangesDataColourAndVisibility) {
+    const std::vector<double> x = linspace(0, 10, 30000);
+    std::vector<double> y;
+    std::vector<double> other;
+    for (const double t : x) {
+        y.push_back(std::sin(3 * t) + 0.2 * std::sin(97 * t));
+        other.push_back(std::cos(2 * t));
+    }
+    struct State {
+        std::pair<double, double> xlim{0, 10};
+        std::pair<double, double> ylim{-1.5, 1.5};
+        bool replaced = false;
+        QColor colour = Qt::black;
+        bool visible = true;
+    };
+    const auto make = [&](Figure& figure, const State& state) {
+        Line line = figure.axes(0).plot(x, state.replaced ? other : y, {.color = state.colour});
+        line.set_visible(state.visible);
+        figure.axes(0).set_xlim(state.xlim.first, state.xlim.second);
+        figure.axes(0).set_ylim(state.ylim.first, state.ylim.second);
+        return line;
+    };
+    Figure kept(6, 4, 1);
+    Line line = make(kept, {});
+    (void)kept.to_image();  // the first drawing is kept
+    const auto expect_like_new = [&](const State& state, const char* change) {
+        Figure fresh(6, 4, 1);
+        make(fresh, state);
+        EXPECT_EQ(kept.to_image(), fresh.to_image()) << change;
+    };
+    State state;
+    state.xlim = {2, 7};
+    kept.axes(0).set_xlim(2, 7);
+    expect_like_new(state, "x range");
+    state.ylim = {-3, 3};
+    kept.axes(0).set_ylim(-3, 3);
+    expect_like_new(state, "y range");
+    state.replaced = true;
+    line.set_data(x, other);
+    expect_like_new(state, "data");
+    state.colour = Qt::red;
+    line.set_color(Qt::red);
+    expect_like_new(state, "colour");
+    state.visible = false;
+    line.set_visible(false);
+    expect_like_new(state, "hidden");
+    state.visible = true;
+    line.set_visible(true);
+    kept.window()->resize(500, 300);
+    Figure resized(6, 4, 1);
+    make(resized, state);
+    resized.window()->resize(500, 300);
+    EXPECT_EQ(kept.to_image(), resized.to_image()) << "size";
+}
+
 // Detector counts reach millions: the labels of such an axis are mantissas of one power of ten,
 // which is written once, above the axis.
 TEST(FigureDrawing, LargeTickLabelsShareOnePowerOfTenWrittenOnce) {
