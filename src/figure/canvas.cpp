@@ -142,6 +142,10 @@ Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPl
         rect->axis(QCPAxis::atBottom)->setRange(0, 1);
         rect->axis(QCPAxis::atLeft)->setRange(0, 1);
     }
+    set_size(size);
+}
+
+void Canvas::set_size(QSize size) {
     resize(size);
     place_subplots(size);
     setViewport(QRect(QPoint(0, 0), size));
@@ -297,6 +301,12 @@ FigureWindow::FigureWindow(QSize size, int nrows, bool share_x)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(size);
     _canvas->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+void FigureWindow::set_size(QSize size) {
+    resize(size);
+    _canvas->set_size(size);
+    place_controls();
 }
 
 void FigureWindow::place(QWidget* widget, QLabel* label, const Rect& rect) {

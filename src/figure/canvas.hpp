@@ -34,6 +34,9 @@ class Canvas : public QCustomPlot {
 public:
     Canvas(QWidget* parent, QSize size, int nrows, bool share_x);
 
+    // Takes the size at once, also while hidden (Qt delivers a hidden widget's resize only on showing).
+    void set_size(QSize size);
+
     [[nodiscard]] QCPAxisRect* subplot(int index) const { return _subplots.at(static_cast<std::size_t>(index)); }
     [[nodiscard]] int subplot_count() const { return static_cast<int>(_subplots.size()); }
     // The y axis' shared power of ten ("×10⁶"), empty while its labels need none.
@@ -97,6 +100,8 @@ public:
     FigureWindow(QSize size, int nrows, bool share_x);
 
     [[nodiscard]] Canvas* canvas() const { return _canvas; }
+    // The window and its canvas take the size at once, shown or not.
+    void set_size(QSize size);
     void place(QWidget* widget, QLabel* label, const Rect& rect);
     // The visible text boxes and buttons, for drawing them into exported images.
     [[nodiscard]] std::vector<QWidget*> visible_controls() const;

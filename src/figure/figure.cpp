@@ -56,6 +56,12 @@ MouseButton button_of(Qt::MouseButton button) {
 
 int pixels_of(double inches) { return static_cast<int>(std::lround(inches * pixels_per_inch)); }
 
+void check_size(double width_in, double height_in) {
+    if (!(width_in > 0.0) || !(height_in > 0.0) || !std::isfinite(width_in) || !std::isfinite(height_in)) {
+        throw ValueError("A figure needs a positive width and height in inches.");
+    }
+}
+
 int next_figure_number() {
     static int number = 0;
     return ++number;
@@ -129,9 +135,7 @@ struct Figure::Impl {
 };
 
 Figure::Figure(double width_in, double height_in, int nrows, bool share_x) : _impl(std::make_unique<Impl>()) {
-    if (!(width_in > 0.0) || !(height_in > 0.0) || !std::isfinite(width_in) || !std::isfinite(height_in)) {
-        throw ValueError("A figure needs a positive width and height in inches.");
-    }
+    check_size(width_in, height_in);
     if (nrows < 1) {
         throw ValueError("A figure needs at least one subplot.");
     }
@@ -206,6 +210,11 @@ const Axes& Figure::axes(int index) const {
 std::pair<double, double> Figure::size_inches() const {
     const QSize size = _impl->canvas()->size();
     return {size.width() / pixels_per_inch, size.height() / pixels_per_inch};
+}
+
+void Figure::set_size_inches(double width_in, double height_in) {
+    check_size(width_in, height_in);
+    _impl->window->set_size(QSize(pixels_of(width_in), pixels_of(height_in)));
 }
 
 Text Figure::suptitle(std::string_view text, double font_size, bool bold) {

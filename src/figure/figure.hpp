@@ -73,6 +73,9 @@ public:
     [[nodiscard]] Axes& axes(int index);
     [[nodiscard]] const Axes& axes(int index) const;
     [[nodiscard]] std::pair<double, double> size_inches() const;
+    // Resizes the window, shown or not; exported images take the new size. Throws ValueError for a
+    // non-positive size.
+    void set_size_inches(double width_in, double height_in);
 
     // The figure title, centred at the top; a second call replaces the first.
     Text suptitle(std::string_view text, double font_size = 12.0, bool bold = false);

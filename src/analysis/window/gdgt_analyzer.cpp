@@ -108,6 +108,7 @@ AnalyzerResult GDGTAnalyzer::run() {
             _reference_peaks.update(_peak_results);
         }
     }
+    prepare_saved_figure();
     AnalyzerResult result{_peak_results, std::move(*_fig), _reference_peaks, _t_pressed};
     _fig.reset();
     return result;
@@ -124,7 +125,6 @@ void GDGTAnalyzer::connect_interaction() {
 
 // The figure outlives the analyzer once handed to the driver: no callback may reach back.
 void GDGTAnalyzer::disconnect_all() {
-    hide_interactive_overlays();
     if (_fig) {
         for (const int id : _connections) {
             _fig->disconnect(id);
@@ -133,8 +133,9 @@ void GDGTAnalyzer::disconnect_all() {
     _connections.clear();
 }
 
-// The saved figure shows the results, not the state of the interaction that made them.
-void GDGTAnalyzer::hide_interactive_overlays() {
+// The saved figure is the page the results are kept on: the same size on every screen, and none of
+// the state of the interaction that made them (highlight, key help, status, button).
+void GDGTAnalyzer::prepare_saved_figure() {
     if (_full_view_button) {
         _full_view_button->set_visible(false);
     }
@@ -143,10 +144,10 @@ void GDGTAnalyzer::hide_interactive_overlays() {
             (*overlay)->set_visible(false);
         }
     }
-    if (_fig) {
-        for (std::size_t i = 0; i < traces().size(); ++i) {
-            axes(i).set_spines(Qt::black);
-        }
+    _fig->set_size_inches(page_pixels.width() / figure::pixels_per_inch, page_pixels.height() / figure::pixels_per_inch);
+    for (std::size_t i = 0; i < traces().size(); ++i) {
+        axes(i).set_spines(Qt::black);
+        _arrange_annotations(i);  // their places were found in the window's pixels
     }
 }
 

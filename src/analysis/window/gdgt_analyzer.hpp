@@ -203,7 +203,7 @@ private:
     void submit_window_text();
     void connect_interaction();
     void disconnect_all();
-    void hide_interactive_overlays();
+    void prepare_saved_figure();
     [[nodiscard]] Drawn* find_drawn(const PeakKey& key);
     [[nodiscard]] const Drawn* find_drawn(const PeakKey& key) const;
     void forget_drawn(const PeakKey& key);

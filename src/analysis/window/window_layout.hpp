@@ -9,7 +9,10 @@
 
 namespace elutra::analysis {
 
-// The window's size, 800 x 1000 pixels where the screen has room for it, else the screen's free area
+// The saved figure's page, 8 x 10 inches, and the window's size where the screen has room for it.
+inline constexpr QSize page_pixels{800, 1000};
+
+// The window's size: the page where the screen has room for it, else the screen's free area
 // (`available`, without task bars) less the window frame, down to a smallest usable size.
 [[nodiscard]] QSize window_pixels(const QRect& available);
 // The same for the primary screen; the preferred size when there is none.

@@ -673,7 +673,7 @@ TEST_F(AnalyzerWindow, TheSavedFigureKeepsResultsAndLegendButNotTheHighlightOrKe
     result.fig.save_png(png, 100);
     QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), result.fig.window()->size());
+    EXPECT_EQ(image.size(), QSize(800, 1000));  // the page, whatever the screen gave the window
     for (int subplot = 0; subplot < 3; ++subplot) {
         EXPECT_LT(reddest_near(image, left_border(result.fig, subplot)), 30) << subplot;
         EXPECT_EQ(result.fig.axes(subplot).spine_color(), QColor(Qt::black));
@@ -683,16 +683,16 @@ TEST_F(AnalyzerWindow, TheSavedFigureKeepsResultsAndLegendButNotTheHighlightOrKe
     const figure::Axes& middle = result.fig.axes(1);
     const QColor shade = image.pixelColor(middle.to_pixel(17.95, 150.0).toPoint());
     EXPECT_TRUE(is_grey(shade)) << shade.name().toStdString();
-    // The legend is part of the saved figure: its fit sample is drawn in the fit's colour.
+    // The legend is part of the saved figure: its fit sample is drawn in the fit's hue (the thin line
+    // is blended with white along its edges).
     const QRectF box = analyzer.legend()->pixel_rect();
     ASSERT_TRUE(QRectF(image.rect()).contains(box));
-    const QColor fit = figure::color("C1");
+    const int fit_hue = figure::color("C1").hslHue();
     int fit_pixels = 0;
     for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x) {
         for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y) {
             const QColor c = image.pixelColor(x, y);
-            fit_pixels += std::abs(c.red() - fit.red()) + std::abs(c.green() - fit.green()) +
-                                      std::abs(c.blue() - fit.blue()) < 60 ? 1 : 0;
+            fit_pixels += c.hslSaturation() > 100 && std::abs(c.hslHue() - fit_hue) < 8 ? 1 : 0;
         }
     }
     EXPECT_GE(fit_pixels, 10);
