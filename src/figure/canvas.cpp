@@ -162,19 +162,21 @@ void Canvas::place_subplots(QSize size) {
                                       static_cast<int>(std::lround((1.0 - box_right) * width)),
                                       static_cast<int>(std::lround(box_bottom * height))));
     plotLayout()->setRowSpacing(static_cast<int>(std::lround(gap_ratio * subplot_height)));
-    const double box_width = (box_right - box_left) * width;
+    fit_ticks(subplot_height, (box_right - box_left) * width);
+}
+
+void Canvas::fit_ticks(double subplot_height, double subplot_width) {
     // Short stacked subplots take smaller numbers, so that at least two of them fit on each.
     const int y_label_pixels = std::clamp(static_cast<int>(subplot_height / 4.0), smallest_y_label_pixels,
                                           static_cast<int>(std::lround(points_to_pixels(tick_label_points))));
     for (std::size_t row = 0; row < _subplots.size(); ++row) {
-        QFont font = _subplots[row]->axis(QCPAxis::atLeft)->tickLabelFont();
+        QCPAxis* y = _subplots[row]->axis(QCPAxis::atLeft);
+        QCPAxis* x = _subplots[row]->axis(QCPAxis::atBottom);
+        QFont font = y->tickLabelFont();
         font.setPixelSize(y_label_pixels);
-        _subplots[row]->axis(QCPAxis::atLeft)->setTickLabelFont(font);
-        for (auto* axis : {_subplots[row]->axis(QCPAxis::atLeft), _subplots[row]->axis(QCPAxis::atBottom)}) {
-            const bool vertical = axis->orientation() == Qt::Vertical;
-            ticker_of(axis).set_room(vertical ? subplot_height : box_width, axis->orientation(),
-                                     axis->tickLabelFont(), row > 0);
-        }
+        y->setTickLabelFont(font);
+        ticker_of(y).set_room(subplot_height, Qt::Vertical, font, row > 0);
+        ticker_of(x).set_room(subplot_width, Qt::Horizontal, x->tickLabelFont(), false);
     }
 }
 

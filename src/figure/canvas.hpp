@@ -79,6 +79,8 @@ protected:
 
 private:
     void place_subplots(QSize size);
+    // Tells each axis' ticker how much room its labels have.
+    void fit_ticks(double subplot_height, double subplot_width);
     QCPItemText* add_power_label(QCPAxisRect* rect);
 
     std::vector<QCPAxisRect*> _subplots;
