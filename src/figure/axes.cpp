@@ -218,7 +218,7 @@ void Axes::set_xlabel(std::string_view label) {
 }
 
 void Axes::set_ylabel(std::string_view label) {
-    y_axis(_rect)->setLabel(detail::to_qstring(label));
+    _canvas->set_y_title(_index, detail::to_qstring(label));
     _canvas->request_redraw();
 }
 
@@ -236,7 +236,7 @@ void Axes::set_title(std::string_view title) {
 }
 
 std::string Axes::xlabel() const { return x_axis(_rect)->label().toStdString(); }
-std::string Axes::ylabel() const { return y_axis(_rect)->label().toStdString(); }
+std::string Axes::ylabel() const { return _canvas->y_title(_index).toStdString(); }
 
 std::string Axes::title() const {
     const auto* item = qobject_cast<QCPItemText*>(_title.data());

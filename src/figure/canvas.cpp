@@ -1,5 +1,6 @@
 #include "figure/canvas.hpp"
 #include "figure/axis_ticker.hpp"
+#include "figure/label_fit.hpp"
 
 #include "io/error.hpp"
 
@@ -24,6 +25,8 @@ constexpr double gap_ratio = 0.2;
 constexpr double power_label_points = 8.0;
 constexpr double tick_label_points = 10.0;
 constexpr int smallest_y_label_pixels = 9;
+constexpr double axis_title_points = 10.0;
+constexpr int smallest_axis_title_pixels = 9;
 
 AxisTicker& ticker_of(QCPAxis* axis) { return static_cast<AxisTicker&>(*axis->ticker()); }
 
@@ -45,7 +48,7 @@ void style_axis(QCPAxis* axis, bool decorated) {
     axis->setTicks(decorated);
     axis->setTickLabels(decorated);
     axis->setTickLabelFont(font_of_size(tick_label_points));
-    axis->setLabelFont(font_of_size(10));
+    axis->setLabelFont(font_of_size(axis_title_points));
     axis->grid()->setVisible(false);
     axis->setTicker(QSharedPointer<detail::AxisTicker>::create());
 }
@@ -127,6 +130,7 @@ Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPl
         ticker_of(rect->axis(QCPAxis::atLeft)).set_power_label(_power_labels.back());
         plotLayout()->addElement(row, 0, rect);
         _subplots.push_back(rect);
+        _y_titles.emplace_back();
     }
     if (share_x) {
         for (auto* from : _subplots) {
@@ -157,6 +161,7 @@ void Canvas::place_subplots(QSize size) {
     const double height = size.height();
     const auto rows = static_cast<double>(_subplots.size());
     const double subplot_height = (box_top - box_bottom) * height / (rows + gap_ratio * (rows - 1.0));
+    _subplot_height = subplot_height;
     plotLayout()->setMargins(QMargins(static_cast<int>(std::lround(box_left * width)),
                                       static_cast<int>(std::lround((1.0 - box_top) * height)),
                                       static_cast<int>(std::lround((1.0 - box_right) * width)),
@@ -177,7 +182,25 @@ void Canvas::fit_ticks(double subplot_height, double subplot_width) {
         y->setTickLabelFont(font);
         ticker_of(y).set_room(subplot_height, Qt::Vertical, font, row > 0);
         ticker_of(x).set_room(subplot_width, Qt::Horizontal, x->tickLabelFont(), false);
+        fit_y_title(row);
     }
+}
+
+void Canvas::set_y_title(int index, const QString& title) {
+    const auto row = static_cast<std::size_t>(index);
+    _y_titles.at(row) = title;
+    fit_y_title(row);
+}
+
+void Canvas::fit_y_title(std::size_t index) {
+    QCPAxis* y = _subplots[index]->axis(QCPAxis::atLeft);
+    const FittedLabel fitted =
+        fit_label(_y_titles[index], static_cast<int>(std::lround(points_to_pixels(axis_title_points))),
+                  smallest_axis_title_pixels, _subplot_height);
+    QFont font = y->labelFont();
+    font.setPixelSize(fitted.pixel_size);
+    y->setLabelFont(font);
+    y->setLabel(fitted.text);
 }
 
 // The shared power of ten of a subplot's y tick labels, written once just above the axis' top end.

@@ -44,6 +44,10 @@ public:
     // Index of the subplot whose box contains pos (edges included), or -1.
     [[nodiscard]] int subplot_at(QPointF pos) const;
 
+    // A subplot's y title, drawn smaller, on two lines or elided when its subplot is too short for it.
+    void set_y_title(int index, const QString& title);
+    [[nodiscard]] QString y_title(int index) const { return _y_titles.at(static_cast<std::size_t>(index)); }
+
     // The drawing layer of a z-order; layers are created on demand in z order.
     QCPLayer* layer_for(double z_order);
 
@@ -82,9 +86,12 @@ private:
     // Tells each axis' ticker how much room its labels have.
     void fit_ticks(double subplot_height, double subplot_width);
     QCPItemText* add_power_label(QCPAxisRect* rect);
+    void fit_y_title(std::size_t index);
 
     std::vector<QCPAxisRect*> _subplots;
     std::vector<QCPItemText*> _power_labels;  // by subplot; owned by the plot
+    std::vector<QString> _y_titles;           // by subplot, as given
+    double _subplot_height = 0.0;
     std::map<double, QCPLayer*> _layers;
     bool _layout_stale = true;  // the subplots' boxes are not placed for the canvas' size yet
 };

@@ -3,10 +3,12 @@
 #include "figure/figure.hpp"
 #include "figure/axis_ticker.hpp"
 #include "figure/canvas.hpp"
+#include "figure/label_fit.hpp"
 #include "figure/segment_graph.hpp"
 #include "io/error.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -526,6 +528,57 @@ TEST(FigureDrawing, TickLabelsOfShortStackedAxesNeverCollide) {
     Figure tall(6, 8, 1);
     tall.axes(0).set_ylim(0, 10);
     EXPECT_EQ(tall.axes(0).tick_label_rects().size(), 6U + 6U);  // 0, 2, ..., 10 on y; 0, 0.2, ..., 1 on x
+}
+
+TEST(FigureDrawing, LongYTitlesFitTheirShortStackedSubplots) {
+    const std::string title = "1292 \u00b7 GDGT-4, GDGT-4', GDGT-4 isomer";
+    Figure figure(8, 5.5, 9);
+    for (int i = 0; i < 9; ++i) {
+        figure.axes(i).set_ylabel(title);
+    }
+    auto* canvas = figure.window()->findChild<detail::Canvas*>();
+    ASSERT_NE(canvas, nullptr);
+    canvas->refresh_layout();
+    for (int i = 0; i < 9; ++i) {
+        const QCPAxis* y = canvas->subplot(i)->axis(QCPAxis::atLeft);
+        const QRectF drawn = QFontMetricsF(y->labelFont()).boundingRect(QRectF(), 0, y->label());
+        EXPECT_LE(drawn.width(), canvas->subplot(i)->rect().height() + 1.0) << i;
+        EXPECT_EQ(figure.axes(i).ylabel(), title) << "the title as given stays readable to callers";
+    }
+    Figure single(8, 5.5, 1);
+    single.axes(0).set_ylabel(title);
+    EXPECT_EQ(single.window()->findChild<detail::Canvas*>()->subplot(0)->axis(QCPAxis::atLeft)->label().toStdString(),
+              title);
+}
+
+TEST(LabelFit, TakesOneLineThenTwoThenElides) {
+    QFont full_size;
+    full_size.setPixelSize(13);
+    // Rooms in widths of text at the full size, so the cases hold whatever font the platform has.
+    const auto width_of = [&](const char* text) { return QFontMetricsF(full_size).horizontalAdvance(QString::fromUtf8(text)); };
+    struct Case {
+        const char* text;
+        double room;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"1292 \u00b7 GDGT-4", width_of("1292 \u00b7 GDGT-4") + 1.0, 1, false},
+        {"1292 \u00b7 GDGT-4, GDGT-4', GDGT-4 isomer", width_of("GDGT-4, GDGT-4', GDGT-4 isomer") + 1.0, 2, false},
+        {"1292 \u00b7 GDGT-4, GDGT-4', GDGT-4 isomer, GDGT-4 second isomer", width_of("GDGT-4, GDGT-4'"), 2, true},
+        {"a title without a break that is far too long", width_of("a title"), 1, true},
+    };
+    for (const Case& c : cases) {
+        const detail::FittedLabel fitted = detail::fit_label(QString::fromUtf8(c.text), 13, 9, c.room);
+        const QStringList lines = fitted.text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.text;
+        EXPECT_EQ(fitted.text.contains(QChar(0x2026)), c.elided) << c.text;
+        QFont font;
+        font.setPixelSize(fitted.pixel_size);
+        for (const QString& line : lines) {
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), c.room) << c.text;
+        }
+    }
 }
 
 TEST(FigureDrawing, LegendNamesItsEntriesInOneRowAndIsExported) {
