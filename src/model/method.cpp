@@ -13,8 +13,8 @@ namespace {
 
 inline constexpr int method_indent = 2;
 
-const std::vector<std::string_view> top_level_keys{"schema_version", "mode",     "settings", "normalization",
-                                                   "signal_column",  "groups",   "compounds", "labels"};
+const std::vector<std::string_view> top_level_keys{"schema_version", "mode",   "settings",  "normalization",
+                                                   "signal_column",  "groups", "compounds", "labels"};
 
 // Reads one method text, naming the file and the field in every complaint.
 class MethodReader {
@@ -31,7 +31,8 @@ public:
         return found->value;
     }
 
-    void only_keys(const io::JsonValue& object, std::span<const std::string_view> keys, const std::string& where) const {
+    void only_keys(const io::JsonValue& object, std::span<const std::string_view> keys,
+                   const std::string& where) const {
         for (const auto& entry : object.GetObject()) {
             const std::string_view key = entry.name.GetString();
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
@@ -77,12 +78,14 @@ public:
         for (const auto& entry : object(value, "settings").GetObject()) {
             const std::string key = entry.name.GetString();
             const std::string field = "settings." + key;
-            const auto choice = std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.name == key; });
+            const auto choice =
+                std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.name == key; });
             if (choice != choices.end()) {
                 set_choice(entry.value, target, *choice, field);
                 continue;
             }
-            const auto parameter = std::find_if(table.begin(), table.end(), [&](const auto& p) { return p.name == key; });
+            const auto parameter =
+                std::find_if(table.begin(), table.end(), [&](const auto& p) { return p.name == key; });
             if (parameter == table.end()) fail(field, "is not a setting of this mode.");
             set_value(entry.value, target, *parameter, field);
         }
@@ -143,13 +146,16 @@ std::string indexed(const char* list, std::size_t i) { return std::string(list) 
 void read_normalization(const MethodReader& reader, const io::JsonValue& value, Method& method) {
     if (value.IsNull()) return;
     reader.object(value, "normalization");
-    static const std::vector<std::string_view> keys{"reference_trace", "reference_window"};
+    static const std::vector<std::string_view> keys{"reference_trace", "reference_window", "reference_time"};
     reader.only_keys(value, keys, "normalization");
     MethodNormalization normalization;
     normalization.reference_trace = reader.text(
         reader.member(value, "reference_trace", "normalization.reference_trace"), "normalization.reference_trace");
     if (value.HasMember("reference_window") && !value["reference_window"].IsNull()) {
         normalization.reference_window = reader.window(value["reference_window"], "normalization.reference_window");
+    }
+    if (value.HasMember("reference_time") && !value["reference_time"].IsNull()) {
+        normalization.reference_time = reader.number(value["reference_time"], "normalization.reference_time");
     }
     method.normalization = std::move(normalization);
 }
@@ -208,8 +214,9 @@ void read_compounds(const MethodReader& reader, const io::JsonValue& value, Meth
 
 void read_labels(const MethodReader& reader, const io::JsonValue& value, Method& method) {
     static const std::vector<std::string_view> keys{"name", "rt"};
-    for_each_item(reader, value, "labels", keys,
-                  [&](const ListItem& item) { method.labels.push_back({item.text("name"), item.number("rt")}); });
+    for_each_item(reader, value, "labels", keys, [&](const ListItem& item) {
+        method.labels.push_back({item.text("name"), item.number("rt")});
+    });
 }
 
 void check_mode_content(const MethodReader& reader, const Method& method) {
@@ -251,8 +258,11 @@ io::JsonValue settings_json(const Settings& settings, std::span<const Parameter<
                             std::span<const ChoiceParameter<Settings>> choices, io::JsonAllocator& allocator) {
     io::JsonValue object(rapidjson::kObjectType);
     for (const auto& choice : choices) {
-        std::visit([&](auto member) { io::add_member(object, choice.name, io::json_string(to_text(settings.*member), allocator), allocator); },
-                   choice.field);
+        std::visit(
+            [&](auto member) {
+                io::add_member(object, choice.name, io::json_string(to_text(settings.*member), allocator), allocator);
+            },
+            choice.field);
     }
     for (const auto& parameter : table) {
         std::visit(
@@ -323,6 +333,10 @@ io::JsonDocument method_json(const Method& method) {
             io::add_member(normalization, "reference_window",
                            window_json(*method.normalization->reference_window, allocator), allocator);
         }
+        if (method.normalization->reference_time) {
+            io::add_member(normalization, "reference_time", io::JsonValue(*method.normalization->reference_time),
+                           allocator);
+        }
         io::add_member(document, "normalization", std::move(normalization), allocator);
     }
     if (method.signal_column) {
@@ -342,13 +356,36 @@ io::JsonDocument method_json(const Method& method) {
 
 }  // namespace
 
+void add_method_stamp(io::JsonValue& object, const MethodStamp& stamp, io::JsonAllocator& allocator) {
+    io::JsonValue method(rapidjson::kObjectType);
+    io::add_member(method, "Path", io::json_string(stamp.path, allocator), allocator);
+    io::add_member(method, "Hash", io::json_string(stamp.hash, allocator), allocator);
+    io::add_member(method, "Schema Version", io::JsonValue(method_schema_version), allocator);
+    io::add_member(object, "Method", std::move(method), allocator);
+    io::add_member(object, "Elutra Version", io::json_string(stamp.elutra_version, allocator), allocator);
+    io::add_member(object, "Date", io::json_string(stamp.date, allocator), allocator);
+}
+
+void append_method_run(const std::filesystem::path& file,
+                       const std::function<io::JsonValue(io::JsonAllocator&)>& make_run) {
+    io::JsonDocument document;
+    if (std::filesystem::exists(file)) document = io::read_json_file(file);
+    if (!document.IsObject() || !document.HasMember("Runs") || !document["Runs"].IsArray()) {
+        document.SetObject();
+        io::add_member(document, "Runs", io::JsonValue(rapidjson::kArrayType), document.GetAllocator());
+    }
+    document["Runs"].PushBack(make_run(document.GetAllocator()), document.GetAllocator());
+    io::write_json_file(file, document, method_indent, true);
+}
+
 GdgtMetaSet method_meta_set(const Method& method) {
     GdgtMetaSet set;
     for (const auto& group : method.groups) {
         TraceCompoundMap traces;
         for (const auto& compound : method.compounds) {
             if (compound.group != group.name) continue;
-            auto trace = std::find_if(traces.begin(), traces.end(), [&](const auto& t) { return t.first == compound.trace; });
+            auto trace =
+                std::find_if(traces.begin(), traces.end(), [&](const auto& t) { return t.first == compound.trace; });
             if (trace == traces.end()) {
                 traces.emplace_back(compound.trace, compound.name);
                 continue;

@@ -8,7 +8,8 @@
 //     "schema_version": 1,
 //     "mode": "HPLC",
 //     "settings": {"peak_prominence": 2.0, ...},         // missing settings take their defaults
-//     "normalization": {"reference_trace": "744", "reference_window": [10, 20]},   // HPLC, optional
+//     "normalization": {"reference_trace": "744", "reference_window": [10, 20],
+//                       "reference_time": 15.02},           // HPLC, optional
 //     "signal_column": "Signal",                           // General, optional
 //     "groups": [{"name": "Reference", "window": [10, 20]}, ...],
 //     "compounds": [{"name": "Standard", "group": "Reference", "trace": "744",
@@ -20,11 +21,13 @@
 //   save_method(method, "copy.json");
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/json.hpp"
 #include "model/closed_sets.hpp"
 #include "model/fid_parameters.hpp"
 #include "model/gdgt_meta_set.hpp"
@@ -67,20 +70,39 @@ struct MethodLabel {
 struct MethodNormalization {
     std::string reference_trace;
     std::optional<TimeWindow> reference_window;
+    // Where the reference peak lay in the sample the picks came from, so a folder whose own first
+    // sample elutes earlier or later is aligned to the picks; absent: to the folder's first sample.
+    std::optional<double> reference_time;
 
     friend bool operator==(const MethodNormalization&, const MethodNormalization&) = default;
 };
 
 struct Method {
     Mode mode = Mode::hplc;
-    PeakParameters peak_parameters;  // HPLC and General
-    FidParameters fid_parameters;    // FID
+    PeakParameters peak_parameters;                    // HPLC and General
+    FidParameters fid_parameters;                      // FID
     std::optional<MethodNormalization> normalization;  // HPLC only; absent: no alignment
-    std::optional<std::string> signal_column;         // General only; absent: the first signal column
+    std::optional<std::string> signal_column;          // General only; absent: the first signal column
     std::vector<MethodGroup> groups;                   // HPLC/General, in run order
     std::vector<MethodCompound> compounds;             // HPLC/General, in elution order per trace
     std::vector<MethodLabel> labels;                   // FID, in label order
 };
+
+// How a run's outputs name the method that made them, so every output says how it was made.
+struct MethodStamp {
+    std::string path;  // the method file as given
+    std::string hash;  // "sha256:" and the file's hash
+    std::string elutra_version;
+    std::string date;  // ISO 8601, UTC
+};
+
+// {"Method": {"Path", "Hash", "Schema Version"}, "Elutra Version", "Date"} added to object.
+void add_method_stamp(io::JsonValue& object, const MethodStamp& stamp, io::JsonAllocator& allocator);
+
+// Adds one run's entry, made by make_run, to the "Runs" list of a folder's method-run file (created
+// when missing), and rewrites the file whole.
+void append_method_run(const std::filesystem::path& file,
+                       const std::function<io::JsonValue(io::JsonAllocator&)>& make_run);
 
 // The groups and compounds as the integration driver takes them: one group per method group, its
 // traces in the order their first compound appears.

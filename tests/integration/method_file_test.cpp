@@ -18,7 +18,7 @@ Method hplc_method() {
     method.mode = Mode::hplc;
     method.peak_parameters.peak_prominence = 5.5;
     method.peak_parameters.minimum_peak_amplitude = 12.0;
-    method.normalization = MethodNormalization{"744", TimeWindow{io::Number::integral(10), io::Number(20.5)}};
+    method.normalization = MethodNormalization{"744", TimeWindow{io::Number::integral(10), io::Number(20.5)}, 15.04};
     method.groups = {{"Reference", {io::Number::integral(10), io::Number::integral(20)}},
                      {"isoGDGTs", {io::Number(20.0), io::Number(35.0)}}};
     method.compounds = {{"Standard", "Reference", "744", 15.0, 0.25},
@@ -121,6 +121,8 @@ TEST(MethodFile, AFaultyFileIsRefusedWithTheFieldNamed) {
         {R"({"schema_version": 1, "mode": "HPLC", )" + groups + "}", R"("compounds" is missing.)"},
         {hplc(R"(, "labels": [])"), R"("labels" belongs to FID methods only.)"},
         {hplc(R"(, "normalization": {"reference_window": [1, 2]})"), R"("normalization.reference_trace" is missing.)"},
+        {hplc(R"(, "normalization": {"reference_trace": "744", "reference_time": "late"})"),
+         R"("normalization.reference_time" must be a finite number.)"},
         {R"({"schema_version": 1, "mode": "FID", "labels": [{"name": "C16"}]})", R"("labels[0].rt" is missing.)"},
         {R"({"schema_version": 1, "mode": "FID", "settings": {"gaussian_fit_mode": "all"}, "labels": []})",
          R"("settings.gaussian_fit_mode" is wrong: Unknown fit mode 'all')"},
