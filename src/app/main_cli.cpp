@@ -6,7 +6,9 @@
 #include "corvane/read_commands.hpp"
 #include "examples/examples_commands.hpp"
 #include "fid/window/fid_commands.hpp"
+#include "fid/window/fid_method_run.hpp"
 #include "integration/integration_commands.hpp"
+#include "integration/method_commands.hpp"
 #include "io/error.hpp"
 #include "model/settings_tables.hpp"
 
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
     elutra::corvane::add_read_commands(app);
     elutra::conversion::add_conversion_commands(app);
     elutra::integration::add_integration_commands(app);
+    elutra::integration::add_method_commands(
+        app, ELUTRA_VERSION, [](const auto& method, const auto& stamp, const std::string& folder) {
+            return elutra::fid::run_fid_method(method, stamp, folder);
+        });
     elutra::fid::add_fid_commands(app);
     elutra::examples::add_examples_commands(app);
     app.add_subcommand("settings-table", "Print the Markdown tables of every setting, as in the README")

@@ -257,7 +257,9 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
     const input::DataSchema schema = input::detect_data_schema(folder_text);
     const model::SchemaType schema_type = options.schema_type.value_or(schema.schema_type);
     const std::string time_column = given(options.time_column) ? *options.time_column : schema.time_column;
-    display_introduction_message(out);
+    if (options.show_introduction) {
+        display_introduction_message(out);
+    }
 
     const bool single = schema_type == model::SchemaType::single_channel;
     std::optional<model::GdgtMetaSet> general_set;

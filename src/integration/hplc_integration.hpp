@@ -66,6 +66,8 @@ struct HplcIntegrationOptions {
     std::optional<model::TimeWindow> reference_window;
     MessageCallback message_callback;
     ProgressCallback progress_callback;
+    // The welcome and the picking instructions; a batch run, which nobody picks in, leaves them out.
+    bool show_introduction = true;
 };
 
 // What the driver talks to besides the files; the defaults are the analysis window,

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ struct AnalyzerResult {
     PeakResults reference_peaks;  // the reference map to use for the following samples
     bool t_pressed = false;       // "t" was pressed: these results replace the group's references
 };
+
+// Minutes between a reference time and a detected peak for a later sample's automatic pick.
+inline constexpr double reference_tolerance = 0.25;
+// Compound name to its own pick tolerance, for runs whose compounds carry one.
+using ReferenceTolerances = std::map<std::string, double>;
 
 enum class ActionKind { select_peak, add_nopeak };
 [[nodiscard]] std::string_view action_name(ActionKind kind);
@@ -147,7 +153,9 @@ public:
     // The detected peak a click means: within the fixed time any peak, beyond it only one not yet selected.
     [[nodiscard]] std::optional<std::size_t> clicked_peak(std::size_t position, double time, double tolerance) const;
     void _register_no_peak(std::size_t position, double time, const QColor& text_color);
-    void auto_select_peaks();
+    // Picks every reference compound's peak nearest its reference time, within the compound's
+    // tolerance (minutes; reference_tolerance when it has none), or marks it absent there.
+    void auto_select_peaks(const ReferenceTolerances& tolerances = {});
     void undo_last_action();
     void clear_peaks_subplot(std::size_t position);
     void clear_all_peaks();

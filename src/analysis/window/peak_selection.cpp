@@ -16,8 +16,6 @@
 namespace elutra::analysis {
 namespace {
 
-constexpr double reference_tolerance = 0.25;  // minutes between a reference time and a detected peak
-
 const QColor& grey() {
     static const QColor colour = figure::color("grey");
     return colour;
@@ -152,8 +150,10 @@ void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QC
     _fig->draw();
 }
 
-void GDGTAnalyzer::auto_select_peaks() {
+void GDGTAnalyzer::auto_select_peaks(const ReferenceTolerances& tolerances) {
     for (const auto& [compound, record] : _reference_peaks) {
+        const auto own = tolerances.find(compound);
+        const double tolerance = own != tolerances.end() ? own->second : reference_tolerance;
         for (std::size_t i = 0; i < traces().size(); ++i) {
             const auto& dict = _core.GDGT_dict();
             const auto mapping = std::find_if(dict.begin(), dict.end(),
@@ -162,7 +162,7 @@ void GDGTAnalyzer::auto_select_peaks() {
                 continue;
             }
             for (const double rt : record.retention_time) {
-                if (const auto peak = _core.nearest_peak(i, rt, reference_tolerance)) {
+                if (const auto peak = _core.nearest_peak(i, rt, tolerance)) {
                     handle_peak_selection(i, *peak);
                     nice();
                 } else {

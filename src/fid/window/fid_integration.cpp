@@ -44,6 +44,18 @@ IntegrationMetadata stored_label_metadata(const PeakLabelData& stored, const std
     return meta;
 }
 
+IntegrationMetadata method_label_metadata(const std::vector<model::MethodLabel>& labels, const std::string& time_column,
+                                          const std::string& signal_column) {
+    IntegrationMetadata meta;
+    for (const auto& label : labels) {
+        meta.labels.push_back(label.name);
+        meta.retention_times.push_back(label.rt);
+    }
+    meta.time_column = time_column;
+    meta.signal_column = signal_column;
+    return meta;
+}
+
 IntegrationMetadata labels_from_window(const RunData& data, const std::string& first, const std::string& time_column,
                                        const std::string& signal_column, const model::FidParameters& settings,
                                        const FidInteraction& interaction) {
@@ -140,7 +152,7 @@ void run_backend(RunData run, const ImportResult& imported, const FidIntegration
     run.integration_metadata = IntegrationMetadata{};
     FID_integration_backend(std::move(run), *imported.time_column, *imported.signal_column, imported.output_path,
                             imported.figures_path, options.settings,
-                            options.manual_peak_integration, stored, interaction);
+                            options.manual_peak_integration, stored, interaction, options.method_labels);
 }
 
 }  // namespace
@@ -201,7 +213,8 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
                              const fs::path& output_path, const fs::path& figures_path,
                              const model::FidParameters& settings, bool manual,
                              const std::optional<PeakLabelData>& peak_labels,
-                             const FidInteraction& interaction) {
+                             const FidInteraction& interaction,
+                             const std::vector<model::MethodLabel>& method_labels) {
     std::ostream& out = *interaction.out;
     std::vector<std::string> to_do;
     for (const auto& [name, record] : data_dict.samples) {
@@ -210,7 +223,10 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
     to_do = in_name_order(std::move(to_do));
     if (to_do.empty()) return;
 
-    if (manual && peak_labels) {
+    if (!method_labels.empty()) {
+        out << "Using the method's labels.\n";
+        data_dict.integration_metadata = method_label_metadata(method_labels, time_column, signal_column);
+    } else if (manual && peak_labels) {
         out << "Using stored peak labels for manual integration.\n";
         data_dict.integration_metadata = stored_label_metadata(*peak_labels, time_column, signal_column);
     } else {

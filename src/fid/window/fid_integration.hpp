@@ -19,6 +19,7 @@
 #include "fid/window/peak_labels.hpp"
 #include "fid/run_data.hpp"
 #include "model/fid_parameters.hpp"
+#include "model/method.hpp"
 
 namespace elutra::fid {
 
@@ -40,6 +41,9 @@ struct FidIntegrationOptions {
     std::optional<std::filesystem::path> folder_path{};  // none: asked on the console
     bool manual_peak_integration = false;
     model::FidParameters settings;  // checked when the run starts
+    // A method's labels with their times: every sample is integrated against them automatically,
+    // with no identification window.
+    std::vector<model::MethodLabel> method_labels{};
 };
 
 // Runs a whole FID integration. Throws Cancelled when the folder has no ".txt" file, when the peak
@@ -52,13 +56,15 @@ void integration(const FidIntegrationOptions& options = {}, const FidInteraction
 // Sample names with runs of digits compared as numbers: "S2" before "S10", "02" before "05".
 bool sample_name_before(const std::string& a, const std::string& b);
 
-// Labels the run (stored labels or the identification window on the first sample to do), then
+// Labels the run (a method's labels, stored labels or the identification window on the first sample
+// to do), then
 // integrates every sample of data_dict without "Processed Data", saving the result file and the
 // tables in output_path after each one.
 void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
                              const std::filesystem::path& output_path, const std::filesystem::path& figures_path,
                              const model::FidParameters& settings, bool manual = false,
                              const std::optional<PeakLabelData>& peak_labels = std::nullopt,
-                             const FidInteraction& interaction = {});
+                             const FidInteraction& interaction = {},
+                             const std::vector<model::MethodLabel>& method_labels = {});
 
 }  // namespace elutra::fid

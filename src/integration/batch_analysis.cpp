@@ -1,0 +1,97 @@
+#include "integration/batch_analysis.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "input/time_normalization.hpp"
+#include "io/error.hpp"
+
+namespace elutra::integration {
+namespace {
+
+bool only_markers(const analysis::PeakRecord& record) {
+    return std::all_of(record.model_type.begin(), record.model_type.end(),
+                       [](const std::string& model) { return model == analysis::absent_label; });
+}
+
+// Splits the window's results into the compounds that got a peak and those only marked absent.
+void sort_out_not_found(const analysis::PeakResults& all, GroupAudit& audit) {
+    for (const auto& [compound, record] : all) {
+        if (only_markers(record)) {
+            audit.not_found.push_back(compound);
+        } else {
+            audit.peak_results.record(compound) = record;
+        }
+    }
+}
+
+// Minutes the sample's picks lie from the stored times on its own time axis: how far its reference
+// peak lies from where the picks were made, less what its alignment ("rt_corr") already moved.
+double pick_offset(const input::SampleTable& table, const PickAlignment& alignment, const std::string& time_column) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const model::TimeWindow window =
+        alignment.reference_window.value_or(model::TimeWindow{io::Number(-infinity), io::Number(infinity)});
+    const std::optional<double> own =
+        input::discrete_time_shift(table, window.start, window.end, time_column, alignment.reference_trace);
+    if (!own || !table.has_column("rt_corr") || table.row_count() == 0) return 0.0;  // nothing to move by
+    const double aligned_by = table.column("rt_corr")[0] - table.column(time_column)[0];
+    return *own - alignment.reference_time + aligned_by;
+}
+
+analysis::PeakResults moved(const analysis::PeakResults& peaks, double offset) {
+    analysis::PeakResults result;
+    for (const auto& [compound, record] : peaks) {
+        analysis::PeakRecord& copy = result.record(compound);
+        copy = record;
+        for (double& rt : copy.retention_time) rt += offset;
+    }
+    return result;
+}
+
+}  // namespace
+
+GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit) {
+    auto shared = std::make_shared<const StoredPicks>(std::move(picks));
+    return [shared, audit = std::move(audit)](const GroupAnalysisRequest& request) {
+        const GroupAnalysisSettings& settings = request.settings;
+        model::PeakParameters parameters = settings.parameters;
+        parameters.cheers = false;  // nobody listens to a batch run
+        const bool aligned = shared->alignment && settings.schema_type == model::SchemaType::multi_channel;
+        const double offset = aligned ? pick_offset(request.table, *shared->alignment, settings.time_column) : 0.0;
+        auto analyzer = std::make_shared<analysis::GDGTAnalyzer>(
+            request.table, request.traces, request.window_bounds, request.gdgt_dict, request.sample_name,
+            /*is_reference=*/false, parameters,
+            analysis::AnalysisContext{.time_column = settings.time_column,
+                                      .schema_type = settings.schema_type,
+                                      .reference_peaks = moved(shared->reference_peaks, offset),
+                                      .message_callback = settings.message_callback});
+        GroupAudit group{.sample_name = request.sample_name, .traces = request.traces};
+        try {
+            analyzer->plot_data();
+            analyzer->auto_select_peaks(shared->tolerances);
+            analyzer->on_key({.key = "enter"});
+            if (!analyzer->finished()) {
+                const figure::Text* status = analyzer->status_text();
+                group.failure = status != nullptr ? status->text() : "The picks could not be finished.";
+            }
+        } catch (const std::exception& error) {
+            group.failure = describe_error(error);
+        }
+        if (group.failure.empty()) sort_out_not_found(analyzer->peak_results(), group);
+        GroupAnalysisOutcome outcome{.peak_results = group.peak_results,
+                                     .reference_peaks = shared->reference_peaks,
+                                     .t_pressed = false,
+                                     .window_bounds = analyzer->window_bounds(),
+                                     .save_figure = [analyzer](const std::filesystem::path& path) {
+                                         figure::Figure* figure = analyzer->fig();
+                                         if (figure == nullptr) return;  // the analysis failed before drawing
+                                         figure->save_png(path);
+                                         if (figure->exists()) figure->close();
+                                     }};
+        audit(std::move(group));
+        return outcome;
+    };
+}
+
+}  // namespace elutra::integration

@@ -1,0 +1,69 @@
+#pragma once
+// The audit a batch run leaves beside the usual outputs, so every output says how it was made:
+//   Output_Elutra/method_runs.json          one entry per batch run: the method's path and SHA-256,
+//                                            Elutra's version, the date, every sample's status
+//   Output_Elutra/Audit/{sample name}.json  the same stamp and, per compound, its status, model,
+//                                            area, time, fit parameters and flags
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "integration/batch_analysis.hpp"
+#include "integration/hplc_integration.hpp"
+#include "model/method.hpp"
+
+namespace elutra::integration {
+
+struct BatchOptions {
+    model::MethodStamp stamp;  // what every output records of the method
+    std::ostream* out = &std::cout;
+};
+
+struct BatchSample {
+    std::string sample_name;
+    std::vector<std::string> not_found;
+    std::string failure;  // not empty: a group could not be analysed; its cells stay empty
+};
+
+// "sha256:" and the file's SHA-256 in lower-case hex; FileNotFound when it cannot be read.
+std::string file_hash(const std::filesystem::path& path);
+// The stamp of a method file for a run starting now.
+model::MethodStamp method_stamp(const std::filesystem::path& method_path, const std::string& elutra_version);
+
+// Collects what the analyses of a run did, group by group, and writes a sample's file once the
+// driver has moved on to the next sample (by then its row and record are saved).
+class BatchAudit {
+public:
+    BatchAudit(const model::Method& method, const BatchOptions& options, std::filesystem::path output_folder)
+        : _method(method), _options(options), _output_folder(std::move(output_folder)) {}
+
+    // Called before each group's analysis.
+    void begin_group(const RunProgress& progress);
+    void add(GroupAudit group) { _pending.push_back({_group_name, std::move(group)}); }
+    // Writes the file of the sample whose groups were added last.
+    void flush_sample();
+    // Adds this run to the folder's list of method runs.
+    void write_run(bool stopped) const;
+
+    [[nodiscard]] const std::vector<BatchSample>& samples() const { return _samples; }
+
+private:
+    struct NamedGroupAudit {
+        std::string group_name;
+        GroupAudit audit;
+    };
+
+    [[nodiscard]] io::JsonValue group_json(const GroupAudit& group, io::JsonAllocator& allocator) const;
+    [[nodiscard]] double expected_rt(const std::string& compound) const;
+
+    const model::Method& _method;
+    const BatchOptions& _options;
+    std::filesystem::path _output_folder;
+    std::string _group_name;
+    std::vector<NamedGroupAudit> _pending;
+    std::vector<BatchSample> _samples;
+};
+
+}  // namespace elutra::integration
