@@ -46,6 +46,8 @@ public:
     QCPItemText* add_text(QCPAxisRect* rect, double x, double y, std::string_view text, const TextOptions& options);
 
     void request_redraw() { replot(rpQueuedReplot); }
+    // The box the subplots fill, in figure fractions (the customary layout until set).
+    void set_subplot_box(const Rect& box);
     // Places the subplots now, so that pixel conversions are right before the first drawing.
     void ensure_layout() { updateLayout(); }
 
@@ -69,6 +71,7 @@ private:
 
     std::vector<QCPAxisRect*> _subplots;
     std::map<double, QCPLayer*> _layers;
+    Rect _box;
 };
 
 // A widget placed at a figure-fraction rectangle, with an optional label to its left.
