@@ -108,7 +108,8 @@ QPen make_pen(const QColor& color, double alpha, Dash dash, double width_points)
     return pen;
 }
 
-Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x) : QCustomPlot(parent) {
+Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x)
+    : QCustomPlot(parent), _box{box_left, box_bottom, box_right - box_left, box_top - box_bottom} {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(Qt::white);
     // Solid curves as one polyline each: about ten times faster for long traces.
@@ -155,19 +156,26 @@ void Canvas::set_size(QSize size) {
     setViewport(QRect(QPoint(0, 0), size));
 }
 
+void Canvas::set_subplot_box(const Rect& box) {
+    _box = box;
+    place_subplots(size());
+    request_redraw();
+}
+
 void Canvas::place_subplots(QSize size) {
     _layout_stale = true;
     const double width = size.width();
     const double height = size.height();
     const auto rows = static_cast<double>(_subplots.size());
-    const double subplot_height = (box_top - box_bottom) * height / (rows + gap_ratio * (rows - 1.0));
+    const double top = _box.bottom + _box.height;
+    const double subplot_height = _box.height * height / (rows + gap_ratio * (rows - 1.0));
     _subplot_height = subplot_height;
-    plotLayout()->setMargins(QMargins(static_cast<int>(std::lround(box_left * width)),
-                                      static_cast<int>(std::lround((1.0 - box_top) * height)),
-                                      static_cast<int>(std::lround((1.0 - box_right) * width)),
-                                      static_cast<int>(std::lround(box_bottom * height))));
+    plotLayout()->setMargins(QMargins(static_cast<int>(std::lround(_box.left * width)),
+                                      static_cast<int>(std::lround((1.0 - top) * height)),
+                                      static_cast<int>(std::lround((1.0 - _box.left - _box.width) * width)),
+                                      static_cast<int>(std::lround(_box.bottom * height))));
     plotLayout()->setRowSpacing(static_cast<int>(std::lround(gap_ratio * subplot_height)));
-    fit_ticks(subplot_height, (box_right - box_left) * width);
+    fit_ticks(subplot_height, _box.width * width);
 }
 
 void Canvas::fit_ticks(double subplot_height, double subplot_width) {

@@ -55,6 +55,8 @@ public:
     QCPItemText* add_text(QCPAxisRect* rect, double x, double y, std::string_view text, const TextOptions& options);
 
     void request_redraw() { replot(rpQueuedReplot); }
+    // The box the subplots fill, in figure fractions (the customary layout until set).
+    void set_subplot_box(const Rect& box);
     // Places the subplots when the canvas was resized since, so that pixel conversions are right
     // before the first drawing. Cheap otherwise: label placement converts many points.
     void ensure_layout() {
@@ -94,6 +96,7 @@ private:
     double _subplot_height = 0.0;
     std::map<double, QCPLayer*> _layers;
     bool _layout_stale = true;  // the subplots' boxes are not placed for the canvas' size yet
+    Rect _box;
 };
 
 // A widget placed at a figure-fraction rectangle, with an optional label to its left.

@@ -336,6 +336,8 @@ void Figure::draw_now() { _impl->canvas()->replot(QCustomPlot::rpImmediateRefres
 
 void Figure::set_window_title(std::string_view title) { _impl->window->setWindowTitle(detail::to_qstring(title)); }
 
+void Figure::set_subplot_box(const Rect& box) { _impl->canvas()->set_subplot_box(box); }
+
 QImage Figure::to_image(double dpi) const {
     if (!(dpi > 0.0) || !std::isfinite(dpi)) {
         throw ValueError("The resolution of an exported figure must be a positive number of dots per inch.");

@@ -119,6 +119,9 @@ public:
     void draw_now();
 
     void set_window_title(std::string_view title);
+    // The box the subplots fill, in figure fractions, to leave room for controls below or above
+    // them; until set, (0.125, 0.11) to (0.9, 0.88).
+    void set_subplot_box(const Rect& box);
 
     // The figure as an image of (width_in * dpi) x (height_in * dpi) pixels, with
     // its visible text boxes and buttons. Works for figures that were never shown.

@@ -21,6 +21,7 @@
 #include "gui/configuration_summary.hpp"
 #include "gui/dispatch.hpp"
 #include "gui/parameter_controls.hpp"
+#include "gui/real_spin_box.hpp"
 #include "integration/gdgt_meta_editor.hpp"
 #include "io/error.hpp"
 
@@ -37,12 +38,14 @@ QString joined_names(const std::vector<std::string>& names) {
 
 std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
 
-QDoubleSpinBox* real_spin(QWidget* parent, double minimum, double maximum, int decimals, double value) {
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setDecimals(decimals);
-    spin->setRange(minimum, maximum);
+// One end of the General time window, in the unit of the data's time column.
+QDoubleSpinBox* window_spin(QWidget* parent, double value, const QString& help) {
+    auto* spin = new RealSpinBox(parent);
+    spin->setDecimals(4);
+    spin->setRange(-1'000'000.0, 1'000'000.0);
     spin->setSingleStep(1.0);
     spin->setValue(value);
+    spin->setToolTip(help);
     return spin;
 }
 
@@ -159,8 +162,12 @@ QWidget* IntegrationConfigurationDialog::_build_general_section() {
     layout->addWidget(general_compounds_edit);
 
     auto* window_row = new QHBoxLayout();
-    general_window_start_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, _config.general_window.start);
-    general_window_end_spin = real_spin(section, -1'000'000.0, 1'000'000.0, 4, _config.general_window.end);
+    general_window_start_spin = window_spin(
+        section, _config.general_window.start,
+        QStringLiteral("First time the analysis window shows, in the time column's unit"));
+    general_window_end_spin = window_spin(
+        section, _config.general_window.end,
+        QStringLiteral("Last time the analysis window shows, in the time column's unit"));
     window_row->addWidget(new QLabel(QStringLiteral("Window Start"), section));
     window_row->addWidget(general_window_start_spin);
     window_row->addSpacing(12);  // as wide a gap as the settings grid below

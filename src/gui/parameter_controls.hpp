@@ -1,7 +1,7 @@
 #pragma once
-// Dialog controls made from a parameter table row: a spin box with the row's range, step, decimals
-// and tooltip (an optional real shows the row's absent text at its minimum), or a check box for a
-// flag. Reading a control back writes the value into the settings struct.
+// Dialog controls made from a parameter table row: a spin box with the row's range, step, decimals,
+// unit (as a suffix) and tooltip (an optional real shows the row's absent text at its minimum), or a
+// check box for a flag. Reading a control back writes the value into the settings struct.
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -12,9 +12,16 @@
 #include <variant>
 
 #include "gui/closed_set_text.hpp"
+#include "gui/real_spin_box.hpp"
 #include "model/parameter_table.hpp"
 
 namespace elutra::gui {
+
+// " points" after a value in points; nothing for a pure number.
+template <class Settings>
+QString unit_suffix(const model::Parameter<Settings>& parameter) {
+    return parameter.unit.empty() ? QString() : QLatin1Char(' ') + qt_text(parameter.unit);
+}
 
 ELUTRA_BEGIN_FIELD_VISITS
 
@@ -32,13 +39,15 @@ QWidget* make_parameter_control(QWidget* parent, const model::Parameter<Settings
                 auto* spin = new QSpinBox(parent);
                 spin->setRange(static_cast<int>(parameter.minimum), static_cast<int>(parameter.maximum));
                 spin->setSingleStep(static_cast<int>(parameter.shown.step));
+                spin->setSuffix(unit_suffix(parameter));
                 spin->setValue(static_cast<int>(value));
                 return spin;
             } else {
-                auto* spin = new QDoubleSpinBox(parent);
+                auto* spin = new RealSpinBox(parent);
                 spin->setDecimals(parameter.shown.decimals);
                 spin->setRange(parameter.minimum, parameter.maximum);
                 spin->setSingleStep(parameter.shown.step);
+                spin->setSuffix(unit_suffix(parameter));
                 if constexpr (std::is_same_v<Value, std::optional<double>>) {
                     spin->setSpecialValueText(qt_text(parameter.shown.absent_text));
                     spin->setValue(value.value_or(parameter.minimum));

@@ -70,7 +70,7 @@ const Parameter<Settings>& parameter_named(std::span<const Parameter<Settings>> 
     throw KeyError("No setting is named '" + std::string(name) + "'.");
 }
 
-// The help with its unit, for tooltips and option help: "Minimum prominence of a detected peak [signal]".
+// The help with its unit, for tooltips and option help: "Minimum prominence of a detected peak [signal units]".
 template <class Settings>
 std::string described_help(const Parameter<Settings>& parameter) {
     std::string help(parameter.help);

@@ -27,6 +27,7 @@
 
 #include "examples/make_examples.hpp"
 #include "examples/truth_file.hpp"
+#include "fid/window/peak_id_window.hpp"
 #include "io/csv_reader.hpp"
 #include "io/data_paths.hpp"
 #include "io/json.hpp"
@@ -173,6 +174,17 @@ inline QAbstractButton* button(QWidget* root, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// Clicks the identification window's plot at the true apex of each peak, a tenth of the way up.
+inline void click_peaks(fid::FID_Peak_ID& window, const std::map<std::string, TruePeak>& peaks,
+                        const std::vector<std::string>& names) {
+    const figure::Axes& axes = window.fig().axes(0);
+    const auto [bottom, top] = axes.ylim();
+    for (const auto& name : names) {
+        const QPointF pixel = axes.to_pixel(peaks.at(name).retention_time, bottom + 0.1 * (top - bottom));
+        QTest::mouseClick(window.fig().canvas(), Qt::LeftButton, Qt::NoModifier, pixel.toPoint());
+    }
 }
 
 inline void click_button(QWidget* root, const QString& text) {

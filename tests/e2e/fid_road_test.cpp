@@ -63,15 +63,14 @@ TEST(FidRoad, LabelsByClicksThenIntegratesEverySampleAutomatically) {
         ADD_FAILURE() << "message box \"" << title << "\": " << text;
     };
     bool window_seen = false;
+    double minutes_per_pixel = 0.0;  // at the size the window took on this screen
     interaction.on_peak_id_window = [&](fid::FID_Peak_ID& window) {
         window_seen = true;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.fig().window()));
         const figure::Axes& axes = window.fig().axes(0);
-        const auto [bottom, top] = axes.ylim();
-        for (const auto& alkane : labelled_alkanes) {
-            const QPointF pixel = axes.to_pixel(shown_truth.at(alkane).retention_time, bottom + 0.1 * (top - bottom));
-            QTest::mouseClick(window.fig().canvas(), Qt::LeftButton, Qt::NoModifier, pixel.toPoint());
-        }
+        const auto [left, right] = axes.xlim();
+        minutes_per_pixel = (right - left) / (axes.to_pixel(right, 0.0).x() - axes.to_pixel(left, 0.0).x());
+        click_peaks(window, shown_truth, labelled_alkanes);
         QTest::mouseClick(window.finished_button().widget(), Qt::LeftButton);
     };
 
@@ -86,15 +85,16 @@ TEST(FidRoad, LabelsByClicksThenIntegratesEverySampleAutomatically) {
     EXPECT_EQ(prompts.size(), labelled_alkanes.size());
 
     // The labels were taken near the true apexes of the shown sample, in labelling order:
-    // a click lands within one pixel (0.03 min of the whole run) and snaps to the nearest
-    // local maximum of the raw trace.
+    // a click lands within one pixel (0.03 to 0.06 min of the whole run, by the screen) and snaps
+    // to the nearest local maximum of the raw trace.
     const fs::path output = folder / "Elutra output";
     const io::JsonDocument stored = io::read_json_file(output / "FID_output.json");
     const io::JsonValue& dictionary = stored["Integration Metadata"]["peak dictionary"];
     std::vector<std::string> labels;
     for (const auto& entry : dictionary.GetObject()) {
         labels.emplace_back(entry.name.GetString());
-        EXPECT_NEAR(entry.value.GetDouble(), shown_truth.at(labels.back()).retention_time, 0.03) << labels.back();
+        EXPECT_NEAR(entry.value.GetDouble(), shown_truth.at(labels.back()).retention_time, minutes_per_pixel)
+            << labels.back();
     }
     EXPECT_EQ(labels, labelled_alkanes);
 

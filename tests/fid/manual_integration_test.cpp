@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "io/error.hpp"
 #include "numeric/random.hpp"
+#include "plot_gestures.hpp"
 #include "workflow_support.hpp"
 
 namespace elutra::fid {
@@ -95,6 +97,47 @@ TEST(FidManualIntegration, ClickNearFitsClickFarIsMissingUndoAndFinishEarly) {
     const auto& c22 = std::get<PeakResult>(f.processed().at("C22"));
     EXPECT_NEAR(c22.median_area / c20.median_area, 1.5, 0.05);
     EXPECT_TRUE(fs::exists(f.figures / "S1.png"));
+}
+
+// Zoom, pan and Home move the view without using up a label; a click in a zoomed view still fits
+// the peak under it; the saved figure shows the whole window without the navigation's help.
+TEST(FidManualIntegration, WheelDragAndHomeMoveTheViewAndTheSavedFigureShowsItAll) {
+    ManualFixture f;
+    std::pair<double, double> full_x;
+    f.integrate([&](ManualPeakIntegrator& window) {
+        figure::Axes& axes = window.fig().axes(0);
+        QWidget* canvas = window.fig().canvas();
+        full_x = axes.xlim();
+        elutra::testing::turn_wheel(canvas, axes.to_pixel(2.0, 10.0), 6);
+        EXPECT_NEAR(axes.xlim().second - axes.xlim().first, std::pow(0.8, 6) * (full_x.second - full_x.first), 1e-9);
+        const auto zoomed = axes.xlim();
+        elutra::testing::drag(canvas, axes.to_pixel(2.0, 10.0), axes.to_pixel(2.0, 10.0) + QPointF(-60.0, 0.0));
+        EXPECT_GT(axes.xlim().first, zoomed.first);
+        EXPECT_EQ(window.index(), 0u) << "a drag is not a click";
+        QTest::keyClick(canvas, Qt::Key_Home);
+        EXPECT_EQ(axes.xlim(), full_x);
+        elutra::testing::turn_wheel(canvas, axes.to_pixel(2.0, 10.0), 6);
+        click(window, 2.0);
+        EXPECT_EQ(window.prompt(), "Click peak for: C22");
+        EXPECT_TRUE(window.navigation().key_help().visible());
+        testing::expect_help_line_clear(window.fig(), window.navigation().key_help(),
+                                        {window.exit_button().widget(), window.finished_button().widget(),
+                                         window.navigation().full_view_button().widget()});
+        QTest::mouseClick(window.finished_button().widget(), Qt::LeftButton);
+        window.save_figure(f.figures / "check.png", 100.0);  // as the run saves it next
+        EXPECT_EQ(axes.xlim(), full_x);
+        EXPECT_FALSE(window.navigation().key_help().visible());
+        EXPECT_FALSE(window.navigation().full_view_button().visible());
+    });
+    EXPECT_TRUE(std::holds_alternative<PeakResult>(f.processed().at("C20")));
+    // Above the plot, left of "Exit", the saved figure is blank where the help line was.
+    const QImage saved(QString::fromStdString((f.figures / "check.png").string()));
+    ASSERT_FALSE(saved.isNull());
+    for (int y = 0; y < saved.height() / 10; ++y) {
+        for (int x = saved.width() / 10; x < saved.width() * 8 / 10; ++x) {
+            ASSERT_EQ(saved.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+        }
+    }
 }
 
 TEST(FidManualIntegration, StoredLabelListLastLabelAndClosingKeepsRecords) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +15,8 @@
 #include <sstream>
 
 #include "fid/rounding.hpp"
+#include "io/number_text.hpp"
+#include "plot_gestures.hpp"
 #include "workflow_support.hpp"
 
 namespace elutra::fid {
@@ -139,6 +142,72 @@ TEST(FidPeakIdWindow, LimitFieldsSetTheViewOrReportInvalidInput) {
     QTest::keyClick(f.window.limit_box(1).widget(), Qt::Key_Return);
     EXPECT_EQ(f.out.str(), "Invalid axis limits entered.\n");
     EXPECT_EQ(f.window.fig().axes(0).xlim(), std::pair(1.5, 4.5));
+}
+
+// The wheel zooms the time axis around the cursor and y follows what is in view; a drag pans
+// without labelling; Home and the button bring the whole chromatogram back; the limit fields
+// follow, and clicks in a zoomed view still label the peak under the cursor.
+TEST(FidPeakIdWindow, WheelZoomsAroundTheCursorDragPansAndHomeOrTheButtonGoBack) {
+    WindowFixture f("nearest");
+    figure::Axes& axes = f.window.fig().axes(0);
+    QWidget* canvas = f.window.fig().canvas();
+    const auto full_x = axes.xlim();
+    const auto full_y = axes.ylim();
+    const auto width = [&] { return axes.xlim().second - axes.xlim().first; };
+
+    const QPointF at = axes.to_pixel(4.5, 10.0);
+    elutra::testing::turn_wheel(canvas, at, 1);
+    EXPECT_NEAR(width(), 0.8 * (full_x.second - full_x.first), 1e-9);
+    EXPECT_NEAR(axes.to_pixel(4.5, 10.0).x(), at.x(), 0.5) << "the time under the cursor stays there";
+    elutra::testing::turn_wheel(canvas, axes.to_pixel(1.0, 10.0), 12);  // baseline only, around 2.1 pA
+    EXPECT_LT(width(), 0.5);
+    EXPECT_GT(axes.xlim().first, 0.5);
+    EXPECT_LT(axes.ylim().second, 5.0) << "y follows the data in view, not the tallest peak";
+    EXPECT_EQ(f.window.limit_box(0).text(), io::format_double(round_decimals(axes.xlim().first, 1)));
+    EXPECT_EQ(f.window.limit_box(3).text(), io::format_double(round_decimals(axes.ylim().second, 1)));
+
+    const auto before = axes.xlim();
+    const double middle = (axes.ylim().first + axes.ylim().second) / 2;
+    const QPointF from = axes.to_pixel(1.0, middle);
+    const double minutes = axes.to_data(from + QPointF(100.0, 0.0)).first - 1.0;
+    elutra::testing::drag(canvas, from, from + QPointF(100.0, 3.0));
+    EXPECT_NEAR(axes.xlim().first, before.first - minutes, minutes / 100) << "the data moves with the cursor";
+    EXPECT_NEAR(width(), before.second - before.first, 1e-9);
+    EXPECT_TRUE(f.user.prompts.empty()) << "a drag is not a click";
+
+    f.key(Qt::Key_Home, Qt::NoModifier);
+    EXPECT_EQ(axes.xlim(), full_x);
+    EXPECT_EQ(axes.ylim(), full_y);
+    EXPECT_EQ(f.window.limit_box(1).text(), "6.3");
+
+    elutra::testing::turn_wheel(canvas, axes.to_pixel(3.0, 10.0), 8);
+    f.user.answers = {"C22"};
+    f.click(3.01);
+    EXPECT_EQ(f.times(), std::vector<double>{f.trace.time[600]});
+    const QPushButton* button = f.window.navigation().full_view_button().widget();
+    EXPECT_EQ(button->text(), "Full view (Home)");
+    QTest::mouseClick(const_cast<QPushButton*>(button), Qt::LeftButton);
+    EXPECT_EQ(axes.xlim(), full_x);
+}
+
+// The window fits the screen it opens on, and its key help names the keys it has, on one line
+// clear of the plot and the buttons.
+TEST(FidPeakIdWindow, WindowFitsTheScreenAndShowsItsKeys) {
+    WindowFixture f("nearest");
+    const QWidget* window = f.window.fig().window();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));
+    EXPECT_NE(window->minimumSize(), window->maximumSize()) << "resizable";
+    const figure::Text& help = f.window.navigation().key_help();
+    for (const char* key : {"Click", "Shift+Backspace", "Delete", "Wheel", "Drag", "Home"}) {
+        EXPECT_THAT(help.text(), ::testing::HasSubstr(key));
+    }
+    const QWidget* full_view = f.window.navigation().full_view_button().widget();
+    testing::expect_help_line_clear(f.window.fig(), help, {full_view, f.window.finished_button().widget()});
+    // Below the plot the tick labels and the axis title need some 40 pixels before the row of
+    // fields and buttons begins.
+    const figure::Axes& axes = f.window.fig().axes(0);
+    const double plot_bottom = axes.to_pixel(axes.xlim().first, axes.ylim().first).y();
+    EXPECT_GE(full_view->geometry().top() - plot_bottom, 40.0);
 }
 
 TEST(FidPeakIdWindow, FinishedGivesTheLabelMapAndClosingGivesNone) {

@@ -3,6 +3,8 @@
 // watchdog that closes every window so that a test whose window does not react fails instead of
 // hanging.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "figure/figure.hpp"
 #include "synthetic_chromatogram.hpp"
 
 namespace elutra::fid::testing {
@@ -79,5 +82,21 @@ public:
 private:
     QTimer _timer;
 };
+
+// A window's key help is one line inside the canvas, clear of the plot and of every given button.
+inline void expect_help_line_clear(figure::Figure& fig, const figure::Text& help,
+                                   std::initializer_list<const QWidget*> buttons) {
+    const QRectF line = help.pixel_rect();
+    EXPECT_LT(line.height(), 25.0) << "one line";
+    EXPECT_TRUE(QRectF(fig.canvas()->rect()).contains(line))
+        << line.left() << " + " << line.width() << " in " << fig.canvas()->width();
+    const figure::Axes& axes = fig.axes(0);
+    const auto [left, right] = axes.xlim();
+    const auto [bottom, top] = axes.ylim();
+    EXPECT_FALSE(line.intersects(QRectF(axes.to_pixel(left, top), axes.to_pixel(right, bottom))));
+    for (const QWidget* button : buttons) {
+        EXPECT_FALSE(line.intersects(QRectF(button->geometry()))) << button->objectName().toStdString();
+    }
+}
 
 }  // namespace elutra::fid::testing

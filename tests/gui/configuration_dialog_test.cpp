@@ -4,16 +4,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <unistd.h>
 
+#include "gui/app_style.hpp"
 #include "gui/compound_memory.hpp"
 #include "gui/integration_configuration_dialog.hpp"
 #include "io/data_paths.hpp"
@@ -123,10 +127,12 @@ TEST_F(DialogFixture, AmplitudeSpinBoxesMapSpecialValuesToAbsent) {
     }
 }
 
-// The grid is made from the parameter table: each setting's place, range, step, decimals and help.
-TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
+// The grid is made from the parameter table: each setting's place, range, step, decimals, unit and
+// help. Values read as they are, without padding zeros, and the unit follows the number.
+TEST_F(DialogFixture, SettingsGridHasTheTablesRangesUnitsAndHelp) {
     IntegrationConfiguration config = general_config();
     config.mode = model::Mode::fid;
+    config.parameters.peak_prominence = 2.5;
     IntegrationConfigurationDialog dialog(config);
     struct Case {
         QAbstractSpinBox* spin;
@@ -134,18 +140,21 @@ TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
         double maximum;
         double step;
         const char* name;
+        const char* text;
     };
     const std::vector<Case> cases{
-        {dialog.peak_neighborhood_spin, 1, 50, 1, "peak_neighborhood_n"},
-        {dialog.smoothing_window_spin, 3, 99, 2, "smoothing_window"},
-        {dialog.smoothing_factor_spin, 1, 12, 1, "smoothing_factor"},
-        {dialog.gaussian_iterations_spin, 100, 50'000, 500, "gaus_iterations"},
-        {dialog.minimum_peak_spin, -1.0, 1e9, 1, "minimum_peak_amplitude"},
-        {dialog.maximum_peak_spin, 0.0, 1e9, 1, "maximum_peak_amplitude"},
-        {dialog.peak_boundary_spin, 0.000001, 10.0, 1, "peak_boundary_derivative_sensitivity"},
-        {dialog.peak_prominence_spin, 0.000001, 1000.0, 1, "peak_prominence"},
+        {dialog.peak_neighborhood_spin, 1, 50, 1, "peak_neighborhood_n", "10 peaks"},
+        {dialog.smoothing_window_spin, 3, 99, 2, "smoothing_window", "9 points"},
+        {dialog.smoothing_factor_spin, 1, 12, 1, "smoothing_factor", "3"},
+        {dialog.gaussian_iterations_spin, 100, 50'000, 500, "gaus_iterations", "4000 evaluations"},
+        {dialog.minimum_peak_spin, -1.0, 1e9, 1, "minimum_peak_amplitude", "Auto (legacy)"},
+        {dialog.maximum_peak_spin, 0.0, 1e9, 1, "maximum_peak_amplitude", "Auto"},
+        {dialog.peak_boundary_spin, 0.000001, 10.0, 0.001, "peak_boundary_derivative_sensitivity", "0.01"},
+        {dialog.peak_prominence_spin, 0.000001, 1000.0, 1, "peak_prominence", "2.5 signal units"},
     };
     for (const auto& c : cases) {
+        const auto& parameter = model::parameter_named(model::peak_parameter_table(), c.name);
+        const QString suffix = parameter.unit.empty() ? QString() : " " + QString::fromUtf8(parameter.unit.data());
         double minimum = 0.0;
         double maximum = 0.0;
         double step = 0.0;
@@ -153,22 +162,72 @@ TEST_F(DialogFixture, SettingsGridHasTheTablesRangesAndHelp) {
             minimum = integer->minimum();
             maximum = integer->maximum();
             step = integer->singleStep();
+            EXPECT_EQ(integer->suffix(), suffix) << c.name;
         } else {
             const auto* real = qobject_cast<QDoubleSpinBox*>(c.spin);
             minimum = real->minimum();
             maximum = real->maximum();
             step = real->singleStep();
+            EXPECT_EQ(real->suffix(), suffix) << c.name;
+            EXPECT_EQ(real->decimals(), parameter.shown.decimals) << c.name;
         }
         EXPECT_EQ(minimum, c.minimum) << c.name;
         EXPECT_EQ(maximum, c.maximum) << c.name;
         EXPECT_EQ(step, c.step) << c.name;
-        const auto& parameter = model::parameter_named(model::peak_parameter_table(), c.name);
+        EXPECT_EQ(c.spin->text(), c.text) << c.name;
         EXPECT_EQ(c.spin->toolTip().toStdString(), model::described_help(parameter)) << c.name;
     }
     EXPECT_EQ(dialog.minimum_peak_spin->decimals(), 6);
     EXPECT_EQ(dialog.maximum_peak_spin->decimals(), 3);
-    EXPECT_EQ(dialog.peak_prominence_spin->toolTip(), "Minimum prominence of a detected peak [signal]");
+    EXPECT_EQ(dialog.peak_prominence_spin->toolTip(), "Minimum prominence of a detected peak [signal units]");
     EXPECT_EQ(dialog.clip_negative_checkbox->text(), "Clip Negative Amplitudes to Zero");
+
+    // Typed values keep the table's decimals; they only lose the zeros that pad them.
+    dialog.peak_prominence_spin->setValue(0.0012345678);
+    EXPECT_EQ(dialog.peak_prominence_spin->text(), "0.001235 signal units");
+    dialog.maximum_peak_spin->setValue(5.0);
+    EXPECT_EQ(dialog.maximum_peak_spin->text(), "5 signal units");
+}
+
+// Which way the dark shape inside a button's `area` points: +1 up (its rows widen downwards), -1
+// down, 0 when there is no such shape (fewer than three rows of dark pixels, or rows of one width).
+// The button's own edges, a few pixels wide, are left out.
+int arrow_direction(const QImage& image, const QRect& button) {
+    const QRect area = button.adjusted(3, 3, -3, -3);
+    std::vector<int> widths;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int dark = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        if (dark > 0) widths.push_back(dark);
+    }
+    if (widths.size() < 3 || widths.front() == widths.back()) return 0;
+    return widths.front() < widths.back() ? 1 : -1;
+}
+
+// Under the application's style sheet every spin box shows its two arrows: a styled frame alone
+// would leave the button areas without them.
+TEST_F(DialogFixture, SpinBoxArrowsAreDrawnUnderTheAppStyle) {
+    IntegrationConfigurationDialog dialog(general_config());
+    dialog.setStyleSheet(APP_STYLE);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (QAbstractSpinBox* spin : std::initializer_list<QAbstractSpinBox*>{
+             dialog.peak_neighborhood_spin, dialog.peak_prominence_spin, dialog.general_window_start_spin}) {
+        EXPECT_NE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_All;
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = spin->hasFrame();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+        const QRect down = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin);
+        const QImage image = spin->grab().toImage();
+        EXPECT_EQ(arrow_direction(image, up), 1) << spin->text().toStdString();
+        EXPECT_EQ(arrow_direction(image, down), -1) << spin->text().toStdString();
+    }
 }
 
 TEST_F(DialogFixture, DeconvolutionUnticksAndDisablesAsymmetricFitting) {
@@ -186,8 +245,8 @@ TEST_F(DialogFixture, GeneralWindowComesFromTheData) {
     IntegrationConfiguration config = general_config();
     config.general_window = {1.0, 2.0};
     IntegrationConfigurationDialog dialog(config);
-    EXPECT_EQ(dialog.general_window_start_spin->text(), "0.5000");
-    EXPECT_EQ(dialog.general_window_end_spin->text(), "48.2000");
+    EXPECT_EQ(dialog.general_window_start_spin->text(), "0.5");
+    EXPECT_EQ(dialog.general_window_end_spin->text(), "48.2");
     EXPECT_EQ(dialog.general_time_header_combo->currentText(), "Time (min)");
     EXPECT_EQ(dialog.general_signal_header_combo->currentText(), "Signal");
     // No compound typed yet: the summary says so, as Save does.

@@ -84,7 +84,7 @@ TEST(PeakParameters, MarkdownTableListsEverySettingWithItsDefault) {
     EXPECT_TRUE(text.starts_with("| Setting | Option | Type | Default | Range | Unit | Meaning |\n"));
     EXPECT_NE(text.find("| `smoothing_window` | `--smoothing-window` | integer | 9 | 3 to 99 | points |"),
               std::string::npos);
-    EXPECT_NE(text.find("| `peak_prominence` | `--prominence` | real | 2.0 | 1e-06 to 1000.0 | signal |"),
+    EXPECT_NE(text.find("| `peak_prominence` | `--prominence` | real | 2.0 | 1e-06 to 1000.0 | signal units |"),
               std::string::npos);
     EXPECT_NE(text.find("| `enable_peak_deconvolution` | `--deconvolution` | flag | true |  |  |"), std::string::npos);
 }

@@ -53,6 +53,7 @@ public:
     void press(Qt::Key key) const { QTest::keyClick(_plot, key); }
     void finish() const { press(Qt::Key_Return); }
     void close() const { _window->close(); }
+    [[nodiscard]] QWidget* window() const { return _window; }
 
     // Shows the window boxes with "w" and submits a new display window through them.
     void move_window(double start, double end) const {

@@ -29,6 +29,7 @@
 #include "analysis/analyzer_settings.hpp"
 #include "analysis/peak_records.hpp"
 #include "figure/figure.hpp"
+#include "figure/zoom_pan.hpp"
 #include "input/sample_table.hpp"
 
 class QEventLoop;
@@ -248,8 +249,7 @@ private:
     std::optional<figure::Text> _status_text;
     std::optional<figure::Text> _key_help;
     std::optional<figure::Legend> _legend;
-    std::optional<figure::MouseEvent> _press;  // the press of a click or drag in progress
-    std::optional<QPointF> _drag_pixel;  // where the drag in progress was last seen
+    figure::ClickOrDrag _gesture;  // the press of a click or drag in progress
     std::optional<figure::Button> _full_view_button;
     QEventLoop* _wait_loop = nullptr;
     QTimer* _wait_timer = nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fid/model_choice.hpp"
+#include "figure/screen_fit.hpp"
 #include "io/error.hpp"
 #include "numeric/statistics.hpp"
 
@@ -19,6 +20,11 @@ constexpr double wait_pass_seconds = 0.1;
 constexpr double figure_dpi = 300.0;
 constexpr figure::Rect finish_rect{0.82, 0.02, 0.15, 0.05};
 constexpr figure::Rect exit_rect{0.82, 0.94, 0.15, 0.05};
+// The help line runs under "Exit", between it and the plot.
+constexpr PlotNavigation::Layout navigation_layout{{0.64, 0.02, 0.16, 0.05}, 0.91};
+constexpr const char* key_help =
+    "Click: the peak asked for \u00b7 Shift+Delete: step back \u00b7 Wheel: zoom \u00b7 Drag: pan \u00b7 "
+    "Home: full view";
 
 std::string ask_for(const std::string& label) { return "Click peak for: " + label; }
 
@@ -60,12 +66,13 @@ ManualPeakIntegrator::ManualPeakIntegrator(std::vector<double> x, std::vector<do
     _finish_button.on_clicked([this] { finish(); });
     _exit_button = _fig.add_button(exit_rect, "Exit");
     _exit_button.on_clicked([this] { exit_program(); });
-    _fig.on_mouse_press([this](const figure::MouseEvent& event) {
+    _navigation.emplace(_fig, _x, _y, navigation_layout, key_help, [this](const figure::MouseEvent& event) {
         if (_taking_clicks) onclick(event);
     });
     _fig.on_key_press([this](const figure::KeyEvent& event) {
         if (_taking_keys) on_key(event);
     });
+    figure::fit_to_screen(_fig.window(), _fig.window()->size());
     _fig.show();
 }
 
@@ -162,6 +169,11 @@ void ManualPeakIntegrator::exit_program() {
     _fig.close();
 }
 
+void ManualPeakIntegrator::save_figure(const std::filesystem::path& path, double dpi) {
+    _navigation->prepare_for_saving();
+    _fig.save_png(path, dpi);
+}
+
 void ManualPeakIntegrator::wait() {
     while (!_finished && _fig.exists()) figure::process_events(wait_pass_seconds);
 }
@@ -181,7 +193,7 @@ RunData& run_peak_integrator_manual(RunData& data_dict, const std::string& key, 
         throw Cancelled(message);
     }
     data_dict.samples.at(key).processed_data = window.processed_data();
-    window.fig().save_png(figures_path / (key + ".png"), figure_dpi);
+    window.save_figure(figures_path / (key + ".png"), figure_dpi);
     window.fig().close();
     return data_dict;
 }

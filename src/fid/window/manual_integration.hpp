@@ -2,12 +2,14 @@
 // Manual FID integration: one window per sample that asks for one label after the other. A click
 // near a detected peak fits and integrates that peak (same model choice as the automatic run); a
 // click far from every peak records the label as missing. Shift+Delete/Backspace steps back one
-// label, "Finished" ends the sample and "Exit" abandons the run.
+// label, "Finished" ends the sample and "Exit" abandons the run. The wheel, a drag and Home move the
+// view; the saved figure shows the whole window.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "fid/fitting.hpp"
 #include "fid/manual_window.hpp"
 #include "fid/run_data.hpp"
+#include "fid/window/plot_navigation.hpp"
 #include "figure/figure.hpp"
 #include "numeric/peaks.hpp"
 
@@ -26,7 +29,8 @@ public:
     static constexpr double click_tolerance = 0.16666666666666666;
 
     // x: window times; y: baseline-corrected signal (not clipped); peaks with their finder properties;
-    // valleys: the lowest sample between consecutive peaks. Builds and shows the window.
+    // valleys: the lowest sample between consecutive peaks. Builds and shows the window, sized to
+    // the screen.
     ManualPeakIntegrator(std::vector<double> x, std::vector<double> y, numeric::Peaks peaks,
                          std::vector<std::size_t> valleys, std::vector<std::string> labels,
                          const model::FidParameters& settings,
@@ -56,6 +60,9 @@ public:
     [[nodiscard]] figure::Figure& fig() { return _fig; }
     [[nodiscard]] const figure::Button& finished_button() const { return _finish_button; }
     [[nodiscard]] const figure::Button& exit_button() const { return _exit_button; }
+    [[nodiscard]] PlotNavigation& navigation() { return *_navigation; }
+    // Saves the figure in its full view, without the navigation's help and button, at `dpi`.
+    void save_figure(const std::filesystem::path& path, double dpi);
 
 private:
     // The fitted-peak record for the peak nearest t, with the artists drawn for it.
@@ -81,6 +88,7 @@ private:
     figure::Text _prompt;
     figure::Button _finish_button;
     figure::Button _exit_button;
+    std::optional<PlotNavigation> _navigation;  // made once the plot has its full view
     figure::Figure _fig;  // last: destroyed first, so no callback outlives the state it uses
 };
 

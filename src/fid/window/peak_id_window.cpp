@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "fid/rounding.hpp"
+#include "figure/screen_fit.hpp"
 #include "io/number_text.hpp"
 #include "io/text.hpp"
 
@@ -28,8 +30,28 @@ constexpr const char* limit_names[] = {"X0", "X1", "Y0", "Y1"};
 constexpr figure::Rect limit_rects[] = {
     {0.15, 0.02, 0.1, 0.04}, {0.3, 0.02, 0.1, 0.04}, {0.45, 0.02, 0.1, 0.04}, {0.6, 0.02, 0.1, 0.04}};
 constexpr figure::Rect finish_rect{0.85, 0.02, 0.1, 0.04};
+constexpr PlotNavigation::Layout navigation_layout{{0.71, 0.02, 0.13, 0.04}};
+// The plot stands higher than usual, so its axis title clears the row of fields and buttons.
+constexpr figure::Rect plot_box{0.125, 0.18, 0.775, 0.70};
+constexpr const char* key_help =
+    "Click: label a peak \u00b7 Shift+Backspace/Delete: undo \u00b7 Wheel: zoom \u00b7 Drag: pan \u00b7 "
+    "Home: full view";
+constexpr double label_height = 0.95;  // share of the plot's height where labels hang
 
 std::string one_decimal(double value) { return io::format_double(round_decimals(value, 1)); }
+
+// What the fields X0, X1, Y0 and Y1 show.
+std::array<double, 4> shown_limits(const figure::Axes& axes) {
+    const auto [x0, x1] = axes.xlim();
+    const auto [y0, y1] = axes.ylim();
+    return {x0, x1, y0, y1};
+}
+
+// Labels hang near the top of whatever part of the signal is in view.
+double label_y(const figure::Axes& axes) {
+    const auto [bottom, top] = axes.ylim();
+    return bottom + label_height * (top - bottom);
+}
 
 }  // namespace
 
@@ -67,13 +89,12 @@ FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::Se
       _prompts(std::move(prompts)),
       _out(out),
       _fig(figure_width_in, figure_height_in) {
+    _fig.set_subplot_box(plot_box);
     figure::Axes& axes = _fig.axes(0);
     axes.plot(_x, _y);
     axes.set_xlabel("Retention Time (min)");
     axes.set_ylabel("Value (pA)");
-    const auto [x0, x1] = axes.xlim();
-    const auto [y0, y1] = axes.ylim();
-    const double initial[] = {x0, x1, y0, y1};
+    const std::array<double, 4> initial = shown_limits(axes);
     for (std::size_t i = 0; i < 4; ++i) {
         figure::TextBox box = _fig.add_text_box(limit_rects[i], limit_names[i], one_decimal(initial[i]));
         box.on_submit([this](const std::string&) { update_limits(); });
@@ -81,11 +102,14 @@ FID_Peak_ID::FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::Se
     }
     _finish_button = _fig.add_button(finish_rect, "Finished");
     _finish_button.on_clicked([this] { finish(); });
-    _fig.on_mouse_press([this](const figure::MouseEvent& event) { on_click(event); });
+    _navigation.emplace(_fig, _x, _y, navigation_layout, key_help,
+                        [this](const figure::MouseEvent& event) { on_click(event); });
+    _navigation->on_view_changed = [this] { view_changed(); };
     _fig.on_key_press([this](const figure::KeyEvent& event) { on_key(event); });
     _fig.on_close([this] {
         if (!_finished) _closed_without_finish = true;
     });
+    figure::fit_to_screen(_fig.window(), _fig.window()->size());
     _fig.show();
     _fig.canvas()->setFocusPolicy(Qt::StrongFocus);
     _fig.canvas()->setFocus();
@@ -147,9 +171,17 @@ void FID_Peak_ID::add_label(const std::string& label, double t, figure::Artist l
     options.font_size = 9.0;
     options.color = Qt::red;
     options.box = figure::TextBoxStyle{.face = Qt::white, .alpha = 0.5};
-    _labels.push_back(axes.text(t + 0.05, 0.95 * axes.ylim().second, label, options));
+    options.clip = true;  // a label of a peak out of view stays out of view
+    _labels.push_back(axes.text(t + 0.05, label_y(axes), label, options));
     _lines.push_back(std::move(line));
     _fig.draw();
+}
+
+void FID_Peak_ID::view_changed() {
+    const figure::Axes& axes = _fig.axes(0);
+    const std::array<double, 4> limits = shown_limits(axes);
+    for (std::size_t i = 0; i < 4; ++i) _limit_boxes[i].set_text(one_decimal(limits[i]));
+    for (figure::Text& label : _labels) label.set_position(label.position().first, label_y(axes));
 }
 
 void FID_Peak_ID::on_key(const figure::KeyEvent& event) {

@@ -1,9 +1,10 @@
 #pragma once
 // The FID peak identification window: the raw chromatogram of the first new sample, in which the
 // user marks the wanted peaks once and names each of them. Clicks add a dashed marker and ask for a
-// label; Shift+Backspace or Shift+Delete removes the last label; four fields set the axis limits;
-// "Finished" hands the label map (label to retention time, in labelling order) to the driver.
-// Closing the window any other way leaves no result.
+// label; Shift+Backspace or Shift+Delete removes the last label; four fields set the axis limits,
+// and the wheel, a drag and Home move the view as well (the fields follow); "Finished" hands the
+// label map (label to retention time, in labelling order) to the driver. Closing the window any
+// other way leaves no result.
 
 #include <QDialog>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fid/ordered_map.hpp"
+#include "fid/window/plot_navigation.hpp"
 #include "fid/window/user_messages.hpp"
 #include "model/closed_sets.hpp"
 #include "figure/figure.hpp"
@@ -54,9 +56,9 @@ struct PeakIdPrompts {
 
 class FID_Peak_ID {
 public:
-    // Builds and shows the window and returns at once. selection_method nearest snaps clicks to the
-    // nearest of peak_positions (window positions into x) when there are any; otherwise the clicked
-    // time rounded to 5 decimals is taken.
+    // Builds and shows the window, sized to the screen, and returns at once. selection_method
+    // nearest snaps clicks to the nearest of peak_positions (window positions into x) when there are
+    // any; otherwise the clicked time rounded to 5 decimals is taken.
     FID_Peak_ID(std::vector<double> x, std::vector<double> y, model::SelectionMethod selection_method,
                 std::optional<std::vector<std::size_t>> peak_positions = std::nullopt, PeakIdPrompts prompts = {},
                 std::ostream& out = std::cout);
@@ -82,10 +84,13 @@ public:
     // The limit fields X0, X1, Y0, Y1 in that order, and the "Finished" button.
     [[nodiscard]] figure::TextBox& limit_box(std::size_t index) { return _limit_boxes.at(index); }
     [[nodiscard]] const figure::Button& finished_button() const { return _finish_button; }
+    [[nodiscard]] PlotNavigation& navigation() { return *_navigation; }
 
 private:
     [[nodiscard]] double label_time(double clicked) const;
     void add_label(const std::string& label, double t, figure::Artist line);
+    // The limit fields and the labels' height follow a view changed by zoom, pan or Home.
+    void view_changed();
 
     std::vector<double> _x;
     std::vector<double> _y;
@@ -97,12 +102,13 @@ private:
     std::vector<std::string> _peak_order;
     std::set<double> _positions;
     std::vector<figure::Artist> _lines;
-    std::vector<figure::Artist> _labels;
+    std::vector<figure::Text> _labels;
     std::optional<PeakDictionary> _result;
     bool _finished = false;
     bool _closed_without_finish = false;
     std::vector<figure::TextBox> _limit_boxes;
     figure::Button _finish_button;
+    std::optional<PlotNavigation> _navigation;  // made once the plot has its full view
     figure::Figure _fig;  // last: destroyed first, so no callback outlives the state it uses
 };
 

@@ -22,6 +22,7 @@
 #include "analysis/window/window_layout.hpp"
 #include "io/data_paths.hpp"
 #include "io/error.hpp"
+#include "plot_gestures.hpp"
 #include "window_fixture.hpp"
 
 #include <fmt/format.h>
@@ -285,14 +286,7 @@ TEST_F(AnalyzerWindow, WheelZoomsAroundTheCursorDragPansAndHomeOrTheButtonGoBack
         const QPointF from = testing::pixel_at(a, 0, 20.0);
         const QPointF to = from + QPointF(100.0, 3.0);
         const double minutes = a.fig()->axes(0).to_data(to).first - 20.0;
-        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
-        for (const double share : {0.5, 1.0}) {
-            const QPointF at = from + share * (to - from);
-            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
-        }
-        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+        elutra::testing::drag(canvas, from, to);
         EXPECT_NEAR(view(a).first, 10.0 - minutes, 0.05);
         EXPECT_EQ(a.integrated_peaks().size(), 0U);
         EXPECT_EQ(a.nopeak_id(), 0U);
