@@ -157,7 +157,7 @@ public:
     [[nodiscard]] const std::vector<std::string>& traces() const { return _core.traces(); }
     [[nodiscard]] const std::string& sample_name() const { return _sample_name; }
     [[nodiscard]] bool is_reference() const { return _is_reference; }
-    [[nodiscard]] const AnalyzerSettings& settings() const { return _core.settings(); }
+    [[nodiscard]] const RunContext& run_context() const { return _core.run_context(); }
     [[nodiscard]] bool cheers() const { return _cheers; }
     // The display window; the driver copies it back into the compound set after run().
     [[nodiscard]] model::TimeWindow window_bounds() const { return _window_bounds; }
