@@ -315,8 +315,7 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
 
     ResultsTable results(imported.results_df);
     const GroupAnalysisSettings settings{.parameters = parameters,
-                                         .time_column = time_column,
-                                         .schema_type = schema_type,
+                                         .run = {.time_column = time_column, .schema_type = schema_type},
                                          .message_callback = options.message_callback};
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
     const RunReport report =

@@ -62,8 +62,7 @@ GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> trace
                            TraceCompoundMap GDGT_dict, std::string sample_name, bool is_reference,  // NOLINT
                            const model::PeakParameters& parameters, AnalysisContext context)
     : _df(std::move(df)),
-      _core(std::move(traces), std::move(GDGT_dict), parameters,
-            {.time_column = std::move(context.time_column), .schema_type = context.schema_type}),
+      _core(std::move(traces), std::move(GDGT_dict), parameters, std::move(context.run)),
       _window_bounds(window_bounds),
       _sample_name(std::move(sample_name)),
       _is_reference(is_reference),
@@ -79,8 +78,7 @@ GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> trace
                            GDGTAnalyzerOptions options)
     : GDGTAnalyzer(std::move(df), std::move(traces), window_bounds, std::move(GDGT_dict), std::move(sample_name),
                    is_reference, parameters_of(gaus_iterations, max_peaks, sw, sf, pk_sns, pk_pr, max_PA, options),
-                   {.time_column = options.time_column,
-                    .schema_type = options.schema_type,
+                   {.run = {.time_column = options.time_column, .schema_type = options.schema_type},
                     .reference_peaks = options.reference_peaks,
                     .message_callback = options.message_callback}) {}
 

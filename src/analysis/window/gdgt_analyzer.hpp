@@ -39,8 +39,7 @@ using MessageCallback = std::function<void(const std::string&)>;
 
 // What one analysis needs besides the sample, its group and the run's parameters.
 struct AnalysisContext {
-    std::string time_column = "RT (min)";
-    model::SchemaType schema_type = model::SchemaType::multi_channel;
+    RunContext run;
     PeakResults reference_peaks;       // empty: none
     MessageCallback message_callback;  // receives user messages; standard output when absent
 };
