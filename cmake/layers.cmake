@@ -6,10 +6,14 @@
 # The build gives every layer target an include root holding links to exactly the folders it may
 # use (elutra_layer_include_root), and the test layers.IncludesFollowTheLayerTable checks every
 # #include "..." in src/ against this table.
+#
+# Only the layers marked WIDGETS draw windows: they alone may link Qt Widgets (checked at configure
+# time) and include its headers (checked by the same test), so the computing cores stay free of it.
 
-# elutra_layer(NAME [USES layer...]): declares a layer; the layers it uses must come before it.
+# elutra_layer(NAME [USES layer...] [WIDGETS]): declares a layer; the layers it uses must come
+# before it. WIDGETS: the layer may use Qt Widgets.
 function(elutra_layer name)
-  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "USES" ${ARGN})
   set(sees ${ARG_USES})
   foreach(used IN LISTS ARG_USES)
     get_property(known GLOBAL PROPERTY ELUTRA_LAYERS_DECLARED)
@@ -22,6 +26,9 @@ function(elutra_layer name)
   list(REMOVE_DUPLICATES sees)
   set_property(GLOBAL APPEND PROPERTY ELUTRA_LAYERS_DECLARED ${name})
   set_property(GLOBAL PROPERTY ELUTRA_LAYER_SEES_${name} ${sees})
+  if(ARG_WIDGETS)
+    set_property(GLOBAL APPEND PROPERTY ELUTRA_WIDGET_LAYERS ${name})
+  endif()
 endfunction()
 
 # elutra_layer_allowance(FROM src/file INCLUDES layer/file.hpp): one include the table forbids,
@@ -37,17 +44,18 @@ elutra_layer(numeric USES io)
 elutra_layer(corvane USES io)
 elutra_layer(corvane/fixtures)
 elutra_layer(model USES numeric io)
-elutra_layer(figure USES io)
+elutra_layer(figure USES io WIDGETS)
 elutra_layer(input USES model numeric io)
 elutra_layer(conversion USES corvane model io)
 elutra_layer(analysis USES input model numeric io)
-elutra_layer(analysis/window USES analysis figure corvane)
-elutra_layer(integration USES analysis analysis/window figure input model)
+elutra_layer(analysis/window USES analysis figure corvane WIDGETS)
+# The driver opens the analysis windows and holds the compound-set editor dialog.
+elutra_layer(integration USES analysis analysis/window figure input model WIDGETS)
 elutra_layer(fid USES model numeric io)
-elutra_layer(fid/window USES fid figure)
+elutra_layer(fid/window USES fid figure WIDGETS)
 elutra_layer(examples USES corvane corvane/fixtures conversion numeric model io)
-elutra_layer(gui USES integration fid fid/window conversion)
-elutra_layer(app USES gui examples)
+elutra_layer(gui USES integration fid fid/window conversion WIDGETS)
+elutra_layer(app USES gui examples WIDGETS)
 
 get_property(ELUTRA_DECLARED_LAYERS GLOBAL PROPERTY ELUTRA_LAYERS_DECLARED)
 set(ELUTRA_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../src)
@@ -66,7 +74,8 @@ function(elutra_layer_of path out)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
-# The table for the include check, one line per layer ("layer: seen layers") and per allowance.
+# The table for the include check, one line per layer ("layer: seen layers"), one naming the
+# layers that may use Qt Widgets and one per allowance.
 function(elutra_write_layer_table file)
   set(text "")
   foreach(layer IN LISTS ELUTRA_DECLARED_LAYERS)
@@ -74,6 +83,9 @@ function(elutra_write_layer_table file)
     list(JOIN sees " " sees)
     string(APPEND text "layer ${layer}: ${sees}\n")
   endforeach()
+  get_property(widget_layers GLOBAL PROPERTY ELUTRA_WIDGET_LAYERS)
+  list(JOIN widget_layers " " widget_layers)
+  string(APPEND text "widgets ${widget_layers}\n")
   get_property(allowances GLOBAL PROPERTY ELUTRA_LAYER_ALLOWANCES)
   foreach(allowance IN LISTS allowances)
     string(REPLACE "|" " " allowance "${allowance}")
@@ -147,11 +159,17 @@ function(elutra_layer_include_root layer out)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# Fails the configure when a layer target links a layer target it may not use.
+# Fails the configure when a layer target links a layer target it may not use, or Qt Widgets
+# without being a WIDGETS layer.
 function(elutra_check_layer_links target layer)
   get_property(sees GLOBAL PROPERTY ELUTRA_LAYER_SEES_${layer})
   get_property(allowances GLOBAL PROPERTY ELUTRA_LAYER_ALLOWANCES)
+  get_property(widget_layers GLOBAL PROPERTY ELUTRA_WIDGET_LAYERS)
   foreach(dependency IN LISTS ARGN)
+    if(dependency STREQUAL "Qt6::Widgets" AND NOT layer IN_LIST widget_layers)
+      message(FATAL_ERROR "${target} (layer ${layer}) links Qt Widgets, which only the WIDGETS layers "
+        "of cmake/layers.cmake may use")
+    endif()
     if(NOT TARGET ${dependency})
       continue()
     endif()

@@ -24,7 +24,7 @@ testing::Chromatogram bench_trace() {
 
 void BM_Conditioning(benchmark::State& state) {
     const auto c = bench_trace();
-    const AnalyzerSettings settings;
+    const elutra::model::PeakParameters settings;
     std::size_t peaks = 0;
     for (auto _ : state) {
         const ConditionedTrace trace = condition_trace(c.x, c.y, settings);
@@ -37,7 +37,7 @@ BENCHMARK(BM_Conditioning)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 
 void BM_Selection(benchmark::State& state) {
     const auto c = bench_trace();
-    AnalyzerCore core({"trace"}, {}, AnalyzerSettings{});
+    AnalyzerCore core({"trace"}, {}, elutra::model::PeakParameters{});
     core.condition_trace(0, c.x, c.y);
     const std::size_t peak = *core.nearest_peak(0, 20.0, 0.1);
     double area = 0.0;

@@ -12,9 +12,14 @@
 namespace elutra::analysis {
 
 AnalyzerCore::AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict,
-                           AnalyzerSettings settings, std::ostream* diagnostics_stream)
-    : _traces(std::move(traces)), _gdgt_dict(std::move(gdgt_dict)), _settings(std::move(settings)),
-      _diagnostics(_settings.debug, diagnostics_stream), _conditioned(_traces.size()) {}
+                           const model::PeakParameters& parameters, RunContext run_context,
+                           std::ostream* diagnostics_stream)
+    : _traces(std::move(traces)),
+      _gdgt_dict(std::move(gdgt_dict)),
+      _parameters(parameters),
+      _run_context(std::move(run_context)),
+      _diagnostics(_parameters.debug, diagnostics_stream),
+      _conditioned(_traces.size()) {}
 
 const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
                                                       std::span<const double> x,
@@ -22,7 +27,7 @@ const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
     if (position >= _traces.size()) {
         throw ValueError(fmt::format("There is no trace at position {}.", position));
     }
-    return _conditioned[position].emplace(analysis::condition_trace(x, signal, _settings));
+    return _conditioned[position].emplace(analysis::condition_trace(x, signal, _parameters));
 }
 
 const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
@@ -30,8 +35,8 @@ const ConditionedTrace& AnalyzerCore::condition_trace(std::size_t position,
     if (position >= _traces.size()) {
         throw ValueError(fmt::format("There is no trace at position {}.", position));
     }
-    const bool corrected = _settings.schema_type != model::SchemaType::single_channel && table.has_column("rt_corr");
-    const auto x = table.column(corrected ? std::string_view("rt_corr") : _settings.time_column);
+    const bool corrected = _run_context.schema_type != model::SchemaType::single_channel && table.has_column("rt_corr");
+    const auto x = table.column(corrected ? std::string_view("rt_corr") : _run_context.time_column);
     return condition_trace(position, x, table.column(_traces[position]));
 }
 
@@ -65,14 +70,14 @@ PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) cons
     const ConditionedTrace& t = trace(position);
     const std::vector<std::size_t> valleys = find_valleys(t.y_corrected, t.peaks());
     const Neighborhood neighborhood = find_neighborhood(
-        t.x, t.y_corrected, t.peak_properties, valleys, peak, _settings.max_peaks_for_neighborhood,
-        _settings, _diagnostics);
-    if (_settings.integrates_directly()) {
-        return integrate_peak_direct(t.x, t.y_bcorr, peak, _settings);
+        t.x, t.y_corrected, t.peak_properties, valleys, peak,
+        static_cast<std::size_t>(_parameters.peak_neighborhood_n), _parameters, _diagnostics);
+    if (integrates_directly(_parameters, _run_context)) {
+        return integrate_peak_direct(t.x, t.y_bcorr, peak, _parameters);
     }
     // Models are fitted to the unclipped signal: clipping the noise at zero lifts the tails of a
     // small peak and widens its fit.
-    return fit_selected_peak(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _settings);
+    return fit_selected_peak(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _parameters);
 }
 
 bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {

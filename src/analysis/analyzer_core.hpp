@@ -24,12 +24,13 @@ namespace elutra::analysis {
 
 class AnalyzerCore {
 public:
-    // traces: trace ids, top subplot first. diagnostics_stream: where diagnostic lines go (the error
-    // stream when null).
-    AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict,
-                 AnalyzerSettings settings, std::ostream* diagnostics_stream = nullptr);
+    // traces: trace ids, top subplot first; the parameters are taken as they are (the driver
+    // checked them). diagnostics_stream: where diagnostic lines go (the error stream when null).
+    AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict, const model::PeakParameters& parameters,
+                 RunContext run_context = {}, std::ostream* diagnostics_stream = nullptr);
 
-    [[nodiscard]] const AnalyzerSettings& settings() const { return _settings; }
+    [[nodiscard]] const model::PeakParameters& parameters() const { return _parameters; }
+    [[nodiscard]] const RunContext& run_context() const { return _run_context; }
     [[nodiscard]] const std::vector<std::string>& traces() const { return _traces; }
     [[nodiscard]] const TraceCompoundMap& GDGT_dict() const { return _gdgt_dict; }  // NOLINT
     [[nodiscard]] const Diagnostics& diagnostics() const { return _diagnostics; }
@@ -73,7 +74,8 @@ public:
 private:
     std::vector<std::string> _traces;
     TraceCompoundMap _gdgt_dict;
-    AnalyzerSettings _settings;
+    model::PeakParameters _parameters;
+    RunContext _run_context;
     Diagnostics _diagnostics;
     std::vector<std::optional<ConditionedTrace>> _conditioned;
 };

@@ -59,7 +59,7 @@ std::vector<std::size_t> find_valleys(std::span<const double> y, std::span<const
 }
 
 ConditionedTrace condition_trace(std::span<const double> x, std::span<const double> signal,
-                                 const AnalyzerSettings& settings) {
+                                 const model::PeakParameters& settings) {
     if (x.size() != signal.size()) {
         throw ValueError(fmt::format("Length mismatch: x={} y={}", x.size(), signal.size()));
     }
@@ -68,7 +68,7 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     ConditionedTrace trace;
     trace.x.assign(x.begin(), x.end());
     trace.raw.assign(signal.begin(), signal.end());
-    trace.threshold = settings.min_peak_amp.value_or(estimate.threshold);
+    trace.threshold = settings.minimum_peak_amplitude.value_or(estimate.threshold);
     trace.y_corrected.resize(signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i) {
         trace.y_corrected[i] = signal[i] - estimate.baseline[i];
@@ -77,11 +77,11 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     if (settings.clip_negative_amplitudes) {
         numeric::clip_negative(trace.y_bcorr);
     }
-    trace.y_filtered = smooth_trace(trace.y_bcorr, settings.smoothing_params);
+    trace.y_filtered = smooth_trace(trace.y_bcorr, smoothing_params(settings));
     trace.peak_properties = numeric::find_peaks(
         trace.y_filtered,
-        {trace.threshold, settings.max_peak_amp,
-         prominence_in_force(settings.pk_pr, estimate.noise, trace.threshold)});
+        {trace.threshold, settings.maximum_peak_amplitude,
+         prominence_in_force(settings.peak_prominence, estimate.noise, trace.threshold)});
     return trace;
 }
 

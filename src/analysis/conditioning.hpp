@@ -41,6 +41,6 @@ struct ConditionedTrace {
 // Baseline, correction (optionally clipped), smoothing and peak detection of one trace.
 // ValueError when x and signal differ in length.
 ConditionedTrace condition_trace(std::span<const double> x, std::span<const double> signal,
-                                 const AnalyzerSettings& settings);
+                                 const model::PeakParameters& settings);
 
 }  // namespace elutra::analysis

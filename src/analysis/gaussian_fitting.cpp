@@ -60,9 +60,9 @@ std::size_t closest_component(std::span<const double> parameters, double time) {
 class GaussianFitter {
 public:
     GaussianFitter(std::span<const double> x, std::span<const double> y, std::size_t selected,
-                   std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings)
+                   std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings)
         : _x(x), _y(y), _selected(selected), _trace_peaks(trace_peaks), _settings(settings),
-          _profile(x, y, settings.smoothing_params), _dx_full(positive_step(x, 1.0)) {
+          _profile(x, y, smoothing_params(settings)), _dx_full(positive_step(x, 1.0)) {
         if (selected >= x.size()) {
             throw ValueError(fmt::format("Sample {} lies outside the trace of {} samples.", selected,
                                          x.size()));
@@ -125,7 +125,7 @@ private:
         }
         try {
             return bounded_fit(numeric::multi_gaussian_model(input.components), input.x, input.y,
-                               input.start, input.lower, input.upper, _settings.gi);
+                               input.start, input.lower, input.upper, model::evaluation_budget(_settings));
         } catch (const FitNotConverged&) {
             // A model that cannot settle within the cap is simply not a candidate.
             return std::nullopt;
@@ -157,7 +157,7 @@ private:
             const auto c_left = k > 0 ? std::optional(_x[by_time[k - 1]]) : std::nullopt;
             const auto c_right = k + 1 < by_time.size() ? std::optional(_x[by_time[k + 1]]) : std::nullopt;
             const WidthSeed w = _width_seed_and_bounds(input.x, input.y, c0, c_left, c_right, w_min_abs,
-                                                       w_max_abs, _settings.smoothing_params, 0.6);
+                                                       w_max_abs, smoothing_params(_settings), 0.6);
             input.start.insert(input.start.end(), {h0, c0, w.start});
             input.lower.insert(input.lower.end(), {0.0, c0 - 0.15, w.lower});
             input.upper.insert(input.upper.end(), {std::max(1.0 + _y[c], 3.0 * h0), c0 + 0.15, w.upper});
@@ -232,7 +232,7 @@ private:
         Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, x_min, x_max, 0.001);
         const auto [L, R] = derivative_boundaries(curve.x, curve.y,
                                                  closest_position(curve.x, _x[_selected]),
-                                                 _settings.smoothing_params);
+                                                 smoothing_params(_settings));
         // One extra point before the left boundary, so the shading starts on the baseline.
         const std::size_t first = L > 0 ? L - 1 : 0;
         const std::size_t last = std::min(R, curve.x.size() - 1);
@@ -258,7 +258,7 @@ private:
     std::span<const double> _y;
     std::size_t _selected;
     std::span<const std::size_t> _trace_peaks;
-    const AnalyzerSettings& _settings;
+    const model::PeakParameters& _settings;
     DerivativeProfile _profile;
     double _dx_full;
     BestModel _best;
@@ -301,7 +301,7 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 
 PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
                           std::size_t selected, std::span<const std::size_t> overlaps,
-                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings) {
+                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings) {
     return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps);
 }
 

@@ -38,6 +38,6 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 // fit failures, and no converged model at all, are errors.
 PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
                           std::size_t selected, std::span<const std::size_t> overlaps,
-                          std::span<const std::size_t> trace_peaks, const AnalyzerSettings& settings);
+                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings);
 
 }  // namespace elutra::analysis

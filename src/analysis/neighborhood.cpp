@@ -33,7 +33,7 @@ void validate_trace(std::span<const double> x, std::span<const double> y) {
 class ExtentFinder {
 public:
     ExtentFinder(std::span<const double> x, std::span<const double> y, const numeric::Peaks& peaks,
-                 std::span<const std::size_t> valleys, const AnalyzerSettings& settings,
+                 std::span<const std::size_t> valleys, const model::PeakParameters& settings,
                  const Diagnostics& diagnostics)
         : _x(x), _y(y), _peaks(peaks), _valleys(valleys), _settings(settings), _diag(diagnostics),
           _dx_med(x.size() > 1 ? numeric::median_step(x) : 0.01) {}
@@ -137,15 +137,16 @@ private:
         const std::vector<double> start{guess.height, guess.centre, guess.width};
         const std::vector<double> lower{0.0, *lo, _dx_med};
         const std::vector<double> upper{INFINITY, *hi, (*hi - *lo) / 2.0};
+        const std::size_t budget = model::evaluation_budget(_settings);
         const auto model = numeric::gaussian_model();
         std::string e1;
         try {
-            return bounded_fit(model, xw, yw, start, lower, upper, _settings.gi).parameters;
+            return bounded_fit(model, xw, yw, start, lower, upper, budget).parameters;
         } catch (const std::exception& error) {
             e1 = error.what();
         }
         try {
-            auto parameters = bounded_fit(model, xw, yw, start, lower, upper, 5 * _settings.gi).parameters;
+            auto parameters = bounded_fit(model, xw, yw, start, lower, upper, 5 * budget).parameters;
             _diag._dbg({{"refit_success", 1}, {"p", p}});
             return parameters;
         } catch (const std::exception& error) {
@@ -171,7 +172,7 @@ private:
                     {"ext_n", curve.x.size()}});
         try {
             const std::size_t apex = closest_position(curve.x, cen);
-            auto [L, R] = derivative_boundaries(curve.x, curve.y, apex, _settings.smoothing_params);
+            auto [L, R] = derivative_boundaries(curve.x, curve.y, apex, smoothing_params(_settings));
             const std::size_t end = curve.x.size() - 1;
             L = std::min(L, end);
             R = std::min(R, end);
@@ -197,7 +198,7 @@ private:
     std::span<const double> _y;
     const numeric::Peaks& _peaks;
     std::span<const std::size_t> _valleys;
-    const AnalyzerSettings& _settings;
+    const model::PeakParameters& _settings;
     const Diagnostics& _diag;
     double _dx_med;
     std::map<std::size_t, TimeRange> _cache;
@@ -230,7 +231,7 @@ Neighborhood find_neighborhood(std::span<const double> x, std::span<const double
                                std::span<const std::size_t> valleys,
                                std::size_t peak_of_interest,
                                std::size_t neighborhood_cap,
-                               const AnalyzerSettings& settings,
+                               const model::PeakParameters& settings,
                                const Diagnostics& diagnostics) {
     validate_trace(x, y);
     const std::size_t poi = resolve_peak_of_interest(peak_of_interest, peaks, x.size(), diagnostics);

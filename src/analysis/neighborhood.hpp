@@ -23,14 +23,14 @@ struct Neighborhood {
 bool extents_overlap(TimeRange a, TimeRange b);
 
 // x, y: time axis and corrected signal of the trace; peaks: its detected peaks with prominence
-// bases; valleys: the valleys between consecutive detected peaks. Uses `gi` and the smoothing of the
-// settings. ValueError when x and y differ in length, x has a non-finite time or x decreases.
+// bases; valleys: the valleys between consecutive detected peaks. Uses the fit budget and the smoothing
+// of the parameters. ValueError when x and y differ in length, x has a non-finite time or x decreases.
 Neighborhood find_neighborhood(std::span<const double> x, std::span<const double> y,
                                const numeric::Peaks& peaks,
                                std::span<const std::size_t> valleys,
                                std::size_t peak_of_interest,
                                std::size_t neighborhood_cap,
-                               const AnalyzerSettings& settings,
+                               const model::PeakParameters& settings,
                                const Diagnostics& diagnostics);
 
 }  // namespace elutra::analysis

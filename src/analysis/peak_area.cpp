@@ -90,7 +90,7 @@ double component_area(std::span<const double> params, std::size_t component,
 
 std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
                                               std::span<const double> y, std::size_t peak,
-                                              const AnalyzerSettings& settings,
+                                              const model::PeakParameters& settings,
                                               double best_error) {
     const std::size_t n = std::min(x.size(), y.size());
     if (n < 3) {
@@ -98,7 +98,7 @@ std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
     }
     const std::size_t last = n - 1;
     const std::size_t p = std::min(peak, last);
-    auto [L, R] = derivative_boundaries(x.first(n), y.first(n), p, settings.smoothing_params);
+    auto [L, R] = derivative_boundaries(x.first(n), y.first(n), p, smoothing_params(settings));
     L = std::min(L, last);
     R = std::min(R, last);
     if (R < L + 2) {
@@ -120,7 +120,7 @@ std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
     const std::vector<double> upper{10.0 * amp, cen + 0.1, 10.0 * wid, 10.0};
     try {
         numeric::FitResult fit = bounded_fit(numeric::skewed_gaussian_model(), xs, ys, start, lower,
-                                             upper, settings.gi);
+                                             upper, model::evaluation_budget(settings));
         const double error = fit.rms_error;
         if (!(error < best_error)) {
             return std::nullopt;
@@ -134,14 +134,14 @@ std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
 }
 
 PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double> y,
-                              std::size_t selected, const AnalyzerSettings& settings) {
+                              std::size_t selected, const model::PeakParameters& settings) {
     if (x.size() != y.size() || selected >= x.size()) {
         throw ValueError(fmt::format("Sample {} lies outside the trace of {} samples.", selected,
                                      x.size()));
     }
     const bool asymmetric = settings.use_asymmetric_peak_integration;
-    auto [L, R] = asymmetric ? find_peak_boundaries(x, y, x[selected], settings.pk_sns)
-                             : derivative_boundaries(x, y, selected, settings.smoothing_params);
+    auto [L, R] = asymmetric ? find_peak_boundaries(x, y, x[selected], settings.peak_boundary_derivative_sensitivity)
+                             : derivative_boundaries(x, y, selected, smoothing_params(settings));
     R = std::min(R, x.size() - 1);
     std::vector<double> xs;
     std::vector<double> ys;
@@ -158,7 +158,7 @@ PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double>
         ? 0 : static_cast<std::size_t>(std::max_element(ys.begin(), ys.end()) - ys.begin());
     if (asymmetric && ys.size() >= 3) {
         if (const auto fit = _fit_skewed_gaussian(xs, ys, apex, settings)) {
-            return asymmetric_gaussian_result(*fit, settings.smoothing_params);
+            return asymmetric_gaussian_result(*fit, smoothing_params(settings));
         }
     }
     PeakFit result;

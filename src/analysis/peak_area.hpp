@@ -38,12 +38,12 @@ struct SkewedFit {
 // best_error.
 std::optional<SkewedFit> _fit_skewed_gaussian(
     std::span<const double> x, std::span<const double> y, std::size_t peak,
-    const AnalyzerSettings& settings, double best_error = std::numeric_limits<double>::infinity());
+    const model::PeakParameters& settings, double best_error = std::numeric_limits<double>::infinity());
 
 // Integrates the selected peak without deconvolution: the measured segment between derivative
 // boundaries ("Direct"), or with asymmetric integration a skewed Gaussian fitted between threshold
 // boundaries ("Asymmetric-Gaussian"), falling back to the measured segment ("Asymmetric Direct").
 PeakFit integrate_peak_direct(std::span<const double> x, std::span<const double> y,
-                              std::size_t selected, const AnalyzerSettings& settings);
+                              std::size_t selected, const model::PeakParameters& settings);
 
 }  // namespace elutra::analysis

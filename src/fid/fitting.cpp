@@ -124,10 +124,6 @@ SmoothingParams smoothing_params(const model::FidParameters& settings) {
     return {settings.smoothing_window, settings.smoothing_factor};
 }
 
-std::size_t evaluation_budget(const model::FidParameters& settings) {
-    return static_cast<std::size_t>(settings.gaus_iterations);
-}
-
 Boundaries calculate_boundaries(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                 const SmoothingParams& sp, double pk_sns) {
     require_window(x, y, peak);
@@ -172,12 +168,12 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
             const std::vector<double> start{e.height, e.centre, e.width};
             numeric::FitOptions options;
             options.method = numeric::FitMethod::lm;
-            options.max_evaluations = evaluation_budget(settings);
+            options.max_evaluations = model::evaluation_budget(settings);
             numeric::FitResult fit;
             try {
                 fit = numeric::curve_fit(model, x, y, start, options);
             } catch (const FitNotConverged&) {
-                options.max_evaluations = 100 * evaluation_budget(settings);
+                options.max_evaluations = 100 * model::evaluation_budget(settings);
                 fit = numeric::curve_fit(model, x, y, start, options);
             }
             const double amp = fit.parameters[0], cen = fit.parameters[1], wid = std::abs(fit.parameters[2]);
@@ -247,7 +243,7 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
         }
         models.push_back({region_values(x, region), region_values(y, region), std::move(start),
                           bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper),
-                                  evaluation_budget(settings)),
+                                  model::evaluation_budget(settings)),
                           set.size(),
                           static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin())});
         const auto farthest = std::max_element(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
@@ -303,12 +299,12 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
     const std::vector<double> start{e.height, e.centre, e.width};
     numeric::FitOptions options =
         bounded(numeric::FitMethod::dogbox, {0.9 * apex, apex_time - 0.1, 0.5 * e.width},
-                {1.0 + apex, apex_time + 0.1, 1.5 * e.width}, evaluation_budget(settings));
+                {1.0 + apex, apex_time + 0.1, 1.5 * e.width}, model::evaluation_budget(settings));
     numeric::FitResult fit;
     try {
         fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
     } catch (const FitNotConverged&) {
-        options.max_evaluations = 1000 * evaluation_budget(settings);
+        options.max_evaluations = 1000 * model::evaluation_budget(settings);
         try {
             fit = numeric::curve_fit(numeric::gaussian_model(), rx, ry, start, options);
         } catch (const FitNotConverged&) {
@@ -333,7 +329,7 @@ std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
         const numeric::FitResult fit = numeric::curve_fit(
             numeric::skewed_gaussian_model(), rx, ry, start,
             bounded(numeric::FitMethod::trf, {1e-05, e.centre - 0.1, 1e-05, -10.0},
-                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, evaluation_budget(settings)));
+                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, model::evaluation_budget(settings)));
         if (!(fit.rms_error < error_to_beat)) return std::nullopt;
         return candidate("asymmetric", rx, fit);
     } catch (const FitNotConverged&) {

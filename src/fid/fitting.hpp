@@ -30,8 +30,6 @@ struct SmoothingParams {
 
 // The run's smoothing window and factor.
 SmoothingParams smoothing_params(const model::FidParameters& settings);
-// The run's evaluation budget of one fit.
-std::size_t evaluation_budget(const model::FidParameters& settings);
 
 // Grid step of extended model curves, minutes.
 inline constexpr double extension_step = 0.0001;

@@ -39,24 +39,13 @@ CompoundList cleaned_names(const std::vector<std::string>& names) {
     return cleaned;
 }
 
-// The page shows one set of peak settings for every mode: an FID run takes those values (so its
-// prominence is the page's, 2.0 by default, not the command line's) and the FID fit mode and
-// selection method defaults.
-model::FidParameters fid_parameters(const model::PeakParameters& shared) {
-    return {.peak_neighborhood_n = shared.peak_neighborhood_n,
-            .smoothing_window = shared.smoothing_window,
-            .smoothing_factor = shared.smoothing_factor,
-            .gaus_iterations = shared.gaus_iterations,
-            .minimum_peak_amplitude = shared.minimum_peak_amplitude,
-            .maximum_peak_amplitude = shared.maximum_peak_amplitude,
-            .peak_boundary_derivative_sensitivity = shared.peak_boundary_derivative_sensitivity,
-            .peak_prominence = shared.peak_prominence};
-}
-
 void run_fid(const IntegrationConfiguration& config, const integration::ProgressCallback& progress) {
     fid::FidIntegrationOptions options;
     options.folder_path = config.input_folder;
-    options.settings = fid_parameters(config.parameters);
+    // The page shows one set of peak settings for every mode: an FID run takes those values (so its
+    // prominence is the page's, 2.0 by default, not the command line's) and the FID fit mode and
+    // selection method defaults.
+    options.settings = model::FidParameters(config.parameters);
     fid::FidInteraction interaction;
     if (progress) {
         interaction.on_sample = [&progress](std::size_t number, std::size_t count, const std::string& sample) {

@@ -57,13 +57,12 @@ GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit) {
         const GroupAnalysisSettings& settings = request.settings;
         model::PeakParameters parameters = settings.parameters;
         parameters.cheers = false;  // nobody listens to a batch run
-        const bool aligned = shared->alignment && settings.schema_type == model::SchemaType::multi_channel;
-        const double offset = aligned ? pick_offset(request.table, *shared->alignment, settings.time_column) : 0.0;
+        const bool aligned = shared->alignment && settings.run.schema_type == model::SchemaType::multi_channel;
+        const double offset = aligned ? pick_offset(request.table, *shared->alignment, settings.run.time_column) : 0.0;
         auto analyzer = std::make_shared<analysis::GDGTAnalyzer>(
             request.table, request.traces, request.window_bounds, request.gdgt_dict, request.sample_name,
             /*is_reference=*/false, parameters,
-            analysis::AnalysisContext{.time_column = settings.time_column,
-                                      .schema_type = settings.schema_type,
+            analysis::AnalysisContext{.run = settings.run,
                                       .reference_peaks = moved(shared->reference_peaks, offset),
                                       .message_callback = settings.message_callback});
         GroupAudit group{.sample_name = request.sample_name, .traces = request.traces};

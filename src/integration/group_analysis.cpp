@@ -10,8 +10,7 @@ GroupAnalysisOutcome analyze_in_window(const GroupAnalysisRequest& request) {
     const GroupAnalysisSettings& settings = request.settings;
     analysis::GDGTAnalyzer analyzer(request.table, request.traces, request.window_bounds, request.gdgt_dict,
                                     request.sample_name, request.is_reference, settings.parameters,
-                                    {.time_column = settings.time_column,
-                                     .schema_type = settings.schema_type,
+                                    {.run = settings.run,
                                      .reference_peaks = request.reference_peaks,
                                      .message_callback = settings.message_callback});
     analysis::AnalyzerResult result = analyzer.run();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyzer_settings.hpp"
 #include "analysis/peak_records.hpp"
 #include "input/sample_table.hpp"
-#include "model/closed_sets.hpp"
 #include "model/gdgt_meta_set.hpp"
 #include "model/peak_parameters.hpp"
 
@@ -24,8 +24,7 @@ using MessageCallback = std::function<void(const std::string&)>;
 // The analysis settings that stay the same for a whole run.
 struct GroupAnalysisSettings {
     model::PeakParameters parameters;  // checked, with the smoothing the console check settled
-    std::string time_column = "RT (min)";
-    model::SchemaType schema_type = model::SchemaType::multi_channel;
+    analysis::RunContext run;
     MessageCallback message_callback;
 };
 

@@ -56,8 +56,9 @@ model::TimeWindow preview_window(const fs::path& file, const std::string& time_c
 
 // The one-group set of a General run. Its window is the caller's, or the time
 // range of the first sample file.
-model::GdgtMetaSet single_channel_set(const HplcIntegrationOptions& options, const input::DataSchema& schema,
-                                      const fs::path& folder, const std::string& time_column) {
+std::optional<model::GdgtMetaSet> single_channel_set(const HplcIntegrationOptions& options,
+                                                     const input::DataSchema& schema, const fs::path& folder,
+                                                     const std::string& time_column) {
     const std::string signal =
         given(options.single_channel_signal_column) ? *options.single_channel_signal_column : schema.signal_columns.front();
     const model::TimeWindow window = options.single_channel_window != nullptr
@@ -83,11 +84,52 @@ void check_windows(const WindowInfo& windows, const model::GdgtMetaSet& set) {
     }
 }
 
-void set_rt_corr_to_time(std::vector<input::SampleTable>& tables, const std::string& time_column) {
+// Single-channel samples have no reference trace to align them: their own time is the corrected time.
+bool align_to_own_time(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions&,
+                       const std::string& time_column) {
     for (auto& table : tables) {
         const auto time = table.column(time_column);
         table.set_column("rt_corr", std::vector<double>(time.begin(), time.end()));
     }
+    return true;
+}
+
+bool align_to_reference_trace(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions& options,
+                              const std::string& time_column) {
+    return input::time_normalization(tables, {.enabled = options.normalize_by_standard,
+                                              .reference_trace = options.reference_trace,
+                                              .reference_window = options.reference_window,
+                                              .time_column = time_column})
+        .iref;
+}
+
+std::optional<model::GdgtMetaSet> caller_or_folder_set(const HplcIntegrationOptions&, const input::DataSchema&,
+                                                       const fs::path&, const std::string&) {
+    return std::nullopt;
+}
+
+// What a kind of data does differently in a run, chosen once from its schema type; a new kind of
+// data is one more entry in run_shape().
+struct RunShape {
+    // The compound set the run builds for itself; none: the caller's set, else the folder's file.
+    std::optional<model::GdgtMetaSet> (*own_set)(const HplcIntegrationOptions& options,
+                                                 const input::DataSchema& schema, const fs::path& folder,
+                                                 const std::string& time_column);
+    // Fills each sample's "rt_corr"; true when the first sample is the reference the user picks.
+    bool (*align_times)(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions& options,
+                        const std::string& time_column);
+};
+
+RunShape run_shape(model::SchemaType schema_type) {
+    switch (schema_type) {
+        case model::SchemaType::single_channel:
+            return {.own_set = single_channel_set, .align_times = align_to_own_time};
+        case model::SchemaType::multi_channel:
+            return {.own_set = caller_or_folder_set, .align_times = align_to_reference_trace};
+        case model::SchemaType::fid_text:
+            break;
+    }
+    throw ValueError("FID data is integrated in the FID mode, not as HPLC or General data.");
 }
 
 // One run after its preparation: the samples, the groups, the outputs.
@@ -261,40 +303,21 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
         display_introduction_message(out);
     }
 
-    const bool single = schema_type == model::SchemaType::single_channel;
-    std::optional<model::GdgtMetaSet> general_set;
-    model::GdgtMetaSet* given_set = options.gdgt_meta_set;
-    if (single) {
-        options.normalize_by_standard = false;
-        options.reference_trace.reset();
-        options.reference_compound.reset();
-        options.reference_window.reset();
-        options.edit_metadata = false;
-        general_set = single_channel_set(options, schema, folder_text, time_column);
-        given_set = &*general_set;
-    }
-    FolderInfo folder = folder_handling(folder_text, given_set, options.edit_metadata, hooks.edit_metadata, in, out);
+    const RunShape shape = run_shape(schema_type);
+    std::optional<model::GdgtMetaSet> own_set = shape.own_set(options, schema, folder_text, time_column);
+    FolderInfo folder = folder_handling(folder_text, own_set ? &*own_set : options.gdgt_meta_set, options.edit_metadata,
+                                        hooks.edit_metadata, in, out);
     model::GdgtMetaSet& set = folder.gdgt_meta_set();
     const WindowInfo windows = hand_window_params(options.windows, folder.default_windows(), set, in, out);
     check_windows(windows, set);
 
     input::ImportedData imported =
         input::import_data(folder.results_file_path, folder.folder_path, folder.csv_files, windows.trace_ids(), time_column);
-    bool is_reference = true;
-    if (single) {
-        set_rt_corr_to_time(imported.data, time_column);
-    } else {
-        is_reference = input::time_normalization(imported.data, {.enabled = options.normalize_by_standard,
-                                                                 .reference_trace = options.reference_trace,
-                                                                 .reference_window = options.reference_window,
-                                                                 .time_column = time_column})
-                           .iref;
-    }
+    const bool is_reference = shape.align_times(imported.data, options, time_column);
 
     ResultsTable results(imported.results_df);
     const GroupAnalysisSettings settings{.parameters = parameters,
-                                         .time_column = time_column,
-                                         .schema_type = schema_type,
+                                         .run = {.time_column = time_column, .schema_type = schema_type},
                                          .message_callback = options.message_callback};
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
     const RunReport report =

@@ -4,25 +4,32 @@
 // command line and the desktop each build one FidParameters; the run passes it down whole, to the
 // fits as well.
 
-#include <optional>
 #include <span>
 
 #include "model/closed_sets.hpp"
 #include "model/parameter_table.hpp"
+#include "model/peak_shape_parameters.hpp"
 
 namespace elutra::model {
 
-struct FidParameters {
+// The peak settings an FID run starts from. The neighbourhood size and the maximum amplitude are
+// accepted and passed on; they have no effect on FID results.
+inline constexpr PeakShapeParameters fid_peak_defaults{.peak_neighborhood_n = 3,
+                                                       .smoothing_window = 5,
+                                                       .smoothing_factor = 3,
+                                                       .gaus_iterations = 1000,
+                                                       .minimum_peak_amplitude = std::nullopt,
+                                                       .maximum_peak_amplitude = std::nullopt,
+                                                       .peak_boundary_derivative_sensitivity = 0.001,
+                                                       .peak_prominence = 0.01};
+
+struct FidParameters : PeakShapeParameters {
     FitMode gaussian_fit_mode = FitMode::single;
     SelectionMethod selection_method = SelectionMethod::nearest;
-    long peak_neighborhood_n = 3;                  // accepted and passed on; it has no effect on FID results
-    long smoothing_window = 5;                     // Savitzky–Golay window length
-    long smoothing_factor = 3;                     // Savitzky–Golay polynomial order
-    long gaus_iterations = 1000;                   // evaluation budget of each fit
-    std::optional<double> minimum_peak_amplitude;  // absent: the baseline's automatic threshold
-    std::optional<double> maximum_peak_amplitude;  // accepted and passed on; it has no effect
-    double peak_boundary_derivative_sensitivity = 0.001;
-    double peak_prominence = 0.01;
+
+    FidParameters() : PeakShapeParameters(fid_peak_defaults) {}
+    // Another run's peak settings, e.g. the desktop page's, with the default fit mode and selection.
+    explicit FidParameters(const PeakShapeParameters& peak) : PeakShapeParameters(peak) {}
 };
 
 // The numbers and switches of the run.

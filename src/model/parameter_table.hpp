@@ -4,7 +4,9 @@
 // its range, unit and help, and how the command line, the configuration dialog and the summary name
 // it. Everything that lists or checks settings reads this table instead of naming them again.
 //
-//   const PeakParameters parameters = checked(PeakParameters{.peak_prominence = 5.0});
+//   PeakParameters parameters;
+//   parameters.peak_prominence = 5.0;
+//   checked(parameters);
 //   for (const auto& p : peak_parameter_table()) std::cout << p.name << ": " << value_text(parameters, p);
 
 #include <cmath>

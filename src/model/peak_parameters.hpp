@@ -1,24 +1,16 @@
 #pragma once
 // The parameter set of an HPLC or General integration run: the peak engine's settings, declared
 // here once with their defaults and documented in peak_parameter_table(). The configuration, the
-// command line and the driver hold one PeakParameters and pass it down whole.
+// command line, the driver and the analyzer hold one PeakParameters and pass it down whole.
 
-#include <optional>
 #include <span>
 
 #include "model/parameter_table.hpp"
+#include "model/peak_shape_parameters.hpp"
 
 namespace elutra::model {
 
-struct PeakParameters {
-    long peak_neighborhood_n = 10;                 // most peaks fitted as one neighbourhood
-    long smoothing_window = 9;                     // Savitzky–Golay window length
-    long smoothing_factor = 3;                     // Savitzky–Golay polynomial order
-    long gaus_iterations = 4000;                   // most model evaluations of one Gaussian fit
-    std::optional<double> minimum_peak_amplitude;  // absent: the engine's automatic threshold
-    std::optional<double> maximum_peak_amplitude;  // absent: no upper limit
-    double peak_boundary_derivative_sensitivity = 0.01;
-    double peak_prominence = 2.0;
+struct PeakParameters : PeakShapeParameters {
     // General mode only; HPLC runs keep these defaults.
     bool use_asymmetric_peak_integration = false;
     bool enable_peak_deconvolution = true;

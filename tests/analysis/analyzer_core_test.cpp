@@ -28,12 +28,10 @@ TEST(AnalyzerCore, TimeAxisIsTheCorrectedTimeExceptForSingleChannelData) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}}, 5.0);
     const auto table = table_of(c, 0.5);
     for (const auto& [schema, start] : {std::pair{multi_channel, 0.5}, {single_channel, 0.0}}) {
-        AnalyzerSettings settings;
-        settings.schema_type = schema;
-        AnalyzerCore core({"1302"}, {{"1302", std::string("IIIa")}}, settings);
+        AnalyzerCore core({"1302"}, {{"1302", std::string("IIIa")}}, {}, {.schema_type = schema});
         EXPECT_EQ(core.condition_trace(0, table).x.front(), start) << model::to_text(schema);
     }
-    AnalyzerCore missing({"1050"}, {}, AnalyzerSettings{});
+    AnalyzerCore missing({"1050"}, {}, model::PeakParameters{});
     EXPECT_THROW(missing.condition_trace(0, table), KeyError);
     EXPECT_THROW((void)missing.trace(0), ValueError);
 }
@@ -41,7 +39,7 @@ TEST(AnalyzerCore, TimeAxisIsTheCorrectedTimeExceptForSingleChannelData) {
 TEST(AnalyzerCore, EachTraceJudgesSelectionsByItsOwnThreshold) {
     const auto small = testing::make_chromatogram(2000, 0.0, 0.01, {{20.0, 10.0, 0.05}}, 5.0, 0.0, 0.1);
     const auto large = testing::make_chromatogram(2000, 0.0, 0.01, {{900.0, 10.0, 0.05}}, 50.0, 0.0, 2.0);
-    AnalyzerCore core({"a", "b"}, {}, AnalyzerSettings{});
+    AnalyzerCore core({"a", "b"}, {}, model::PeakParameters{});
     const double first = core.condition_trace(0, small.x, small.y).threshold;
     const double second = core.condition_trace(1, large.x, large.y).threshold;
     ASSERT_LT(first, second);
@@ -55,13 +53,13 @@ TEST(AnalyzerCore, EachTraceJudgesSelectionsByItsOwnThreshold) {
     fit.params[0] = NAN;
     EXPECT_TRUE(core.below_threshold(0, fit));
     EXPECT_EQ(core.baseline_threshold(1), second);
-    AnalyzerCore unconditioned({"a"}, {}, AnalyzerSettings{});
+    AnalyzerCore unconditioned({"a"}, {}, model::PeakParameters{});
     EXPECT_THROW((void)unconditioned.baseline_threshold(0), ValueError);
 }
 
 TEST(AnalyzerCore, NearestPeakOnlyStrictlyWithinTheDistance) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}, {80.0, 12.0, 0.05}});
-    AnalyzerCore core({"a"}, {}, AnalyzerSettings{});
+    AnalyzerCore core({"a"}, {}, model::PeakParameters{});
     const auto& trace = core.condition_trace(0, c.x, c.y);
     ASSERT_EQ(trace.peaks().size(), 2U);
     EXPECT_EQ(core.nearest_peak(0, 10.09, 0.1), trace.peaks()[0]);
@@ -80,22 +78,21 @@ TEST(AnalyzerCore, QuantifiesByFittingOrDirectlyAndRejectsUndetectedPeaks) {
     for (const auto& k : std::vector<Case>{{multi_channel, false, "Single-Gaussian"},
                                            {single_channel, true, "Single-Gaussian"},
                                            {single_channel, false, "Direct"}}) {
-        AnalyzerSettings settings;
-        settings.schema_type = k.schema;
-        settings.enable_peak_deconvolution = k.deconvolution;
-        AnalyzerCore core({"a"}, {}, settings);
+        model::PeakParameters parameters;
+        parameters.enable_peak_deconvolution = k.deconvolution;
+        AnalyzerCore core({"a"}, {}, parameters, {.schema_type = k.schema});
         const auto& trace = core.condition_trace(0, c.x, c.y);
         ASSERT_EQ(trace.peaks().size(), 1U);
         EXPECT_EQ(core.quantify_peak(0, trace.peaks()[0]).model_type, k.label) << model::to_text(k.schema);
     }
     // The neighbourhood search reads the list place, and fitting then fails on the valley search.
-    AnalyzerCore core({"a"}, {}, AnalyzerSettings{});
+    AnalyzerCore core({"a"}, {}, model::PeakParameters{});
     core.condition_trace(0, c.x, c.y);
     EXPECT_THROW((void)core.quantify_peak(0, 1500), ValueError);
 }
 
 TEST(AnalyzerCore, CollectsItsEntriesThroughTheCompoundMap) {
-    AnalyzerCore core({"a"}, {{"a", std::string("Ia")}}, AnalyzerSettings{});
+    AnalyzerCore core({"a"}, {{"a", std::string("Ia")}}, model::PeakParameters{});
     core.integrated_peaks.insert_or_assign({0, std::string("nopeak-1")}, make_no_peak("a", 4.0));
     std::ostringstream out;
     const PeakResults results = core.collect_peak_data(out);

@@ -110,9 +110,9 @@ TEST(FindValleys, TableOfPeakListsAndPeaksOfInterest) {
     EXPECT_THROW(find_valleys(y, std::vector<std::size_t>{1, 4}, std::size_t{5}), ValueError);
 }
 
-AnalyzerSettings settings_with(std::optional<double> min_amp, bool clip) {
-    AnalyzerSettings settings;
-    settings.min_peak_amp = min_amp;
+model::PeakParameters settings_with(std::optional<double> min_amp, bool clip) {
+    model::PeakParameters settings;
+    settings.minimum_peak_amplitude = min_amp;
     settings.clip_negative_amplitudes = clip;
     return settings;
 }
@@ -142,13 +142,13 @@ TEST(ConditionTrace, DetectsPeaksAboveTheThresholdInForce) {
 
 TEST(ConditionTrace, ZeroMinimumIsHonouredAndClippingOffKeepsNegativeValues) {
     const auto c = make_chromatogram(1500, 0.0, 0.01, {{40.0, 7.0, 0.1}}, 5.0, 0.0, 0.5);
-    AnalyzerSettings settings = settings_with(0.0, false);
-    settings.pk_pr = 0.0;
+    model::PeakParameters settings = settings_with(0.0, false);
+    settings.peak_prominence = 0.0;
     const ConditionedTrace trace = condition_trace(c.x, c.y, settings);
     EXPECT_EQ(trace.threshold, 0.0);
     EXPECT_TRUE(std::any_of(trace.y_bcorr.begin(), trace.y_bcorr.end(), [](double v) { return v < 0; }));
     EXPECT_GT(trace.peaks().size(), 10U);  // every local maximum of the smoothed noise
-    AnalyzerSettings strict = settings_with(std::nullopt, false);
+    model::PeakParameters strict = settings_with(std::nullopt, false);
     const ConditionedTrace detected = condition_trace(c.x, c.y, strict);
     ASSERT_EQ(detected.peaks().size(), 1U);
     EXPECT_NEAR(detected.x[detected.peaks()[0]], 7.0, 0.011);

@@ -63,7 +63,7 @@ struct Accuracy {
 // centre with the truth.
 void check_accuracy(const Accuracy& a) {
     const auto c = testing::make_chromatogram(4000, 0.0, 0.005, a.shapes, 5.0, 0.5, 0.3);
-    AnalyzerCore core({"trace"}, {}, AnalyzerSettings{});
+    AnalyzerCore core({"trace"}, {}, model::PeakParameters{});
     const ConditionedTrace& trace = core.condition_trace(0, c.x, c.y);
     ASSERT_EQ(trace.peaks().size(), a.shapes.size()) << a.name;
     for (const PeakShape& truth : a.shapes) {
@@ -101,19 +101,19 @@ TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
     const std::vector<std::size_t> peaks{1000, 1002};
     const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1002}, peaks,
-                                      AnalyzerSettings{});
+                                      model::PeakParameters{});
     EXPECT_EQ(fit.model_type, "Single-Gaussian");
     EXPECT_NEAR(fit.area, (PeakShape{100.0, 10.0, 0.05}.area()), 1e-6 * fit.area);
 }
 
 TEST(FitGaussians, NoConvergedModelIsAnError) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}, {80.0, 10.3, 0.05}});
-    AnalyzerSettings settings;
-    settings.gi = 2;
+    model::PeakParameters settings;
+    settings.gaus_iterations = 2;
     const std::vector<std::size_t> peaks{1000, 1030};
     EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings),
                  FitNotConverged);
-    settings.gi = 4000;
+    settings.gaus_iterations = 4000;
     const PeakFit fit = fit_selected_peak(c.x, c.y, 1000, std::vector<std::size_t>{1030}, peaks, settings);
     EXPECT_EQ(fit.model_type, "Multi-Gaussian");
     EXPECT_NEAR(fit.params[1], 10.0, 1e-4);
@@ -123,7 +123,7 @@ TEST(FitGaussians, NoConvergedModelIsAnError) {
 TEST(FitGaussians, SelectedPeakMustBeADetectedPeak) {
     const auto c = testing::make_chromatogram(2000, 0.0, 0.01, {{100.0, 10.0, 0.05}});
     EXPECT_THROW((void)fit_selected_peak(c.x, c.y, 1000, {}, std::vector<std::size_t>{900},
-                                     AnalyzerSettings{}),
+                                     model::PeakParameters{}),
                  ValueError);
 }
 

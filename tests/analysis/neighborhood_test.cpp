@@ -27,7 +27,7 @@ struct Scene {
             shapes.push_back({100.0, c, 0.05});
         }
         const auto c = testing::make_chromatogram(n, 0.0, 0.01, shapes, 5.0, 0.0, 0.1);
-        trace = condition_trace(c.x, c.y, AnalyzerSettings{});
+        trace = condition_trace(c.x, c.y, model::PeakParameters{});
         valleys = find_valleys(trace.y_bcorr, trace.peaks());
     }
 
@@ -35,7 +35,7 @@ struct Scene {
 
     Neighborhood search(std::size_t poi, std::size_t cap = 10, const Diagnostics& diag = Diagnostics()) {
         return find_neighborhood(trace.x, trace.y_bcorr, trace.peak_properties,
-                                                 valleys, poi, cap, AnalyzerSettings{}, diag);
+                                                 valleys, poi, cap, model::PeakParameters{}, diag);
     }
 };
 
@@ -101,13 +101,13 @@ TEST(Neighborhood, SmallPositionIsReadAsAListPlaceUnlessItIsADetectedPeak) {
     peaks.left_bases.insert(peaks.left_bases.begin(), 0);
     peaks.right_bases.insert(peaks.right_bases.begin(), 6);
     const Neighborhood own = find_neighborhood(
-        scene.trace.x, scene.trace.y_bcorr, peaks, scene.valleys, 1, 10, AnalyzerSettings{}, Diagnostics());
+        scene.trace.x, scene.trace.y_bcorr, peaks, scene.valleys, 1, 10, model::PeakParameters{}, Diagnostics());
     EXPECT_LT(own.right, 1.0);
 }
 
 TEST(Neighborhood, RejectsInvalidTimeAxesWithTheirMessages) {
     const numeric::Peaks none;
-    const AnalyzerSettings settings;
+    const model::PeakParameters settings;
     struct Case {
         std::vector<double> x, y;
         std::string message;
@@ -172,7 +172,7 @@ TEST(Neighborhood, PerPeakFallbacksAndTheirDiagnostics) {
     for (const auto& c : cases) {
         std::ostringstream lines;
         const Neighborhood n = find_neighborhood(
-            x, y, c.peaks, {}, c.poi, 10, AnalyzerSettings{}, Diagnostics(c.debug, &lines));
+            x, y, c.peaks, {}, c.poi, 10, model::PeakParameters{}, Diagnostics(c.debug, &lines));
         EXPECT_THAT(lines.str(), HasSubstr(c.expected)) << c.name;
         if (c.name != "bases missing") {
             EXPECT_NEAR(n.left, x[c.poi] - 0.05, 1e-9) << c.name;

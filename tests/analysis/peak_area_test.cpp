@@ -59,9 +59,8 @@ TEST(SkewedGaussian, AlphaZeroIsTheGaussianAndPositiveAlphaLeansLate) {
     EXPECT_EQ(numeric::extrapolate_gaussian(1, 0, 1, 0.0, 0.0, 0.00035, 0.0001).x.size(), 4U);
 }
 
-AnalyzerSettings direct_settings(bool asymmetric, bool clip = true) {
-    AnalyzerSettings settings;
-    settings.schema_type = model::SchemaType::single_channel;
+model::PeakParameters direct_settings(bool asymmetric, bool clip = true) {
+    model::PeakParameters settings;
     settings.enable_peak_deconvolution = false;
     settings.use_asymmetric_peak_integration = asymmetric;
     settings.clip_negative_amplitudes = clip;
@@ -82,8 +81,8 @@ TEST(IntegratePeakDirect, MeasuredSegmentBetweenDerivativeBoundaries) {
 
 TEST(IntegratePeakDirect, TinySegmentsAndClipping) {
     // Threshold boundaries around a two-sample plateau: segments of 2 samples and of 1.
-    AnalyzerSettings asym = direct_settings(true);
-    asym.pk_sns = 0.5;
+    model::PeakParameters asym = direct_settings(true);
+    asym.peak_boundary_derivative_sensitivity = 0.5;
     const PeakFit two = integrate_peak_direct(std::vector{0.0, 0.5, 1.0, 1.5},
                                               std::vector{0.0, 4.0, 4.0, 0.0}, 1, asym);
     EXPECT_EQ(two.model_type, "Asymmetric Direct");
@@ -108,7 +107,7 @@ TEST(IntegratePeakDirect, TinySegmentsAndClipping) {
 TEST(IntegratePeakDirectAccuracy, TailingPeakWithAsymmetricIntegration) {
     const PeakShape truth{100.0, 10.0, 0.06, 4.0};
     const auto c = testing::make_chromatogram(4000, 0.0, 0.005, {truth}, 5.0, 0.5, 0.3);
-    AnalyzerCore core({"signal"}, {}, direct_settings(true));
+    AnalyzerCore core({"signal"}, {}, direct_settings(true), {.schema_type = model::SchemaType::single_channel});
     core.condition_trace(0, c.x, c.y);
     const auto peak = core.nearest_peak(0, 10.05, 0.1);
     ASSERT_TRUE(peak.has_value());

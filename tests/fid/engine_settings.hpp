@@ -8,12 +8,14 @@
 namespace elutra::fid::testing {
 
 inline model::FidParameters engine_settings(long smoothing_window = 35, double sensitivity = 0.01) {
-    return {.gaussian_fit_mode = model::FitMode::both,
-            .smoothing_window = smoothing_window,
-            .smoothing_factor = 3,
-            .gaus_iterations = 4000,
-            .peak_boundary_derivative_sensitivity = sensitivity,
-            .peak_prominence = 0.001};
+    model::FidParameters settings;
+    settings.gaussian_fit_mode = model::FitMode::both;
+    settings.smoothing_window = smoothing_window;
+    settings.smoothing_factor = 3;
+    settings.gaus_iterations = 4000;
+    settings.peak_boundary_derivative_sensitivity = sensitivity;
+    settings.peak_prominence = 0.001;
+    return settings;
 }
 
 // Settings no fit can meet: one model evaluation per fit, and the neighbour search that needs no

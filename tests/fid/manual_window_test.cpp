@@ -34,7 +34,11 @@ RunData three_peak_run(IntegrationMetadata meta) {
 }
 
 // The command line's defaults with both fit modes.
-model::FidParameters manual_settings() { return {.gaussian_fit_mode = model::FitMode::both}; }
+model::FidParameters manual_settings() {
+    model::FidParameters settings;
+    settings.gaussian_fit_mode = model::FitMode::both;
+    return settings;
+}
 
 TEST(FidManualWindow, TheWindowSpansTheLabelledTimesOrTheStoredLimits) {
     struct Case {

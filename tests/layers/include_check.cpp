@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -41,6 +42,45 @@ std::string included_path(const fs::path& src, const std::string& file_in_src, c
     return {};
 }
 
+bool is_widget_header(const std::string& include, const std::set<std::string>& widget_headers) {
+    return include == "QtWidgets" || include.starts_with("QtWidgets/") || widget_headers.contains(include);
+}
+
+// The includes of one file that cross the table, before allowances.
+class FileCheck {
+public:
+    FileCheck(const fs::path& src, std::string file, const LayerTable& table,
+              const std::set<std::string>& widget_headers)
+        : _src(src), _file(std::move(file)), _from(layer_of(table, _file)), _table(table),
+          _widget_headers(widget_headers) {}
+
+    // The breach the line makes; none when it includes nothing the table forbids.
+    [[nodiscard]] std::optional<Breach> breach(const std::string& line, int number) const {
+        static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
+        static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
+        std::smatch match;
+        if (std::regex_search(line, match, quoted)) {
+            const std::string include = match[1];
+            const auto to = layer_of(_table, included_path(_src, _file, include, _table));
+            if (!_from.empty() && !to.empty() && (to == _from || _table.sees.at(_from).contains(to))) return {};
+            return Breach{"src/" + _file, number, _from, to, include};
+        }
+        if (std::regex_search(line, match, angled)) {
+            const std::string include = match[1];
+            if (!is_widget_header(include, _widget_headers) || _table.widget_layers.contains(_from)) return {};
+            return Breach{"src/" + _file, number, _from, std::string(qt_widgets), include};
+        }
+        return {};
+    }
+
+private:
+    const fs::path& _src;
+    std::string _file;
+    std::string _from;
+    const LayerTable& _table;
+    const std::set<std::string>& _widget_headers;
+};
+
 }  // namespace
 
 LayerTable read_layer_table(std::istream& in) {
@@ -51,6 +91,8 @@ LayerTable read_layer_table(std::istream& in) {
         if (parts[0] == "layer" && parts.size() >= 2 && parts[1].ends_with(':')) {
             auto& sees = table.sees[parts[1].substr(0, parts[1].size() - 1)];
             sees.insert(parts.begin() + 2, parts.end());
+        } else if (parts[0] == "widgets") {
+            table.widget_layers.insert(parts.begin() + 1, parts.end());
         } else if (parts[0] == "allow" && parts.size() == 3) {
             table.allowances.push_back({parts[1], parts[2]});
         } else {
@@ -60,8 +102,17 @@ LayerTable read_layer_table(std::istream& in) {
     return table;
 }
 
-CheckResult check_includes(const fs::path& root, const LayerTable& table) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+std::set<std::string> widget_headers(const fs::path& qt_widgets_folder) {
+    std::set<std::string> names;
+    if (qt_widgets_folder.empty()) return names;
+    for (const auto& entry : fs::directory_iterator(qt_widgets_folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+CheckResult check_includes(const fs::path& root, const LayerTable& table,
+                           const std::set<std::string>& widget_headers) {
     const auto src = root / "src";
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -73,24 +124,19 @@ CheckResult check_includes(const fs::path& root, const LayerTable& table) {
     CheckResult result;
     std::set<std::size_t> used_allowances;
     for (const auto& file : files) {
-        const std::string shown = "src/" + file;
-        const auto from = layer_of(table, file);
+        const FileCheck check(src, file, table, widget_headers);
         std::ifstream in(src / file);
         int number = 0;
         for (std::string line; std::getline(in, line);) {
-            ++number;
-            std::smatch match;
-            if (!std::regex_search(line, match, include_line)) continue;
-            const std::string include = match[1];
-            const auto to = layer_of(table, included_path(src, file, include, table));
-            if (!from.empty() && !to.empty() && (to == from || table.sees.at(from).contains(to))) continue;
+            auto breach = check.breach(line, ++number);
+            if (!breach) continue;
             const auto allowance = std::find(table.allowances.begin(), table.allowances.end(),
-                                             Allowance{shown, include});
+                                             Allowance{breach->file, breach->include});
             if (allowance != table.allowances.end()) {
                 used_allowances.insert(static_cast<std::size_t>(allowance - table.allowances.begin()));
                 continue;
             }
-            result.breaches.push_back({shown, number, from, to, include});
+            result.breaches.push_back(std::move(*breach));
         }
     }
     for (std::size_t i = 0; i < table.allowances.size(); ++i) {
@@ -102,8 +148,9 @@ CheckResult check_includes(const fs::path& root, const LayerTable& table) {
 std::string describe(const Breach& breach) {
     const auto from = breach.from_layer.empty() ? "(no layer)" : breach.from_layer;
     const auto to = breach.to_layer.empty() ? "(no layer)" : breach.to_layer;
-    return breach.file + ":" + std::to_string(breach.line) + ": " + from + " -> " + to + " (\"" +
-           breach.include + "\")";
+    const auto include =
+        breach.to_layer == qt_widgets ? "<" + breach.include + ">" : "\"" + breach.include + "\"";
+    return breach.file + ":" + std::to_string(breach.line) + ": " + from + " -> " + to + " (" + include + ")";
 }
 
 }  // namespace elutra::layers

@@ -83,6 +83,36 @@ TEST_F(IncludeCheck, ACleanTreePasses) {
     EXPECT_TRUE(result.unused_allowances.empty());
 }
 
+// Qt Widgets headers, by name or by their folder, only in the layers the table marks; other Qt
+// headers and an allowed include pass.
+TEST(WidgetIncludes, OnlyTheWidgetLayersIncludeQtWidgets) {
+    testing::TempFolder tree;
+    tree.write("qt/QtWidgets/QWidget", "");
+    tree.write("qt/QtWidgets/qdialog.h", "");
+    tree.write("src/core/engine.cpp",
+               "#include <QWidget>\n"
+               "#include <QString>\n"  // Qt Core
+               "#include <QtWidgets/QLabel>\n"
+               "  # include <qdialog.h>\n"
+               "#include <vector>\n"
+               "#include \"core/window/view.hpp\"\n");
+    tree.write("src/core/window/view.hpp", "#pragma once\n#include <QWidget>\n#include <QtWidgets>\n");
+    tree.write("src/core/allowed.cpp", "#include <QWidget>\n");
+    std::istringstream text(
+        "layer core:\nlayer core/window: core\nwidgets core/window\nallow src/core/allowed.cpp QWidget\n");
+    const auto result = check_includes(tree.path(), read_layer_table(text), widget_headers(tree / "qt/QtWidgets"));
+    const std::string widgets(qt_widgets);
+    const std::vector<Breach> expected{
+        {"src/core/engine.cpp", 1, "core", widgets, "QWidget"},
+        {"src/core/engine.cpp", 3, "core", widgets, "QtWidgets/QLabel"},
+        {"src/core/engine.cpp", 4, "core", widgets, "qdialog.h"},
+        {"src/core/engine.cpp", 6, "core", "core/window", "core/window/view.hpp"},
+    };
+    EXPECT_EQ(result.breaches, expected);
+    EXPECT_EQ(describe(result.breaches.front()), "src/core/engine.cpp:1: core -> Qt Widgets (<QWidget>)");
+    EXPECT_TRUE(result.unused_allowances.empty());
+}
+
 TEST(LayerTable, RejectsALineItCannotRead) {
     std::istringstream text("layer io:\nlayer numeric io\n");
     EXPECT_THROW(read_layer_table(text), std::runtime_error);

@@ -1,5 +1,6 @@
-// layer_check TABLE ROOT: lists every #include below ROOT/src that the layer table forbids, and
-// every temporary allowance no include needs any more; fails when it lists anything.
+// layer_check TABLE ROOT [QT_WIDGETS_INCLUDE_FOLDER]: lists every #include below ROOT/src that the
+// layer table forbids, Qt Widgets headers outside the layers that may use them included, and every
+// temporary allowance no include needs any more; fails when it lists anything.
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -7,8 +8,8 @@
 #include "include_check.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: layer_check LAYER_TABLE REPOSITORY_ROOT\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "Usage: layer_check LAYER_TABLE REPOSITORY_ROOT [QT_WIDGETS_INCLUDE_FOLDER]\n";
         return 2;
     }
     try {
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         const auto table = elutra::layers::read_layer_table(table_file);
-        const auto result = elutra::layers::check_includes(argv[2], table);
+        const auto widget_headers = elutra::layers::widget_headers(argc == 4 ? argv[3] : "");
+        const auto result = elutra::layers::check_includes(argv[2], table, widget_headers);
         for (const auto& breach : result.breaches) std::cout << describe(breach) << "\n";
         for (const auto& allowance : result.unused_allowances)
             std::cout << "Allowance no longer needed, delete it from cmake/layers.cmake: " << allowance.from

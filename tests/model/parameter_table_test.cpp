@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,25 +25,45 @@ std::string check_error(const Parameters& parameters) {
     return "accepted";
 }
 
+// A case of the range checks: one change to the defaults and the check's answer.
+template <class Parameters>
+struct RangeCase {
+    std::function<void(Parameters&)> change;
+    std::string message;
+};
+
+template <class Parameters>
+void expect_check_errors(const std::vector<RangeCase<Parameters>>& cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Parameters parameters;
+        cases[i].change(parameters);
+        EXPECT_EQ(check_error(parameters), cases[i].message) << "case " << i;
+    }
+}
+
 TEST(PeakParameters, DefaultsAreInRangeAndEachBoundIsChecked) {
     EXPECT_EQ(check_error(PeakParameters{}), "accepted");
-    struct Case {
-        PeakParameters parameters;
-        std::string message;
-    };
-    const std::vector<Case> cases{
-        {{.smoothing_window = 2}, "smoothing_window must be between 3.0 and 99.0, not 2."},
-        {{.smoothing_factor = 13}, "smoothing_factor must be between 1.0 and 12.0, not 13."},
-        {{.gaus_iterations = 99}, "gaus_iterations must be between 100.0 and 50000.0, not 99."},
-        {{.minimum_peak_amplitude = -2.0}, "minimum_peak_amplitude must be between -1.0 and 1000000000.0, not -2.0."},
-        {{.peak_prominence = 0.0}, "peak_prominence must be between 1e-06 and 1000.0, not 0.0."},
-        {{.smoothing_window = 99, .smoothing_factor = 12, .minimum_peak_amplitude = 0.0}, "accepted"},
+    using P = PeakParameters;
+    expect_check_errors<P>({
+        {[](P& p) { p.smoothing_window = 2; }, "smoothing_window must be between 3.0 and 99.0, not 2."},
+        {[](P& p) { p.smoothing_factor = 13; }, "smoothing_factor must be between 1.0 and 12.0, not 13."},
+        {[](P& p) { p.gaus_iterations = 99; }, "gaus_iterations must be between 100.0 and 50000.0, not 99."},
+        {[](P& p) { p.minimum_peak_amplitude = -2.0; },
+         "minimum_peak_amplitude must be between -1.0 and 1000000000.0, not -2.0."},
+        {[](P& p) { p.peak_prominence = 0.0; }, "peak_prominence must be between 1e-06 and 1000.0, not 0.0."},
+        {[](P& p) {
+             p.smoothing_window = 99;
+             p.smoothing_factor = 12;
+             p.minimum_peak_amplitude = 0.0;
+         },
+         "accepted"},
         // The smoothing window must exceed the factor, but that is the run's console check, not a range.
-        {{.smoothing_window = 5, .smoothing_factor = 7}, "accepted"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(check_error(c.parameters), c.message);
-    }
+        {[](P& p) {
+             p.smoothing_window = 5;
+             p.smoothing_factor = 7;
+         },
+         "accepted"},
+    });
 }
 
 TEST(PeakParameters, ValuesPrintAsTheSummaryShowsThem) {
@@ -51,9 +72,9 @@ TEST(PeakParameters, ValuesPrintAsTheSummaryShowsThem) {
     EXPECT_EQ(value_text(defaults, parameter_named(table, "smoothing_window")), "9");
     EXPECT_EQ(value_text(defaults, parameter_named(table, "peak_prominence")), "2.0");
     EXPECT_EQ(value_text(defaults, parameter_named(table, "minimum_peak_amplitude")), "Auto (legacy)");
-    EXPECT_EQ(
-        value_text(PeakParameters{.minimum_peak_amplitude = 150.0}, parameter_named(table, "minimum_peak_amplitude")),
-        "150.0");
+    PeakParameters given;
+    given.minimum_peak_amplitude = 150.0;
+    EXPECT_EQ(value_text(given, parameter_named(table, "minimum_peak_amplitude")), "150.0");
     EXPECT_EQ(value_text(defaults, parameter_named(table, "clip_negative_amplitudes")), "true");
     EXPECT_THROW(parameter_named(table, "smoothing"), KeyError);
 }
@@ -95,27 +116,40 @@ TEST(FidParameters, DefaultsAreTheCommandLinesAndEachBoundIsCheckedByName) {
     EXPECT_EQ(defaults.gaussian_fit_mode, FitMode::single);
     EXPECT_EQ(defaults.smoothing_window, 5);
     EXPECT_EQ(defaults.peak_prominence, 0.01);
-    struct Case {
-        FidParameters parameters;
-        std::string message;
-    };
-    const std::vector<Case> cases{
-        {{.smoothing_window = 0}, "smoothing_window must be between 1.0 and 10000.0, not 0."},
-        {{.smoothing_factor = -1}, "smoothing_factor must be between 0.0 and 100.0, not -1."},
-        {{.gaus_iterations = 0}, "gaus_iterations must be between 1.0 and 10000000.0, not 0."},
-        {{.peak_neighborhood_n = 51}, "peak_neighborhood_n must be between 1.0 and 50.0, not 51."},
-        {{.maximum_peak_amplitude = -1.0}, "maximum_peak_amplitude must be between 0.0 and 1000000000.0, not -1.0."},
-        {{.peak_boundary_derivative_sensitivity = 0.0},
+    using F = FidParameters;
+    expect_check_errors<F>({
+        {[](F& p) { p.smoothing_window = 0; }, "smoothing_window must be between 1.0 and 10000.0, not 0."},
+        {[](F& p) { p.smoothing_factor = -1; }, "smoothing_factor must be between 0.0 and 100.0, not -1."},
+        {[](F& p) { p.gaus_iterations = 0; }, "gaus_iterations must be between 1.0 and 10000000.0, not 0."},
+        {[](F& p) { p.peak_neighborhood_n = 51; }, "peak_neighborhood_n must be between 1.0 and 50.0, not 51."},
+        {[](F& p) { p.maximum_peak_amplitude = -1.0; },
+         "maximum_peak_amplitude must be between 0.0 and 1000000000.0, not -1.0."},
+        {[](F& p) { p.peak_boundary_derivative_sensitivity = 0.0; },
          "peak_boundary_derivative_sensitivity must be between 1e-06 and 10.0, not 0.0."},
-        {{.peak_prominence = -0.5}, "peak_prominence must be between 0.0 and 1000000000.0, not -0.5."},
-        // The desktop hands over its shared settings; their extremes must pass.
-        {{.peak_neighborhood_n = 50, .smoothing_window = 99, .smoothing_factor = 12, .gaus_iterations = 50'000,
-          .minimum_peak_amplitude = -1.0, .peak_prominence = 1000.0},
-         "accepted"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(check_error(c.parameters), c.message);
+        {[](F& p) { p.peak_prominence = -0.5; }, "peak_prominence must be between 0.0 and 1000000000.0, not -0.5."},
+    });
+}
+
+// The desktop page shows one set of peak settings for every mode; an FID run from it takes every
+// one of them, its extremes included, and the FID choices' defaults.
+TEST(FidParameters, TakeEverySharedPeakSettingOfTheDesktopPage) {
+    PeakParameters page;
+    page.peak_neighborhood_n = 50;
+    page.smoothing_window = 99;
+    page.smoothing_factor = 12;
+    page.gaus_iterations = 50'000;
+    page.minimum_peak_amplitude = -1.0;
+    page.maximum_peak_amplitude = 7.5;
+    page.peak_boundary_derivative_sensitivity = 10.0;
+    page.peak_prominence = 1000.0;
+    const FidParameters fid(page);
+    EXPECT_EQ(check_error(fid), "accepted");
+    for (const auto& row : fid_parameter_table()) {
+        EXPECT_EQ(value_text(fid, row), value_text(page, parameter_named(peak_parameter_table(), row.name)))
+            << row.name;
     }
+    EXPECT_EQ(fid.gaussian_fit_mode, FidParameters{}.gaussian_fit_mode);
+    EXPECT_EQ(fid.selection_method, FidParameters{}.selection_method);
 }
 
 TEST(FidParameters, CommandLineOptionsComeFromTheTables) {

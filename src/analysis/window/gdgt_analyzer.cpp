@@ -29,19 +29,21 @@ constexpr double poll_seconds = 0.05;
 model::PeakParameters parameters_of(std::size_t gaus_iterations, std::size_t max_peaks, std::size_t sw, std::size_t sf,
                                     double pk_sns, double pk_pr, std::optional<double> max_PA,  // NOLINT
                                     const GDGTAnalyzerOptions& options) {
-    return {.peak_neighborhood_n = static_cast<long>(max_peaks),
-            .smoothing_window = static_cast<long>(sw),
-            .smoothing_factor = static_cast<long>(sf),
-            .gaus_iterations = static_cast<long>(gaus_iterations),
-            .minimum_peak_amplitude = options.min_PA,
-            .maximum_peak_amplitude = max_PA,
-            .peak_boundary_derivative_sensitivity = pk_sns,
-            .peak_prominence = pk_pr,
-            .use_asymmetric_peak_integration = options.use_asymmetric_peak_integration,
-            .enable_peak_deconvolution = options.enable_peak_deconvolution,
-            .clip_negative_amplitudes = options.clip_negative_amplitudes,
-            .cheers = options.cheers,
-            .debug = options.debug};
+    model::PeakParameters parameters;
+    parameters.peak_neighborhood_n = static_cast<long>(max_peaks);
+    parameters.smoothing_window = static_cast<long>(sw);
+    parameters.smoothing_factor = static_cast<long>(sf);
+    parameters.gaus_iterations = static_cast<long>(gaus_iterations);
+    parameters.minimum_peak_amplitude = options.min_PA;
+    parameters.maximum_peak_amplitude = max_PA;
+    parameters.peak_boundary_derivative_sensitivity = pk_sns;
+    parameters.peak_prominence = pk_pr;
+    parameters.use_asymmetric_peak_integration = options.use_asymmetric_peak_integration;
+    parameters.enable_peak_deconvolution = options.enable_peak_deconvolution;
+    parameters.clip_negative_amplitudes = options.clip_negative_amplitudes;
+    parameters.cheers = options.cheers;
+    parameters.debug = options.debug;
+    return parameters;
 }
 
 // A window boundary typed by the user: a finite decimal number, blanks around it allowed.
@@ -61,8 +63,7 @@ GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> trace
                            TraceCompoundMap GDGT_dict, std::string sample_name, bool is_reference,  // NOLINT
                            const model::PeakParameters& parameters, AnalysisContext context)
     : _df(std::move(df)),
-      _core(std::move(traces), std::move(GDGT_dict),
-            analyzer_settings(parameters, std::move(context.time_column), context.schema_type)),
+      _core(std::move(traces), std::move(GDGT_dict), parameters, std::move(context.run)),
       _window_bounds(window_bounds),
       _sample_name(std::move(sample_name)),
       _is_reference(is_reference),
@@ -78,8 +79,7 @@ GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> trace
                            GDGTAnalyzerOptions options)
     : GDGTAnalyzer(std::move(df), std::move(traces), window_bounds, std::move(GDGT_dict), std::move(sample_name),
                    is_reference, parameters_of(gaus_iterations, max_peaks, sw, sf, pk_sns, pk_pr, max_PA, options),
-                   {.time_column = options.time_column,
-                    .schema_type = options.schema_type,
+                   {.run = {.time_column = options.time_column, .schema_type = options.schema_type},
                     .reference_peaks = options.reference_peaks,
                     .message_callback = options.message_callback}) {}
 
@@ -207,8 +207,9 @@ void GDGTAnalyzer::highlight_subplot() {
 }
 
 void GDGTAnalyzer::set_bottom_xlabel() {
-    const std::string& column = settings().time_column;
-    axes(traces().size() - 1).set_xlabel(time_axis_label(column, times_corrected(_df, column, settings().schema_type)));
+    const std::string& column = run_context().time_column;
+    axes(traces().size() - 1)
+        .set_xlabel(time_axis_label(column, times_corrected(_df, column, run_context().schema_type)));
 }
 
 figure::Axes& GDGTAnalyzer::axes(std::size_t position) { return _fig->axes(static_cast<int>(position)); }

@@ -41,8 +41,7 @@ using MessageCallback = std::function<void(const std::string&)>;
 
 // What one analysis needs besides the sample, its group and the run's parameters.
 struct AnalysisContext {
-    std::string time_column = "RT (min)";
-    model::SchemaType schema_type = model::SchemaType::multi_channel;
+    RunContext run;
     PeakResults reference_peaks;       // empty: none
     MessageCallback message_callback;  // receives user messages; standard output when absent
 };
@@ -166,7 +165,7 @@ public:
     [[nodiscard]] const std::vector<std::string>& traces() const { return _core.traces(); }
     [[nodiscard]] const std::string& sample_name() const { return _sample_name; }
     [[nodiscard]] bool is_reference() const { return _is_reference; }
-    [[nodiscard]] const AnalyzerSettings& settings() const { return _core.settings(); }
+    [[nodiscard]] const RunContext& run_context() const { return _core.run_context(); }
     [[nodiscard]] bool cheers() const { return _cheers; }
     // The display window; the driver copies it back into the compound set after run().
     [[nodiscard]] model::TimeWindow window_bounds() const { return _window_bounds; }

@@ -263,7 +263,7 @@ std::vector<CountMismatch> GDGTAnalyzer::_validate_peak_selection_counts() const
 // ---------------------------------------------------------------- keys
 
 void GDGTAnalyzer::finish() {
-    if (settings().schema_type == model::SchemaType::single_channel) {
+    if (run_context().schema_type == model::SchemaType::single_channel) {
         const std::vector<CountMismatch> mismatches = _validate_peak_selection_counts();
         if (!mismatches.empty()) {
             std::vector<std::string> parts;

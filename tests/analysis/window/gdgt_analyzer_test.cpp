@@ -494,6 +494,34 @@ TEST_F(AnalyzerWindow, DisplayWindowEdgeCases) {
     EXPECT_EQ(flat.fig()->axes(0).xlabel(), "Retention Time (minutes)");
 }
 
+// The positional constructor hands each argument to its own parameter; a swap (window and order,
+// minimum and maximum amplitude) would change every fit without failing anything else here.
+TEST(GDGTAnalyzerConstructor, PositionalArgumentsReachTheirParametersAndRunContext) {
+    const GDGTAnalyzer analyzer(testing::make_sample("S1", testing::three_traces()), {"A"}, {10.0, 30.0},
+                                testing::three_trace_compounds(), 4321, "S1", true, 7, 11, 4, 0.02, 3.5, 900.0,
+                                {.min_PA = 1.5,
+                                 .cheers = true,
+                                 .debug = true,
+                                 .time_column = "Time (min)",
+                                 .schema_type = model::SchemaType::single_channel,
+                                 .use_asymmetric_peak_integration = true,
+                                 .enable_peak_deconvolution = false,
+                                 .clip_negative_amplitudes = false});
+    const model::PeakParameters& p = analyzer.core().parameters();
+    EXPECT_EQ(p.gaus_iterations, 4321);
+    EXPECT_EQ(p.peak_neighborhood_n, 7);
+    EXPECT_EQ(p.smoothing_window, 11);
+    EXPECT_EQ(p.smoothing_factor, 4);
+    EXPECT_EQ(p.peak_boundary_derivative_sensitivity, 0.02);
+    EXPECT_EQ(p.peak_prominence, 3.5);
+    EXPECT_EQ(p.maximum_peak_amplitude, 900.0);
+    EXPECT_EQ(p.minimum_peak_amplitude, 1.5);
+    EXPECT_TRUE(p.cheers && p.debug && p.use_asymmetric_peak_integration);
+    EXPECT_FALSE(p.enable_peak_deconvolution || p.clip_negative_amplitudes);
+    EXPECT_EQ(analyzer.run_context().time_column, "Time (min)");
+    EXPECT_EQ(analyzer.run_context().schema_type, model::SchemaType::single_channel);
+}
+
 TEST_F(AnalyzerWindow, SingleChannelEnterChecksTheCountsFirst) {
     GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", {{"Signal", {{900, 16.0, 0.08}}}}), {"Signal"},
                                           {{"Signal", std::vector<std::string>{"A", "B"}}}, true,
