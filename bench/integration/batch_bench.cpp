@@ -1,8 +1,9 @@
 // A method applied to a folder of N HPLC samples (15 traces × 3,000 points each), copies of the
 // examples writer's five runs: the whole batch path (import, alignment, picks, fits, records,
-// figures, audit), reported as samples per second.
+// figures, audit), reported as samples per second. 20 samples by default; --samples=N for a
+// larger folder, with its peak memory from /usr/bin/time:
 //
-//   build/bench/integration_batch_bench --benchmark_filter=BatchRun/200
+//   /usr/bin/time -v build/bench/integration_batch_bench --samples=1000
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "examples/gdgt_design.hpp"
 #include "examples/make_examples.hpp"
@@ -66,13 +69,35 @@ void BatchRun(benchmark::State& state) {
     state.counters["samples/s"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BatchRun)->Arg(20)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// The folder size from "--samples=N", taken out of the arguments; 20 when absent.
+long sample_count(int& argc, char** argv) {
+    constexpr std::string_view flag = "--samples=";
+    long count = 20;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.starts_with(flag)) {
+            count = std::stol(std::string(argument.substr(flag.size())));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return count;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     elutra::figure::ensure_application();
+    benchmark::RegisterBenchmark("BatchRun", BatchRun)
+        ->Arg(sample_count(argc, argv))
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

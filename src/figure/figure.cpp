@@ -354,6 +354,7 @@ QImage Figure::to_image(double dpi) const {
         }
     }
     QImage image = pixmap.toImage();
+    pixmap = QPixmap();  // the image no longer shares its pixels, so setting its resolution copies nothing
     const auto dots_per_meter = static_cast<int>(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dots_per_meter);
     image.setDotsPerMeterY(dots_per_meter);
@@ -361,12 +362,15 @@ QImage Figure::to_image(double dpi) const {
 }
 
 void Figure::save_png(const std::filesystem::path& path, double dpi) const {
+    write_png(to_image(dpi), path);
+}
+
+void write_png(const QImage& image, const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder)) {
         throw WriteError("Cannot save the figure as \"" + path.string() + "\": the folder \"" + folder.string() +
                          "\" does not exist.");
     }
-    const QImage image = to_image(dpi);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -141,4 +141,8 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
+// Writes an image made by to_image as a PNG file, replacing the file in one step; the same
+// WriteErrors as save_png. Needs no GUI thread, so a batch can encode while it draws the next figure.
+void write_png(const QImage& image, const std::filesystem::path& path);
+
 }  // namespace elutra::figure

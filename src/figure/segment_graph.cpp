@@ -108,13 +108,20 @@ void SegmentGraph::draw_into_pixmap(const DrawState& state) {
     _drawing.setDevicePixelRatio(state.pixel_ratio);
     _drawing.fill(Qt::transparent);
     QCPPainter cache(&_drawing);
+    _opaque_pen = translucent_line_only();
     cache.setModes(state.modes);
     cache.setAntialiasing(state.antialiased);
     // The painter's own shift (half a pixel for antialiased lines), less the box's place.
     cache.setTransform(QTransform::fromTranslate(state.shift.x() - state.area.left(), state.shift.y() - state.area.top()));
     cache.setClipRect(QRectF(state.area).translated(-state.shift));
     QCPGraph::draw(&cache);
+    _opaque_pen = false;
     _drawn_for = state;
+}
+
+bool SegmentGraph::translucent_line_only() const {
+    return pen().style() == Qt::SolidLine && pen().color().alpha() != 255 && brush().style() == Qt::NoBrush &&
+           scatterStyle().isNone();
 }
 
 void SegmentGraph::draw(QCPPainter* painter) {
@@ -130,12 +137,18 @@ void SegmentGraph::draw(QCPPainter* painter) {
     // The pixmap holds whole pixels: it goes where the box is, without the painter's shift.
     painter->save();
     painter->resetTransform();
+    if (translucent_line_only()) painter->setOpacity(painter->opacity() * pen().color().alphaF());
     painter->drawPixmap(state.area.topLeft(), _drawing);
     painter->restore();
 }
 
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
     QPen pen = painter->pen();
+    if (_opaque_pen) {
+        QColor opaque = pen.color();
+        opaque.setAlpha(255);
+        pen.setColor(opaque);
+    }
     if (pen.style() != Qt::SolidLine || pen.color().alpha() != 255 ||
         painter->modes().testFlag(QCPPainter::pmVectorized)) {
         QCPGraph::drawLinePlot(painter, lines);

@@ -20,8 +20,10 @@ namespace elutra::figure::detail {
 // 300-dpi image. Separate segments with square caps look the same for an opaque pen (the caps
 // close the joins) and draw over ten times faster; round caps looked alike but cost a curve per
 // segment, the largest share of a nine-trace redraw. The widget does something similar on screen,
-// but not for exported images. Translucent or dashed pens keep the polyline: a dash pattern would
-// restart on every segment, and whether overlapping ends blend twice is up to the paint engine.
+// but not for exported images. Dashed pens keep the polyline: a dash pattern would restart on every
+// segment. A translucent solid line on its own is drawn opaque, segment by segment, into the kept
+// drawing below, which is then laid on with the pen's alpha, so overlapping ends cannot blend twice;
+// stroked as one outline, the faint raw trace of a batch sample was half of its time.
 //
 // A click adds a shaded peak but leaves the long curves as they were; redrawing nine traces of
 // 30,000 samples each time took most of a click's time. So the graph keeps its last drawing as a
@@ -66,9 +68,12 @@ private:
     };
     [[nodiscard]] DrawState state_for(const QCPPainter& painter) const;
     void draw_into_pixmap(const DrawState& state);
+    // A translucent solid line alone: kept opaque in the drawing, which is laid on with the pen's alpha.
+    [[nodiscard]] bool translucent_line_only() const;
 
     QPixmap _drawing;
     std::optional<DrawState> _drawn_for;
+    bool _opaque_pen = false;  // while a translucent line is drawn into the kept drawing
 };
 
 }  // namespace elutra::figure::detail

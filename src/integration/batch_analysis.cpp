@@ -51,9 +51,9 @@ analysis::PeakResults moved(const analysis::PeakResults& peaks, double offset) {
 
 }  // namespace
 
-GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit) {
+GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures) {
     auto shared = std::make_shared<const StoredPicks>(std::move(picks));
-    return [shared, audit = std::move(audit)](const GroupAnalysisRequest& request) {
+    return [shared, audit = std::move(audit), &figures](const GroupAnalysisRequest& request) {
         const GroupAnalysisSettings& settings = request.settings;
         model::PeakParameters parameters = settings.parameters;
         parameters.cheers = false;  // nobody listens to a batch run
@@ -82,10 +82,10 @@ GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit) {
                                      .reference_peaks = shared->reference_peaks,
                                      .t_pressed = false,
                                      .window_bounds = analyzer->window_bounds(),
-                                     .save_figure = [analyzer](const std::filesystem::path& path) {
+                                     .save_figure = [analyzer, &figures](const std::filesystem::path& path) {
                                          figure::Figure* figure = analyzer->fig();
                                          if (figure == nullptr) return;  // the analysis failed before drawing
-                                         figure->save_png(path);
+                                         figures.submit(figure->to_image(), path);
                                          if (figure->exists()) figure->close();
                                      }};
         audit(std::move(group));

@@ -10,6 +10,7 @@
 
 #include "analysis/peak_records.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
+#include "integration/batch_figures.hpp"
 #include "integration/group_analysis.hpp"
 
 namespace elutra::integration {
@@ -41,7 +42,8 @@ struct GroupAudit {
 using GroupAuditSink = std::function<void(GroupAudit)>;
 
 // A compound with no peak near its stored time is left out of the results (an empty cell, never an
-// area of 0) and named in the audit; an analysis that fails gives no results and its reason.
-GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit);
+// area of 0) and named in the audit; an analysis that fails gives no results and its reason. The
+// figure is drawn here and written by `figures`, which must outlive the returned analysis.
+GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures);
 
 }  // namespace elutra::integration

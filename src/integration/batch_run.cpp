@@ -89,9 +89,11 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     HplcIntegrationOptions driver = driver_options(method, set, general_window);
     BatchAudit audit(method, options, output_folder_of(folder));
     driver.progress_callback = [&audit](const RunProgress& progress) { audit.begin_group(progress); };
+    BatchFigures figures;
+    driver.before_results_row = [&figures] { figures.wait(); };
     std::istringstream no_answers;  // a method answers every question; a prompt would be a fault
     const IntegrationHooks hooks{.analyze_group = unattended_analysis(
-                                     stored_picks(method), [&audit](GroupAudit group) { audit.add(std::move(group)); }),
+                                     stored_picks(method), [&audit](GroupAudit group) { audit.add(std::move(group)); }, figures),
                                  .edit_metadata = {},
                                  .in = &no_answers,
                                  .out = options.out};

@@ -136,8 +136,14 @@ RunShape run_shape(model::SchemaType schema_type) {
 class SampleLoop {
 public:
     SampleLoop(const FolderInfo& folder, const WindowInfo& windows, const GroupAnalysisSettings& settings,
-               const GroupAnalysis& analyze, const ProgressCallback& progress, std::ostream& out)
-        : _folder(folder), _windows(windows), _settings(settings), _analyze(analyze), _progress(progress), _out(out) {}
+               const GroupAnalysis& analyze, const HplcIntegrationOptions& options, std::ostream& out)
+        : _folder(folder),
+          _windows(windows),
+          _settings(settings),
+          _analyze(analyze),
+          _progress(options.progress_callback),
+          _before_results_row(options.before_results_row),
+          _out(out) {}
 
     RunReport run(const std::vector<input::SampleTable>& tables, ResultsTable& results, bool is_reference) {
         RunReport report{.sample_count = tables.size(),
@@ -214,6 +220,7 @@ private:
             throw WriteError("Could not create the folder " + _folder.sample_path.string() + ": " + error.message());
         }
         record.write(_folder.sample_path / record_file_name(name));
+        if (_before_results_row) _before_results_row();
         results.append(row);
         results.write(_folder.results_file_path);
         return outcome;
@@ -272,6 +279,7 @@ private:
     const GroupAnalysisSettings& _settings;
     const GroupAnalysis& _analyze;
     const ProgressCallback& _progress;
+    const std::function<void()>& _before_results_row;
     std::ostream& _out;
     analysis::PeakResults _reference_peaks;  // from the reference sample or the last stored record
     bool _is_reference = true;
@@ -321,7 +329,7 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
                                          .message_callback = options.message_callback};
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
     const RunReport report =
-        SampleLoop(folder, windows, settings, analyze, options.progress_callback, out).run(imported.data, results, is_reference);
+        SampleLoop(folder, windows, settings, analyze, options, out).run(imported.data, results, is_reference);
     if (!report.nothing_to_do()) {
         out << "Finished." << std::endl;
     }

@@ -66,6 +66,10 @@ struct HplcIntegrationOptions {
     std::optional<model::TimeWindow> reference_window;
     MessageCallback message_callback;
     ProgressCallback progress_callback;
+    // Called when a sample's figures and record are handed over, before its results row is written:
+    // a batch that writes figures in the background waits for them here, so a resumed run, which
+    // skips the samples in the table, never skips one whose figures are missing.
+    std::function<void()> before_results_row;
     // The welcome and the picking instructions; a batch run, which nobody picks in, leaves them out.
     bool show_introduction = true;
 };

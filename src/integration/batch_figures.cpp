@@ -1,0 +1,67 @@
+#include "integration/batch_figures.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "figure/figure.hpp"
+
+namespace elutra::integration {
+
+BatchFigures::BatchFigures(std::size_t workers, std::size_t capacity) : _capacity(std::max<std::size_t>(capacity, 1)) {
+    const std::size_t count = workers != 0 ? workers : std::max(1U, std::thread::hardware_concurrency());
+    _workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) _workers.emplace_back([this] { work(); });
+}
+
+BatchFigures::~BatchFigures() {
+    {
+        const std::lock_guard lock(_mutex);
+        _closing = true;
+    }
+    _changed.notify_all();
+    _workers.clear();  // joins once the queue is empty
+}
+
+void BatchFigures::rethrow_failure() {
+    if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
+}
+
+void BatchFigures::submit(QImage image, std::filesystem::path path) {
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _waiting.size() < _capacity || _failure; });
+    rethrow_failure();
+    _waiting.push_back({std::move(image), std::move(path)});
+    lock.unlock();
+    _changed.notify_all();
+}
+
+void BatchFigures::wait() {
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return (_waiting.empty() && _writing == 0) || _failure; });
+    rethrow_failure();
+}
+
+void BatchFigures::work() {
+    std::unique_lock lock(_mutex);
+    while (true) {
+        _changed.wait(lock, [this] { return !_waiting.empty() || _closing; });
+        if (_waiting.empty()) return;  // closing, and nothing left to write
+        Job job = std::move(_waiting.front());
+        _waiting.pop_front();
+        ++_writing;
+        lock.unlock();
+        _changed.notify_all();  // room for the next image
+        std::exception_ptr failure;
+        try {
+            figure::write_png(job.image, job.path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        --_writing;
+        if (failure && !_failure) _failure = failure;
+        _changed.notify_all();
+    }
+}
+
+}  // namespace elutra::integration

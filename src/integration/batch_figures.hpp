@@ -1,0 +1,57 @@
+#pragma once
+// The figures of a batch run written in the background: the GUI thread draws a figure into an
+// image and hands it over, and worker threads encode it as PNG and write it while the next sample
+// is analysed. Encoding and the flush to disk were about half of a batch sample's time.
+//
+//   BatchFigures figures;
+//   figures.submit(figure.to_image(), folder / "S1_isoGDGTs.png");
+//   figures.wait();  // before the sample's results row, which must never precede its figures
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+
+namespace elutra::integration {
+
+class BatchFigures {
+public:
+    // workers: 0 for one per core. capacity: images waiting at most; submit blocks beyond it, so
+    // memory holds a few figures, not the folder's.
+    explicit BatchFigures(std::size_t workers = 0, std::size_t capacity = 4);
+    BatchFigures(const BatchFigures&) = delete;
+    BatchFigures& operator=(const BatchFigures&) = delete;
+    // Writes what is still waiting (a stopped run keeps the figures of its finished groups).
+    ~BatchFigures();
+
+    // Throws the first write error of an earlier figure (WriteError), so a failure is not lost.
+    void submit(QImage image, std::filesystem::path path);
+    // Returns when every figure handed over is written; throws the first write error.
+    void wait();
+
+private:
+    struct Job {
+        QImage image;
+        std::filesystem::path path;
+    };
+
+    void work();
+    void rethrow_failure();  // with the lock held
+
+    std::size_t _capacity;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<Job> _waiting;
+    std::size_t _writing = 0;
+    std::exception_ptr _failure;
+    bool _closing = false;
+    std::vector<std::jthread> _workers;  // last: they stop before the state they use goes
+};
+
+}  // namespace elutra::integration

@@ -1,0 +1,65 @@
+// The figures of a batch written in the background: every image handed over is on disk, intact,
+// when wait() returns, and a write that fails is reported rather than lost.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <string>
+
+#include "temp_folder.hpp"
+#include "integration/batch_figures.hpp"
+#include "io/error.hpp"
+
+namespace elutra::integration {
+namespace {
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// An image whose size and colour tell it apart from the others.
+QImage numbered_image(int number) {
+    QImage image(20 + number, 10, QImage::Format_ARGB32);
+    image.fill(QColor(number * 20, 255 - number * 20, 7));
+    return image;
+}
+
+TEST(BatchFiguresTest, EveryFigureHandedOverIsWrittenIntactWhenWaitReturns) {
+    const testing::TempFolder folder;
+    constexpr int count = 12;  // several times the queue, so submit has to wait for the writers
+    BatchFigures figures(2, 2);
+    for (int i = 0; i < count; ++i) figures.submit(numbered_image(i), folder / ("F" + std::to_string(i) + ".png"));
+    figures.wait();
+    for (int i = 0; i < count; ++i) {
+        const QImage written(QString::fromStdString((folder / ("F" + std::to_string(i) + ".png")).string()));
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), numbered_image(i)) << i;
+    }
+}
+
+TEST(BatchFiguresTest, AFailedWriteIsReportedByWaitAndTheWriterGoesOn) {
+    const testing::TempFolder folder;
+    BatchFigures figures(1, 4);
+    figures.submit(numbered_image(1), folder / "missing" / "F1.png");
+    try {
+        figures.wait();
+        ADD_FAILURE() << "a figure in a missing folder was reported as written";
+    } catch (const WriteError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("F1.png"));
+    }
+    figures.submit(numbered_image(2), folder / "F2.png");
+    figures.wait();
+    EXPECT_TRUE(fs::exists(folder / "F2.png"));
+}
+
+TEST(BatchFiguresTest, FiguresStillWaitingAreWrittenWhenTheWriterGoes) {
+    const testing::TempFolder folder;
+    {
+        BatchFigures figures(1, 8);
+        for (int i = 0; i < 5; ++i) figures.submit(numbered_image(i), folder / ("F" + std::to_string(i) + ".png"));
+    }  // a stopped run: no wait()
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(folder / ("F" + std::to_string(i) + ".png"))) << i;
+}
+
+}  // namespace
+}  // namespace elutra::integration
