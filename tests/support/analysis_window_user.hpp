@@ -68,8 +68,10 @@ public:
 
 private:
     // The trace id: the axis title up to the compound names ("1292 · GDGT-4" gives "1292").
+    // The m/z opens the drawn title, before " · " or, on a short subplot, the line break.
     [[nodiscard]] static std::string trace_of(QCPAxisRect* rect) {
-        return rect->axis(QCPAxis::atLeft)->label().section(QString::fromUtf8(" \u00b7 "), 0, 0).toStdString();
+        const QString first_line = rect->axis(QCPAxis::atLeft)->label().section(QLatin1Char('\n'), 0, 0);
+        return first_line.section(QString::fromUtf8(" \u00b7 "), 0, 0).toStdString();
     }
     void click_in(QCPAxisRect* rect, double time) const {
         const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
