@@ -85,6 +85,8 @@ GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit, Batch
                                      .save_figure = [analyzer, &figures](const std::filesystem::path& path) {
                                          figure::Figure* figure = analyzer->fig();
                                          if (figure == nullptr) return;  // the analysis failed before drawing
+                                         // A failed sample keeps the window as it stood, to show how far it got.
+                                         if (analyzer->finished()) analyzer->prepare_saved_figure();
                                          figures.submit(figure->to_image(), path);
                                          if (figure->exists()) figure->close();
                                      }};

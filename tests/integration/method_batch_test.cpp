@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <QImage>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -129,8 +131,12 @@ TEST_F(MethodBatchTest, ABatchRunReproducesTheInteractiveRunWhosePicksMadeTheMet
                   io::to_json_text(json_of(interactive_folder / ("Output_Elutra/" + record)), 0))
             << sample;
         for (const char* group : {"Reference", "isoGDGTs"}) {
-            EXPECT_TRUE(fs::exists(batch_folder / "Output_Elutra" / "Figures_Elutra" /
-                                   (std::string(sample) + "_" + group + ".png")));
+            // The same page as the interactive run saves, not the window the batch never showed.
+            const fs::path figure = fs::path("Output_Elutra") / "Figures_Elutra" / (std::string(sample) + "_" + group + ".png");
+            const QImage batched_figure(QString::fromStdString((batch_folder / figure).string()));
+            ASSERT_FALSE(batched_figure.isNull()) << figure;
+            EXPECT_EQ(batched_figure.size(), QImage(QString::fromStdString((interactive_folder / figure).string())).size())
+                << figure;
         }
     }
 }

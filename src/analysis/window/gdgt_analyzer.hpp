@@ -156,6 +156,8 @@ public:
     // Picks every reference compound's peak nearest its reference time, within the compound's
     // tolerance (minutes; reference_tolerance when it has none), or marks it absent there.
     void auto_select_peaks(const ReferenceTolerances& tolerances = {});
+    // Turns the window into the page that is saved: page size, no highlight, help, status or button.
+    void prepare_saved_figure();
     void undo_last_action();
     void clear_peaks_subplot(std::size_t position);
     void clear_all_peaks();
@@ -211,7 +213,6 @@ private:
     void submit_window_text();
     void connect_interaction();
     void disconnect_all();
-    void prepare_saved_figure();
     [[nodiscard]] Drawn* find_drawn(const PeakKey& key);
     [[nodiscard]] const Drawn* find_drawn(const PeakKey& key) const;
     void forget_drawn(const PeakKey& key);
