@@ -4,6 +4,7 @@
 
 #include "io/error.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 
@@ -359,6 +360,27 @@ std::vector<QWidget*> FigureWindow::visible_controls() const {
     return result;
 }
 
+namespace {
+
+// A button never cuts its own text: it grows to its size hint toward the middle of the window,
+// and stays inside the window.
+QRect with_room_for_text(QRect box, QSize hint, QSize window) {
+    if (hint.width() > box.width()) {
+        const bool right_side = box.center().x() > window.width() / 2;
+        const int right = box.right();
+        box.setWidth(hint.width());
+        if (right_side) {
+            box.moveRight(right);
+        }
+    }
+    box.setHeight(std::max(box.height(), hint.height()));
+    box.moveLeft(std::clamp(box.left(), 0, std::max(0, window.width() - box.width())));
+    box.moveTop(std::clamp(box.top(), 0, std::max(0, window.height() - box.height())));
+    return box;
+}
+
+}  // namespace
+
 void FigureWindow::place_controls() {
     const double width = this->width();
     const double height = this->height();
@@ -370,7 +392,8 @@ void FigureWindow::place_controls() {
                         static_cast<int>(std::lround((1.0 - control.rect.bottom - control.rect.height) * height)),
                         std::max(1, static_cast<int>(std::lround(control.rect.width * width))),
                         std::max(1, static_cast<int>(std::lround(control.rect.height * height))));
-        control.widget->setGeometry(box);
+        const bool button = qobject_cast<QAbstractButton*>(control.widget.data()) != nullptr;
+        control.widget->setGeometry(button ? with_room_for_text(box, control.widget->sizeHint(), size()) : box);
         if (control.label != nullptr) {
             const int label_width = control.label->sizeHint().width();
             control.label->setGeometry(box.left() - label_width - 2, box.top(), label_width, box.height());

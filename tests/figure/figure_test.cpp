@@ -761,6 +761,18 @@ TEST(FigureControls, ButtonClicksCallBackAndAreNotCanvasClicks) {
     EXPECT_FALSE(finished.visible());
 }
 
+TEST(FigureControls, ButtonsTooNarrowForTheirTextGrowInsideTheWindow) {
+    Figure figure(4, 3);
+    const Rect narrow_boxes[] = {{0.86, 0.965, 0.05, 0.02}, {0.01, 0.01, 0.05, 0.02}};
+    for (const Rect& box : narrow_boxes) {
+        Button button = figure.add_button(box, "Full window (Home)");
+        const QRect placed = button.widget()->geometry();
+        EXPECT_GE(placed.width(), button.widget()->sizeHint().width()) << box.left;
+        EXPECT_GE(placed.height(), button.widget()->sizeHint().height()) << box.left;
+        EXPECT_TRUE(QRect(QPoint(0, 0), figure.window()->size()).contains(placed)) << box.left;
+    }
+}
+
 TEST(FigureControls, VisibleControlsAppearInTheExportedImage) {
     Figure figure(4, 3);
     Button button = figure.add_button({0.0, 0.0, 0.3, 0.1}, "Finished");
