@@ -1,6 +1,9 @@
 #include "corvane/typed_array.hpp"
 
+// Huge-page advice is a Linux hint; elsewhere the arrays simply go without it.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <charconv>
 #include <cstdint>

@@ -154,8 +154,13 @@ void add6(std::int64_t& cell, const unsigned char* pair) {
     const auto v = load_le<std::int16_t>(pair);
     const auto r = load_le<std::uint32_t>(pair + 2);
     const std::int64_t term = static_cast<std::int64_t>(v) * (std::int64_t{1} << (2 * (r & 0xF)));
-    if (__builtin_add_overflow(cell, term, &cell)) {
-        cell = term > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    using limits = std::numeric_limits<std::int64_t>;
+    if (term > 0 && cell > limits::max() - term) {
+        cell = limits::max();
+    } else if (term < 0 && cell < limits::min() - term) {
+        cell = limits::min();
+    } else {
+        cell += term;
     }
 }
 
