@@ -99,19 +99,21 @@ inline double corrected_time(const Truth& truth, const std::string& sample, cons
 
 // The reference sample of an HPLC run picked by hand: every compound clicked at its
 // corrected true retention time.
-inline void pick_by_hand(ScriptedUser& user, const Truth& truth, const std::string& sample) {
+// Clicks every compound of the sample at its true time, or `pixels_off` beside it (alternately right
+// and left, as a hand at full view misses), and finishes each window.
+inline void pick_by_hand(ScriptedUser& user, const Truth& truth, const std::string& sample, double pixels_off = 0.0) {
     const auto corrected = [&truth, sample](const std::string& compound) {
         return corrected_time(truth, sample, compound);
     };
-    user.on(sample, "744", [corrected](const AnalysisWindow& w) {
-        w.click("744", corrected("Standard"));
+    user.on(sample, "744", [corrected, pixels_off](const AnalysisWindow& w) {
+        w.click("744", corrected("Standard"), pixels_off);
         w.finish();
     });
-    user.on(sample, "1302", [corrected](const AnalysisWindow& w) {
-        w.click("1302", corrected("GDGT-0"));
-        w.click("1300", corrected("GDGT-1"));
-        w.click("1292", corrected("GDGT-4"));
-        w.click("1292", corrected("GDGT-4'"));
+    user.on(sample, "1302", [corrected, pixels_off](const AnalysisWindow& w) {
+        w.click("1302", corrected("GDGT-0"), -pixels_off);
+        w.click("1300", corrected("GDGT-1"), pixels_off);
+        w.click("1292", corrected("GDGT-4"), -pixels_off);
+        w.click("1292", corrected("GDGT-4'"), pixels_off);
         w.finish();
     });
 }

@@ -81,7 +81,8 @@ TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically)
     gui::PeakIntegrationPage& page = integration_page("HPLC", converted);
     configure_hplc(page);
     ScriptedUser user;
-    pick_by_hand(user, gdgt_truth, "S01");
+    // Five pixels beside each peak at full view, as a first-time user clicks: every compound is still found.
+    pick_by_hand(user, gdgt_truth, "S01", 5.0);
     accept_automatic(user, "S02");
     accept_automatic(user, "S03");
     run(page, user);

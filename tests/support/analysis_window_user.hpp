@@ -42,11 +42,12 @@ public:
         return {range.lower, range.upper};
     }
 
-    // A left click at `time` in the subplot of `trace_id`, a third of the way up.
-    void click(const std::string& trace_id, double time) const {
+    // A left click at `time` in the subplot of `trace_id`, a third of the way up, `pixels_off` to
+    // the right of it (a hand that misses a little).
+    void click(const std::string& trace_id, double time, double pixels_off = 0.0) const {
         QCPAxisRect* rect = subplot_of(trace_id);
         ASSERT_NE(rect, nullptr) << "no subplot for trace " << trace_id;
-        click_in(rect, time);
+        click_in(rect, time, pixels_off);
     }
     // The same in the subplot at this place from the top.
     void click(std::size_t subplot, double time) const { click_in(_subplots.at(subplot), time); }
@@ -73,9 +74,9 @@ private:
         const QString first_line = rect->axis(QCPAxis::atLeft)->label().section(QLatin1Char('\n'), 0, 0);
         return first_line.section(QString::fromUtf8(" \u00b7 "), 0, 0).toStdString();
     }
-    void click_in(QCPAxisRect* rect, double time) const {
+    void click_in(QCPAxisRect* rect, double time, double pixels_off = 0.0) const {
         const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
-        const QPoint pixel(static_cast<int>(std::lround(rect->axis(QCPAxis::atBottom)->coordToPixel(time))),
+        const QPoint pixel(static_cast<int>(std::lround(rect->axis(QCPAxis::atBottom)->coordToPixel(time) + pixels_off)),
                            static_cast<int>(std::lround(rect->axis(QCPAxis::atLeft)->coordToPixel(y.lower + 0.3 * y.size()))));
         QTest::mouseClick(_plot, Qt::LeftButton, Qt::NoModifier, pixel);
     }
