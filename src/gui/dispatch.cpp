@@ -90,6 +90,21 @@ integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& con
     return options;
 }
 
+integration::FromResultsOptions method_options(IntegrationConfiguration& config) {
+    const integration::HplcIntegrationOptions run = driver_options(config, {});
+    integration::FromResultsOptions options{.parameters = run.parameters};
+    if (config.mode == model::Mode::general) {
+        options.general_window = config.general_window;
+        options.signal_column = unless_empty(config.general_signal_header);
+        return options;
+    }
+    options.groups = config.gdgt_meta_set;
+    if (config.normalize_by_standard && !config.reference_trace.empty()) {
+        options.normalization = model::MethodNormalization{config.reference_trace, config.reference_window};
+    }
+    return options;
+}
+
 std::optional<integration::HplcIntegrationResult> run_peak_integration(IntegrationConfiguration& config,
                                                                        const RunCallbacks& callbacks) {
     refresh_integration_config(config);

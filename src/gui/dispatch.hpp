@@ -11,6 +11,7 @@
 #include "gui/compound_memory.hpp"
 #include "gui/integration_configuration.hpp"
 #include "integration/hplc_integration.hpp"
+#include "integration/method_from_results.hpp"
 #include "model/closed_sets.hpp"
 #include "model/conversion_parameters.hpp"
 
@@ -43,6 +44,10 @@ std::optional<integration::HplcIntegrationResult> run_peak_integration(Integrati
 // The driver settings of an HPLC or General run of config.
 integration::HplcIntegrationOptions driver_options(IntegrationConfiguration& config,
                                                    const MessageCallback& message_callback);
+
+// What a method made from this configuration's finished run takes from the configuration: the
+// settings the run used (as driver_options() gives them), its alignment, groups and General window.
+integration::FromResultsOptions method_options(IntegrationConfiguration& config);
 
 std::vector<CompoundList> available_compound_histories();
 void remove_compound_history(const CompoundList& compounds);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,11 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <sstream>
 
 #include "gui/closed_set_text.hpp"
 #include "gui/configuration_summary.hpp"
 #include "gui/integration_configuration_dialog.hpp"
 #include "io/error.hpp"
+#include "model/method.hpp"
 
 namespace elutra::gui {
 
@@ -33,6 +36,10 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     run_integration = [](IntegrationConfiguration& config, const RunCallbacks& callbacks) {
         return run_peak_integration(config, callbacks);
     };
+    ask_method_path = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save as method"), suggested,
+                                            QStringLiteral("Method files (*.json)"));
+    };
 
     auto* row = new QHBoxLayout();
     mode_combo = new QComboBox(this);
@@ -41,11 +48,17 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     run_button = new QPushButton(QStringLiteral("Run Peak Integration"), this);
     cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_button->setEnabled(false);
+    save_method_button = new QPushButton(QStringLiteral("Save as method\u2026"), this);
+    save_method_button->setEnabled(false);
+    save_method_button->setToolTip(
+        QStringLiteral("Save the picks and settings of the finished run, to integrate other folders the same way "
+                       "with elutra-cli integrate --method"));
     row->addWidget(new QLabel(QStringLiteral("Processing Mode"), this));
     row->addWidget(mode_combo);
     row->addWidget(configure_button);
     row->addWidget(run_button);
     row->addWidget(cancel_button);
+    row->addWidget(save_method_button);
     row->addStretch();
     _root_layout->addLayout(row);
 
@@ -66,6 +79,7 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     connect(configure_button, &QPushButton::clicked, this, &PeakIntegrationPage::open_configuration);
     connect(run_button, &QPushButton::clicked, this, &PeakIntegrationPage::_run_workflow);
     connect(cancel_button, &QPushButton::clicked, this, &PeakIntegrationPage::cancel_run);
+    connect(save_method_button, &QPushButton::clicked, this, &PeakIntegrationPage::save_as_method);
     _refresh_summary();
 }
 
@@ -112,6 +126,7 @@ void PeakIntegrationPage::_set_run_controls_enabled(bool enabled) {
     configure_button->setEnabled(enabled);
     run_button->setEnabled(enabled);
     cancel_button->setEnabled(!enabled);
+    save_method_button->setEnabled(enabled && _finished_output.has_value());
     progress_bar->setVisible(!enabled);
 }
 
@@ -153,6 +168,9 @@ void PeakIntegrationPage::cancel_run() {
 
 void PeakIntegrationPage::_log_outcome(const std::optional<integration::HplcIntegrationResult>& result) {
     const QString mode = text_of(current_config.mode);
+    if (result) {
+        _finished_output = result->output_folder;
+    }
     if (result && result->report.nothing_to_do()) {
         append_log(log, LogLevel::info,
                    QStringLiteral("%1 integration: nothing left to do, every sample of this folder is already saved.")
@@ -175,6 +193,7 @@ void PeakIntegrationPage::_run_workflow() {
         return;
     }
     _cancel_requested = false;
+    _finished_output.reset();
     _set_run_controls_enabled(false);
     struct Reenable {
         PeakIntegrationPage* page;
@@ -206,6 +225,37 @@ void PeakIntegrationPage::_run_workflow() {
         return;
     }
     _log_outcome(result);
+}
+
+void PeakIntegrationPage::save_as_method() {
+    if (!_finished_output) {
+        return;
+    }
+    const QString suggested = QString::fromStdString((_finished_output->parent_path() / "method.json").string());
+    const QString chosen = ask_method_path(suggested);
+    if (!chosen.isEmpty()) {
+        save_method_to(chosen.toStdString());
+    }
+}
+
+void PeakIntegrationPage::save_method_to(const std::filesystem::path& path) {
+    try {
+        std::ostringstream notes;
+        const model::Method method =
+            integration::method_from_results(*_finished_output, method_options(current_config), notes);
+        model::save_method(method, path);
+        std::istringstream lines(notes.str());
+        for (std::string line; std::getline(lines, line);) {
+            append_log(log, LogLevel::info, QString::fromStdString(line));
+        }
+        append_log(log, LogLevel::info,
+                   QStringLiteral("Method saved: %1 (%2 compounds). Apply it with: elutra-cli integrate --method \"%1\" FOLDER")
+                       .arg(QString::fromStdString(path.string()))
+                       .arg(method.compounds.size()));
+    } catch (const std::exception& error) {
+        append_log(log, LogLevel::error, QStringLiteral("The method was not saved: %1").arg(QString::fromUtf8(error.what())));
+        QMessageBox::warning(this, QStringLiteral("Save as method"), QString::fromUtf8(error.what()));
+    }
 }
 
 }  // namespace elutra::gui

@@ -4,6 +4,7 @@
 // bar shows the sample and group, Run is off and Cancel stops the run (samples
 // already finished stay saved).
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,8 @@ public:
     std::function<bool(IntegrationConfiguration& config)> run_dialog;
     std::function<std::optional<integration::HplcIntegrationResult>(IntegrationConfiguration&, const RunCallbacks&)>
         run_integration;
+    // Seam for tests: where to save a method (empty: the user cancelled).
+    std::function<QString(const QString& suggested)> ask_method_path;
 
     QComboBox* mode_combo;
     QPlainTextEdit* summary;
@@ -41,6 +44,7 @@ public:
     QPushButton* configure_button;
     QPushButton* run_button;
     QPushButton* cancel_button;
+    QPushButton* save_method_button;  // on once an HPLC or General run has saved results
     QProgressBar* progress_bar;
 
     void _mode_changed(const QString& mode);
@@ -51,6 +55,10 @@ public:
     // Asks the running integration to stop: open analysis windows are closed, and the
     // run ends before its next sample or group.
     void cancel_run();
+    // Saves the picks of the last finished run, with the settings it ran with, as a method file
+    // that `elutra-cli integrate --method` applies to other folders with no window.
+    void save_as_method();
+    void save_method_to(const std::filesystem::path& path);
 
 private:
     // One run at a time: the controls that start or change a run are off while one is in progress.
@@ -59,6 +67,7 @@ private:
     void _log_outcome(const std::optional<integration::HplcIntegrationResult>& result);
 
     bool _cancel_requested = false;
+    std::optional<std::filesystem::path> _finished_output;  // the last run's output folder
 };
 
 }  // namespace elutra::gui

@@ -15,6 +15,7 @@
 #include "desktop_fixture.hpp"
 #include "gui/data_conversion_page.hpp"
 #include "io/text_file.hpp"
+#include "model/method.hpp"
 
 namespace elutra::e2e {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAreArray;
 
 const std::vector<std::string> three_samples = {"S01", "S02", "S03"};
 // The compounds of the run: the standard, and four isoGDGTs on three traces, two of
@@ -121,6 +123,21 @@ TEST_F(Desktop, IntegratesTheConvertedFolderInHplcModeByClicksThenAutomatically)
             EXPECT_TRUE(fs::exists(output / "Figures_Elutra" / (sample + "_" + group + ".png"))) << sample << group;
         }
     }
+
+    // The finished run saves as a method: S01's picks, with the run's alignment on the standard.
+    ASSERT_TRUE(page.save_method_button->isEnabled());
+    const fs::path method_file = work / "method.json";
+    page.save_method_to(method_file);
+    const model::Method method = model::load_method(method_file);
+    ASSERT_TRUE(method.normalization.has_value());
+    EXPECT_EQ(method.normalization->reference_trace, "744");
+    std::vector<std::string> picked;
+    for (const model::MethodCompound& compound : method.compounds) {
+        picked.push_back(compound.name);
+        EXPECT_NEAR(compound.rt, corrected_time(gdgt_truth, "S01", compound.name), 0.03) << compound.name;
+    }
+    EXPECT_THAT(picked, UnorderedElementsAreArray(hplc_compounds));
+    EXPECT_THAT(log_lines(page.log), Contains(StartsWith("Method saved: " + method_file.string())));
 }
 
 TEST_F(Desktop, ARunCancelledInTheSecondSampleResumesWithTheRemainingSamples) {
