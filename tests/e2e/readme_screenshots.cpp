@@ -52,7 +52,8 @@ TEST_F(Screenshots, ConfigurationDialogInGeneralMode) {
     const fs::path folder = work / "general_csv";
     copy_entries(data.folder(examples::general_csv_folder), folder, {"run_01.csv", "run_02.csv", "run_03.csv"});
     gui::PeakIntegrationPage& page = integration_page("General", folder);
-    for (const auto& [compound, peak] : read_truth(data.folder(examples::general_csv_folder)).at("run_01")) {
+    const auto truth = read_truth(data.folder(examples::general_csv_folder));
+    for (const auto& [compound, peak] : truth.at("run_01")) {
         page.current_config.general_compounds.push_back(compound);
     }
     gui::IntegrationConfigurationDialog dialog(page.current_config, &window);
