@@ -143,6 +143,7 @@ public:
           _analyze(analyze),
           _progress(options.progress_callback),
           _before_results_row(options.before_results_row),
+          _guides_the_user(options.show_introduction),
           _out(out) {}
 
     RunReport run(const std::vector<input::SampleTable>& tables, ResultsTable& results, bool is_reference) {
@@ -187,14 +188,18 @@ private:
         const std::string last = results.last_sample_name();
         analysis::PeakResults stored = reference_peaks_from_record(_folder.sample_path / record_file_name(last));
         if (stored.empty()) {
-            _out << "Warning: no stored peaks of " << last << " were found, so pick the peaks of " << first_to_do
-                 << " by hand; the samples after it follow your picks.\n";
+            if (_guides_the_user) {
+                _out << "Warning: no stored peaks of " << last << " were found, so pick the peaks of " << first_to_do
+                     << " by hand; the samples after it follow your picks.\n";
+            }
             return;
         }
         _reference_peaks = std::move(stored);
         _is_reference = false;
-        _out << "Resuming: " << first_to_do << " opens with the peaks picked in " << last
-             << ", the last sample saved.\n";
+        if (_guides_the_user) {
+            _out << "Resuming: " << first_to_do << " opens with the peaks picked in " << last
+                 << ", the last sample saved.\n";
+        }
     }
 
     SampleOutcome integrate_sample(const input::SampleTable& table, std::size_t index, std::size_t count,
@@ -280,6 +285,7 @@ private:
     const GroupAnalysis& _analyze;
     const ProgressCallback& _progress;
     const std::function<void()>& _before_results_row;
+    bool _guides_the_user;  // an interactive run: hints about what the windows will show
     std::ostream& _out;
     analysis::PeakResults _reference_peaks;  // from the reference sample or the last stored record
     bool _is_reference = true;

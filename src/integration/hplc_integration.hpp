@@ -70,7 +70,8 @@ struct HplcIntegrationOptions {
     // a batch that writes figures in the background waits for them here, so a resumed run, which
     // skips the samples in the table, never skips one whose figures are missing.
     std::function<void()> before_results_row;
-    // The welcome and the picking instructions; a batch run, which nobody picks in, leaves them out.
+    // The welcome, the picking instructions and the resume hints; a batch run, which nobody picks in,
+    // leaves them out.
     bool show_introduction = true;
 };
 

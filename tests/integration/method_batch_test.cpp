@@ -31,6 +31,7 @@ using elutra::testing::AnalysisWindow;
 using elutra::testing::ScriptedUser;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::TempFolder;
 
 io::CsvTable results_of(const fs::path& folder) {
@@ -224,8 +225,11 @@ TEST_F(MethodBatchTest, ACompoundNotFoundStaysEmptyIsListedAndAuditedAndTheRunRe
 
     // A second run finds both samples done and adds only its own entry to the run list.
     batch_folder.write("S3.csv", sample_with_gdgt2(-0.05, true));
+    out.str("");
     const BatchResult resumed = batch(model::load_method(method_path), method_path);
     EXPECT_TRUE(resumed.complete());
+    // The method's picks drive every sample: no hint about windows opening with earlier picks.
+    EXPECT_THAT(out.str(), Not(HasSubstr("Resuming")));
     ASSERT_EQ(resumed.samples.size(), 1U);
     EXPECT_EQ(resumed.samples[0].sample_name, "S3");
     EXPECT_EQ(results_of(batch_folder.path()).row_count, 3U);
