@@ -1,5 +1,6 @@
 #include "analysis/analyzer_core.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -10,6 +11,21 @@
 #include "io/error.hpp"
 
 namespace elutra::analysis {
+namespace {
+
+bool carries(const TraceCompounds& compounds, const std::string& compound) {
+    if (const auto* names = std::get_if<std::vector<std::string>>(&compounds)) {
+        return std::find(names->begin(), names->end(), compound) != names->end();
+    }
+    return std::get<std::string>(compounds) == compound;
+}
+
+}  // namespace
+
+std::string pick_error_text(const std::exception& error) {
+    const auto* known = dynamic_cast<const Error*>(&error);
+    return fmt::format("{}: {}", known != nullptr ? known->kind() : "Error", error.what());
+}
 
 AnalyzerCore::AnalyzerCore(std::vector<std::string> traces, TraceCompoundMap gdgt_dict,
                            const model::PeakParameters& parameters, RunContext run_context,
@@ -83,6 +99,39 @@ PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) cons
 bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {
     const double amp = fit.params[0];
     return std::isnan(amp) || amp < baseline_threshold(position);
+}
+
+PeakPick AnalyzerCore::pick_peak(std::size_t position, std::size_t peak) const {
+    PeakPick pick{.position = position, .peak = peak, .time = trace(position).x.at(peak)};
+    try {
+        pick.fit = quantify_peak(position, peak);
+        pick.below_threshold = below_threshold(position, *pick.fit);
+    } catch (const std::exception& error) {
+        pick.fit.reset();
+        pick.error = pick_error_text(error);
+    }
+    return pick;
+}
+
+std::vector<PeakPick> AnalyzerCore::auto_picks(const PeakResults& reference_peaks,
+                                               const ReferenceTolerances& tolerances) const {
+    std::vector<PeakPick> picks;
+    for (const auto& [compound, record] : reference_peaks) {
+        const auto own = tolerances.find(compound);
+        const double tolerance = own != tolerances.end() ? own->second : reference_tolerance;
+        for (std::size_t i = 0; i < _traces.size(); ++i) {
+            const auto mapping = std::find_if(_gdgt_dict.begin(), _gdgt_dict.end(),
+                                              [&](const auto& entry) { return entry.first == _traces[i]; });
+            if (mapping == _gdgt_dict.end() || !carries(mapping->second, compound)) {
+                continue;
+            }
+            for (const double rt : record.retention_time) {
+                const auto peak = nearest_peak(i, rt, tolerance);
+                picks.push_back(peak ? pick_peak(i, *peak) : PeakPick{.position = i, .time = rt});
+            }
+        }
+    }
+    return picks;
 }
 
 PeakResults AnalyzerCore::collect_peak_data(std::ostream& out) const {

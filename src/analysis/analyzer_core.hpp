@@ -4,7 +4,9 @@
 // per-compound records. The interactive window owns one core and draws what it holds.
 
 #include <cstddef>
+#include <exception>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +23,26 @@ class SampleTable;
 }
 
 namespace elutra::analysis {
+
+// Minutes between a reference time and a detected peak for a later sample's automatic pick.
+inline constexpr double reference_tolerance = 0.25;
+// Compound name to its own pick tolerance, for runs whose compounds carry one.
+using ReferenceTolerances = std::map<std::string, double>;
+
+// What selecting a peak comes to, worked out without a window, so it can be worked out on any thread
+// and drawn later: a fit, a marker where the fit is too small or no peak lies near, or why the fit
+// failed.
+struct PeakPick {
+    std::size_t position = 0;          // the trace's subplot
+    std::optional<std::size_t> peak;   // the detected peak; absent: none near the reference time
+    double time = 0.0;                 // the peak's time, or the reference time when there is none
+    std::optional<PeakFit> fit;        // absent for a failed fit (see error) and without a peak
+    bool below_threshold = false;      // the fit is too small to count: a marker at the peak
+    std::string error;                 // not empty: the fit failed, and why
+};
+
+// "Kind: message" of an error, as a failed pick reports it.
+std::string pick_error_text(const std::exception& error);
 
 class AnalyzerCore {
 public:
@@ -65,6 +87,14 @@ public:
     // Whether a fit on the trace at `position` is too small to count as a peak (undefined
     // amplitude or below that trace's threshold).
     [[nodiscard]] bool below_threshold(std::size_t position, const PeakFit& fit) const;
+
+    // Quantifies the detected peak as selecting it does; never throws for a failed fit.
+    [[nodiscard]] PeakPick pick_peak(std::size_t position, std::size_t peak) const;
+    // A later sample's automatic picks: per reference compound, on each trace that carries it, the
+    // detected peak nearest each reference time within the compound's tolerance (minutes;
+    // reference_tolerance when it has none), or a marker at that time. In the order they are drawn.
+    [[nodiscard]] std::vector<PeakPick> auto_picks(const PeakResults& reference_peaks,
+                                                   const ReferenceTolerances& tolerances) const;
 
     IntegratedPeaks integrated_peaks;
 

@@ -113,7 +113,6 @@ void check_numeric(const NamedColumn& column, const std::string& file) {
     }
 }
 
-std::string sample_name_of(const std::string& file) { return file.size() > 4 ? file.substr(0, file.size() - 4) : ""; }
 
 SampleTable load_sample_file(const fs::path& folder_path, const std::string& file, const ColumnRequest& request) {
     io::CsvReadOptions options;
@@ -136,17 +135,6 @@ SampleTable load_sample_file(const fs::path& folder_path, const std::string& fil
     return table;
 }
 
-io::CsvTable read_results_table(const fs::path& results_file_path) {
-    if (!fs::exists(results_file_path)) {
-        io::CsvTable empty;
-        empty.columns.push_back({std::string(sample_name_column), true, {}, {}});
-        return empty;
-    }
-    io::CsvReadOptions options;
-    options.text_columns = {std::string(sample_name_column)};
-    return io::read_csv(results_file_path, options);
-}
-
 }  // namespace
 
 std::uint64_t numerical_sort_key(std::string_view filename) {
@@ -162,6 +150,24 @@ std::uint64_t numerical_sort_key(std::string_view filename) {
         key = key * 10 + digit;
     }
     return key;
+}
+
+io::CsvTable read_results_table(const fs::path& results_file_path) {
+    if (!fs::exists(results_file_path)) {
+        io::CsvTable empty;
+        empty.columns.push_back({std::string(sample_name_column), true, {}, {}});
+        return empty;
+    }
+    io::CsvReadOptions options;
+    options.text_columns = {std::string(sample_name_column)};
+    return io::read_csv(results_file_path, options);
+}
+
+std::string sample_name_of(const std::string& file) { return file.size() > 4 ? file.substr(0, file.size() - 4) : ""; }
+
+SampleTable read_sample_file(const fs::path& folder_path, const std::string& file,
+                             const std::vector<std::string>& signal_columns, const std::string& time_column) {
+    return load_sample_file(folder_path, file, ColumnRequest(signal_columns, time_column));
 }
 
 std::vector<SampleTable> read_data_concurrently(const fs::path& folder_path, const std::vector<std::string>& files,

@@ -42,6 +42,16 @@ std::vector<SampleTable> read_data_concurrently(const std::filesystem::path& fol
                                                 const std::vector<std::string>& signal_columns,
                                                 const std::string& time_column = "RT (min)");
 
+// One file of read_data_concurrently, read on the calling thread, with the same failures.
+SampleTable read_sample_file(const std::filesystem::path& folder_path, const std::string& file,
+                             const std::vector<std::string>& signal_columns,
+                             const std::string& time_column = "RT (min)");
+// The sample name of a file: its name without its last four characters (".csv").
+std::string sample_name_of(const std::string& file);
+// The results table of earlier runs, or an empty one with the single text column "Sample Name"
+// when the file does not exist.
+io::CsvTable read_results_table(const std::filesystem::path& results_file_path);
+
 struct ImportedData {
     std::vector<SampleTable> data;  // in the order of the file list
     io::CsvTable results_df;        // "Sample Name" as text

@@ -51,13 +51,6 @@ void set_rt_corr(SampleTable& table, std::string_view time_column, std::optional
     table.set_column("rt_corr", std::move(corrected));
 }
 
-NormalizedData leave_uncorrected(std::vector<SampleTable>& data, std::string_view time_column) {
-    for (auto& table : data) {
-        set_rt_corr(table, time_column);
-    }
-    return {data, true};
-}
-
 }  // namespace
 
 std::optional<double> discrete_time_shift(const SampleTable& table, double lower, double upper,
@@ -95,23 +88,36 @@ std::optional<double> discrete_time_shift(const SampleTable& table, double lower
     return times[tallest];
 }
 
-NormalizedData time_normalization(std::vector<SampleTable>& data, const TimeNormalizationSettings& settings) {
-    const std::string& time_column = settings.time_column;
+TimeAlignment::TimeAlignment(const SampleTable& first, const TimeNormalizationSettings& settings)
+    : _time_column(settings.time_column) {
     if (!settings.enabled || !settings.reference_trace || settings.reference_trace->empty()) {
-        return leave_uncorrected(data, time_column);
-    }
-    if (data.empty()) {
-        throw ValueError("There are no samples whose retention times could be normalized.");
+        return;
     }
     const std::string& trace = *settings.reference_trace;
-    const auto [lower, upper] = settings.reference_window ? *settings.reference_window : time_range(data.front(), time_column);
-    const std::optional<double> reference = discrete_time_shift(data.front(), lower, upper, time_column, trace);
-    if (!reference) {
-        return leave_uncorrected(data, time_column);
+    _window = settings.reference_window ? *settings.reference_window : time_range(first, _time_column);
+    const std::optional<double> reference = discrete_time_shift(first, _window.start, _window.end, _time_column, trace);
+    if (reference) {
+        _trace = trace;
+        _reference = *reference;
     }
-    for (auto& table : data) {
-        const std::optional<double> own = discrete_time_shift(table, lower, upper, time_column, trace);
-        set_rt_corr(table, time_column, own ? std::optional<PeakTimes>({*own, *reference}) : std::nullopt);
+}
+
+void TimeAlignment::align(SampleTable& table) const {
+    const std::optional<double> own =
+        _trace ? discrete_time_shift(table, _window.start, _window.end, _time_column, *_trace) : std::nullopt;
+    set_rt_corr(table, _time_column, own ? std::optional<PeakTimes>({*own, _reference}) : std::nullopt);
+}
+
+NormalizedData time_normalization(std::vector<SampleTable>& data, const TimeNormalizationSettings& settings) {
+    const bool corrects = settings.enabled && settings.reference_trace && !settings.reference_trace->empty();
+    if (corrects && data.empty()) {
+        throw ValueError("There are no samples whose retention times could be normalized.");
+    }
+    if (!data.empty()) {
+        const TimeAlignment alignment(data.front(), settings);
+        for (auto& table : data) {
+            alignment.align(table);
+        }
     }
     return {data, true};
 }

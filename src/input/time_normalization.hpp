@@ -28,6 +28,21 @@ struct NormalizedData {
     bool iref = true;             // the first sample integrated in a run is its reference
 };
 
+// The alignment of a run, settled on its first sample, for the other samples one at a time, so a
+// run need not hold them all: align(table) sets what time_normalization sets on that table.
+class TimeAlignment {
+public:
+    TimeAlignment(const SampleTable& first, const TimeNormalizationSettings& settings);
+    // KeyError when the table lacks the time column.
+    void align(SampleTable& table) const;
+
+private:
+    std::string _time_column;
+    std::optional<std::string> _trace;  // absent: no correction
+    model::TimeWindow _window{};
+    double _reference = 0.0;  // the first sample's peak time
+};
+
 // Sets "rt_corr" on every table: time - own peak time + reference peak time, or a
 // copy of the time column where the switch is off, no reference trace is named, or
 // the first or this sample has no qualifying peak. Samples are decided one by one

@@ -49,49 +49,87 @@ analysis::PeakResults moved(const analysis::PeakResults& peaks, double offset) {
     return result;
 }
 
+// What a worker works out for one group ahead of its turn.
+struct PreparedGroup {
+    std::optional<analysis::AnalyzerCore> core;  // absent: conditioning failed, and the window says why
+    std::vector<analysis::PeakPick> picks;
+    analysis::PeakResults reference_peaks;  // the stored picks moved with the sample
+};
+
+PreparedGroup prepare_group(const StoredPicks& picks, const GroupAnalysisRequest& request,
+                            const model::PeakParameters& parameters) {
+    const GroupAnalysisSettings& settings = request.settings;
+    const bool aligned = picks.alignment && settings.run.schema_type == model::SchemaType::multi_channel;
+    const double offset = aligned ? pick_offset(request.table, *picks.alignment, settings.run.time_column) : 0.0;
+    PreparedGroup prepared{.reference_peaks = moved(picks.reference_peaks, offset)};
+    analysis::AnalyzerCore core(request.traces, request.gdgt_dict, parameters, settings.run);
+    try {
+        for (std::size_t i = 0; i < request.traces.size(); ++i) core.condition_trace(i, request.table);
+        prepared.picks = core.auto_picks(prepared.reference_peaks, picks.tolerances);
+        prepared.core = std::move(core);
+    } catch (const std::exception&) {
+        // The window conditions the traces again when it draws them, and reports the same error.
+    }
+    return prepared;
+}
+
+// The group's turn, on the GUI thread: the window draws the prepared traces and picks, and Enter
+// finishes it as a person would.
+GroupAnalysisOutcome finish_group(const std::shared_ptr<PreparedGroup>& prepared, const GroupAnalysisRequest& request,
+                                  const model::PeakParameters& parameters, const StoredPicks& picks,
+                                  const GroupAuditSink& audit, BatchFigures& figures) {
+    const GroupAnalysisSettings& settings = request.settings;
+    auto analyzer =
+        prepared->core
+            ? std::make_shared<analysis::GDGTAnalyzer>(request.table, std::move(*prepared->core), request.window_bounds,
+                                                       request.sample_name, /*is_reference=*/false,
+                                                       prepared->reference_peaks, settings.message_callback)
+            : std::make_shared<analysis::GDGTAnalyzer>(
+                  request.table, request.traces, request.window_bounds, request.gdgt_dict, request.sample_name,
+                  /*is_reference=*/false, parameters,
+                  analysis::AnalysisContext{.run = settings.run,
+                                            .reference_peaks = prepared->reference_peaks,
+                                            .message_callback = settings.message_callback});
+    GroupAudit group{.sample_name = request.sample_name, .traces = request.traces};
+    try {
+        analyzer->plot_data();
+        analyzer->draw_picks(prepared->picks);
+        analyzer->on_key({.key = "enter"});
+        if (!analyzer->finished()) {
+            const figure::Text* status = analyzer->status_text();
+            group.failure = status != nullptr ? status->text() : "The picks could not be finished.";
+        }
+    } catch (const std::exception& error) {
+        group.failure = describe_error(error);
+    }
+    if (group.failure.empty()) sort_out_not_found(analyzer->peak_results(), group);
+    GroupAnalysisOutcome outcome{.peak_results = group.peak_results,
+                                 .reference_peaks = picks.reference_peaks,
+                                 .t_pressed = false,
+                                 .window_bounds = analyzer->window_bounds(),
+                                 .save_figure = [analyzer, &figures](const std::filesystem::path& path) {
+                                     figure::Figure* figure = analyzer->fig();
+                                     if (figure == nullptr) return;  // the analysis failed before drawing
+                                     // A failed sample keeps the window as it stood, to show how far it got.
+                                     if (analyzer->finished()) analyzer->prepare_saved_figure();
+                                     figures.submit(figure->to_image(), path);
+                                     if (figure->exists()) figure->close();
+                                 }};
+    audit(std::move(group));
+    return outcome;
+}
+
 }  // namespace
 
-GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures) {
+GroupPreparation unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures) {
     auto shared = std::make_shared<const StoredPicks>(std::move(picks));
-    return [shared, audit = std::move(audit), &figures](const GroupAnalysisRequest& request) {
-        const GroupAnalysisSettings& settings = request.settings;
-        model::PeakParameters parameters = settings.parameters;
+    return [shared, audit = std::move(audit), &figures](const GroupAnalysisRequest& request) -> GroupAnalysis {
+        model::PeakParameters parameters = request.settings.parameters;
         parameters.cheers = false;  // nobody listens to a batch run
-        const bool aligned = shared->alignment && settings.run.schema_type == model::SchemaType::multi_channel;
-        const double offset = aligned ? pick_offset(request.table, *shared->alignment, settings.run.time_column) : 0.0;
-        auto analyzer = std::make_shared<analysis::GDGTAnalyzer>(
-            request.table, request.traces, request.window_bounds, request.gdgt_dict, request.sample_name,
-            /*is_reference=*/false, parameters,
-            analysis::AnalysisContext{.run = settings.run,
-                                      .reference_peaks = moved(shared->reference_peaks, offset),
-                                      .message_callback = settings.message_callback});
-        GroupAudit group{.sample_name = request.sample_name, .traces = request.traces};
-        try {
-            analyzer->plot_data();
-            analyzer->auto_select_peaks(shared->tolerances);
-            analyzer->on_key({.key = "enter"});
-            if (!analyzer->finished()) {
-                const figure::Text* status = analyzer->status_text();
-                group.failure = status != nullptr ? status->text() : "The picks could not be finished.";
-            }
-        } catch (const std::exception& error) {
-            group.failure = describe_error(error);
-        }
-        if (group.failure.empty()) sort_out_not_found(analyzer->peak_results(), group);
-        GroupAnalysisOutcome outcome{.peak_results = group.peak_results,
-                                     .reference_peaks = shared->reference_peaks,
-                                     .t_pressed = false,
-                                     .window_bounds = analyzer->window_bounds(),
-                                     .save_figure = [analyzer, &figures](const std::filesystem::path& path) {
-                                         figure::Figure* figure = analyzer->fig();
-                                         if (figure == nullptr) return;  // the analysis failed before drawing
-                                         // A failed sample keeps the window as it stood, to show how far it got.
-                                         if (analyzer->finished()) analyzer->prepare_saved_figure();
-                                         figures.submit(figure->to_image(), path);
-                                         if (figure->exists()) figure->close();
-                                     }};
-        audit(std::move(group));
-        return outcome;
+        auto prepared = std::make_shared<PreparedGroup>(prepare_group(*shared, request, parameters));
+        return [shared, audit, &figures, prepared, parameters](const GroupAnalysisRequest& turn) {
+            return finish_group(prepared, turn, parameters, *shared, audit, figures);
+        };
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The analysis of one sample and group in a batch run: the analysis window's own later-sample path
 // (every compound picked at its stored retention time, or marked absent there), finished without a
-// person. The window is built for its figure but never shown.
+// person. The traces are conditioned and the picks fitted on a worker thread; the window is built on
+// the GUI thread for its figure only, and never shown.
 
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "integration/batch_figures.hpp"
 #include "integration/group_analysis.hpp"
+#include "integration/hplc_integration.hpp"
 
 namespace elutra::integration {
 
@@ -43,7 +45,8 @@ using GroupAuditSink = std::function<void(GroupAudit)>;
 
 // A compound with no peak near its stored time is left out of the results (an empty cell, never an
 // area of 0) and named in the audit; an analysis that fails gives no results and its reason. The
-// figure is drawn here and written by `figures`, which must outlive the returned analysis.
-GroupAnalysis unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures);
+// figure is drawn in the group's turn and written by `figures`, which must outlive the returned
+// preparation and the analyses it returns.
+GroupPreparation unattended_analysis(StoredPicks picks, GroupAuditSink audit, BatchFigures& figures);
 
 }  // namespace elutra::integration

@@ -5,7 +5,9 @@
 //   Output_Elutra/Audit/{sample name}.json  the same stamp and, per compound, its status, model,
 //                                            area, time, fit parameters and flags
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,9 +18,21 @@
 
 namespace elutra::integration {
 
+// Where a batch run stands once a sample's figures and record are saved (its audit and results row
+// follow at once).
+struct BatchProgress {
+    std::size_t done = 0;   // samples of this run saved, this one included
+    std::size_t total = 0;  // samples this run integrates (those already in the results table skipped)
+    std::string sample_name;
+};
+
 struct BatchOptions {
     model::MethodStamp stamp;  // what every output records of the method
     std::ostream* out = &std::cout;
+    // Called on the calling thread after each sample; may throw elutra::Cancelled to stop the run
+    // (the sample's row is then not written, so a rerun integrates it again). Empty: a progress bar
+    // on `out`.
+    std::function<void(const BatchProgress&)> progress;
 };
 
 struct BatchSample {

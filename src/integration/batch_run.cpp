@@ -5,6 +5,7 @@
 
 #include "integration/batch_analysis.hpp"
 #include "integration/batch_audit.hpp"
+#include "integration/console_progress.hpp"
 #include "io/error.hpp"
 
 namespace elutra::integration {
@@ -39,7 +40,8 @@ HplcIntegrationOptions driver_options(const model::Method& method, model::GdgtMe
                                    .parameters = method.peak_parameters,
                                    .gdgt_meta_set = &set,
                                    .edit_metadata = false,
-                                   .show_introduction = false};
+                                   .show_introduction = false,
+                                   .list_samples = false};
     if (method.mode == model::Mode::general) {
         options.schema_type = model::SchemaType::single_channel;
         options.time_column.reset();  // the detected time column
@@ -88,11 +90,26 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     const model::TimeWindow general_window = set.window.front();
     HplcIntegrationOptions driver = driver_options(method, set, general_window);
     BatchAudit audit(method, options, output_folder_of(folder));
-    driver.progress_callback = [&audit](const RunProgress& progress) { audit.begin_group(progress); };
+    RunProgress at;
+    driver.progress_callback = [&audit, &at](const RunProgress& progress) {
+        audit.begin_group(progress);
+        at = progress;
+    };
+    ConsoleProgress bar(*options.out);
+    const std::function<void(const BatchProgress&)> report =
+        options.progress ? options.progress
+                         : [&bar](const BatchProgress& progress) { bar.update(progress.done, progress.total); };
     BatchFigures figures;
-    driver.before_results_row = [&figures] { figures.wait(); };
+    // The row goes last: a sample with a row has its figures and audit, so a resumed run may skip it.
+    // A run stopped from the progress report leaves the sample without either, to be done again.
+    driver.before_results_row = [&figures, &audit, &at, &report] {
+        figures.wait();
+        report({.done = at.sample_number, .total = at.sample_count, .sample_name = at.sample_name});
+        audit.flush_sample();
+    };
     std::istringstream no_answers;  // a method answers every question; a prompt would be a fault
-    const IntegrationHooks hooks{.analyze_group = unattended_analysis(
+    const IntegrationHooks hooks{.analyze_group = {},
+                                 .prepare_group = unattended_analysis(
                                      stored_picks(method), [&audit](GroupAudit group) { audit.add(std::move(group)); }, figures),
                                  .edit_metadata = {},
                                  .in = &no_answers,
@@ -101,7 +118,7 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     try {
         result.run = hplc_integration(folder, std::move(driver), hooks);
     } catch (...) {
-        // The sample in progress has no row yet, so it gets no audit either.
+        // The sample in progress has no row, and no audit either: the next run integrates it again.
         audit.write_run(true);
         throw;
     }

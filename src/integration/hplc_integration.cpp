@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "input/data_schema.hpp"
@@ -12,6 +13,7 @@
 #include "integration/output_names.hpp"
 #include "integration/reference_seed.hpp"
 #include "integration/results_table.hpp"
+#include "integration/sample_feed.hpp"
 #include "integration/sample_record.hpp"
 #include "integration/smoothing_check.hpp"
 #include "io/csv_reader.hpp"
@@ -84,23 +86,25 @@ void check_windows(const WindowInfo& windows, const model::GdgtMetaSet& set) {
     }
 }
 
+using SampleAligner = std::function<void(input::SampleTable&)>;
+
 // Single-channel samples have no reference trace to align them: their own time is the corrected time.
-bool align_to_own_time(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions&,
-                       const std::string& time_column) {
-    for (auto& table : tables) {
+SampleAligner align_to_own_time(const input::SampleTable&, const HplcIntegrationOptions&,
+                                const std::string& time_column) {
+    return [time_column](input::SampleTable& table) {
         const auto time = table.column(time_column);
         table.set_column("rt_corr", std::vector<double>(time.begin(), time.end()));
-    }
-    return true;
+    };
 }
 
-bool align_to_reference_trace(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions& options,
-                              const std::string& time_column) {
-    return input::time_normalization(tables, {.enabled = options.normalize_by_standard,
-                                              .reference_trace = options.reference_trace,
-                                              .reference_window = options.reference_window,
-                                              .time_column = time_column})
-        .iref;
+SampleAligner align_to_reference_trace(const input::SampleTable& first, const HplcIntegrationOptions& options,
+                                       const std::string& time_column) {
+    auto alignment = std::make_shared<const input::TimeAlignment>(
+        first, input::TimeNormalizationSettings{.enabled = options.normalize_by_standard,
+                                                .reference_trace = options.reference_trace,
+                                                .reference_window = options.reference_window,
+                                                .time_column = time_column});
+    return [alignment](input::SampleTable& table) { alignment->align(table); };
 }
 
 std::optional<model::GdgtMetaSet> caller_or_folder_set(const HplcIntegrationOptions&, const input::DataSchema&,
@@ -115,70 +119,146 @@ struct RunShape {
     std::optional<model::GdgtMetaSet> (*own_set)(const HplcIntegrationOptions& options,
                                                  const input::DataSchema& schema, const fs::path& folder,
                                                  const std::string& time_column);
-    // Fills each sample's "rt_corr"; true when the first sample is the reference the user picks.
-    bool (*align_times)(std::vector<input::SampleTable>& tables, const HplcIntegrationOptions& options,
-                        const std::string& time_column);
+    // What fills a sample's "rt_corr", settled on the run's first sample.
+    SampleAligner (*aligner)(const input::SampleTable& first, const HplcIntegrationOptions& options,
+                             const std::string& time_column);
 };
 
 RunShape run_shape(model::SchemaType schema_type) {
     switch (schema_type) {
         case model::SchemaType::single_channel:
-            return {.own_set = single_channel_set, .align_times = align_to_own_time};
+            return {.own_set = single_channel_set, .aligner = align_to_own_time};
         case model::SchemaType::multi_channel:
-            return {.own_set = caller_or_folder_set, .align_times = align_to_reference_trace};
+            return {.own_set = caller_or_folder_set, .aligner = align_to_reference_trace};
         case model::SchemaType::fid_text:
             break;
     }
     throw ValueError("FID data is integrated in the FID mode, not as HPLC or General data.");
 }
 
+// The samples to integrate, handed over in order.
+using NextSample = std::function<PreparedSample()>;
+// Opens the samples at these places of the folder's sample list.
+using OpenSamples = std::function<NextSample(const std::vector<std::size_t>& to_do)>;
+
+// The groups of a run, and what an analysis of one of them is asked.
+struct RunGroups {
+    const FolderInfo& folder;
+    const WindowInfo& windows;
+    const GroupAnalysisSettings& settings;
+
+    [[nodiscard]] std::size_t size() const { return windows.size(); }
+
+    [[nodiscard]] GroupAnalysisRequest request(const input::SampleTable& table, std::size_t group, bool is_reference,
+                                               const analysis::PeakResults& reference_peaks) const {
+        return {table,
+                folder.gdgt_meta_set().Trace.at(group),
+                windows.window(group),
+                windows.GDGT_dict().at(group),
+                table.sample_name(),
+                is_reference,
+                reference_peaks,
+                settings};
+    }
+};
+
+// Samples read and aligned before the first analysis, handed over as they are.
+OpenSamples hand_over(std::vector<input::SampleTable>& tables) {
+    return [&tables](const std::vector<std::size_t>& to_do) -> NextSample {
+        return [&tables, to_do, next = std::size_t{0}]() mutable {
+            return PreparedSample{std::move(tables.at(to_do.at(next++))), {}};
+        };
+    };
+}
+
+// Samples read, aligned and prepared on worker threads as their turn nears.
+OpenSamples prepare_ahead(const RunGroups& groups, SampleAligner align, const std::string& time_column,
+                          const GroupPreparation& prepare) {
+    return [&groups, align = std::move(align), &time_column, &prepare](const std::vector<std::size_t>& to_do) {
+        static const analysis::PeakResults no_reference_peaks;
+        auto feed = std::make_shared<SampleFeed>(to_do.size(), [&groups, align, &time_column, &prepare,
+                                                                to_do](std::size_t index) {
+            PreparedSample sample{input::read_sample_file(groups.folder.folder_path,
+                                                          groups.folder.csv_files.at(to_do.at(index)),
+                                                          groups.windows.trace_ids(), time_column),
+                                  {}};
+            align(sample.table);
+            for (std::size_t group = 0; group < groups.size(); ++group) {
+                sample.groups.push_back(prepare(groups.request(sample.table, group, false, no_reference_peaks)));
+            }
+            return sample;
+        });
+        return NextSample([feed] { return feed->next(); });
+    };
+}
+
+std::vector<std::string> sample_names(const std::vector<std::string>& files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const auto& file : files) names.push_back(input::sample_name_of(file));
+    return names;
+}
+
 // One run after its preparation: the samples, the groups, the outputs.
 class SampleLoop {
 public:
-    SampleLoop(const FolderInfo& folder, const WindowInfo& windows, const GroupAnalysisSettings& settings,
-               const GroupAnalysis& analyze, const HplcIntegrationOptions& options, std::ostream& out)
-        : _folder(folder),
-          _windows(windows),
-          _settings(settings),
+    SampleLoop(const RunGroups& groups, const GroupAnalysis& analyze, const HplcIntegrationOptions& options,
+               std::ostream& out)
+        : _groups(groups),
+          _folder(groups.folder),
+          _windows(groups.windows),
           _analyze(analyze),
           _progress(options.progress_callback),
           _before_results_row(options.before_results_row),
           _guides_the_user(options.show_introduction),
+          _lists_samples(options.list_samples),
           _out(out) {}
 
-    RunReport run(const std::vector<input::SampleTable>& tables, ResultsTable& results, bool is_reference) {
-        RunReport report{.sample_count = tables.size(),
+    // names: every sample of the folder, in order.
+    RunReport run(const std::vector<std::string>& names, ResultsTable& results, const OpenSamples& open) {
+        RunReport report{.sample_count = names.size(),
                          .results_file_path = _folder.results_file_path,
                          .figures_folder = _folder.figures_folder};
-        std::vector<const input::SampleTable*> to_do;
-        for (const auto& table : tables) {
-            if (results.contains(table.sample_name())) {
+        std::vector<std::size_t> to_do;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (results.contains(names[i])) {
                 ++report.samples_skipped;
             } else {
-                to_do.push_back(&table);
+                to_do.push_back(i);
             }
         }
-        _is_reference = is_reference;
-        if (!to_do.empty()) {
-            resume_reference(results, to_do.front()->sample_name());
+        _is_reference = true;
+        if (to_do.empty()) {
+            return report;
         }
+        resume_reference(results, names[to_do.front()]);
         try {
+            const NextSample next = open(to_do);
             for (std::size_t i = 0; i < to_do.size(); ++i) {
-                _out << "Sample " << i + 1 << " of " << to_do.size() << ": " << to_do[i]->sample_name() << '\n'
-                     << std::flush;
-                report.samples.push_back(integrate_sample(*to_do[i], i, to_do.size(), results));
-                write_missing_compounds(report.samples.back(), _out);
+                if (_lists_samples) {
+                    _out << "Sample " << i + 1 << " of " << to_do.size() << ": " << names[to_do[i]] << '\n'
+                         << std::flush;
+                }
+                report.samples.push_back(integrate_sample(next(), i, to_do.size(), results));
+                if (_lists_samples) write_missing_compounds(report.samples.back(), _out);
                 _is_reference = false;
             }
         } catch (const Cancelled&) {
             report.stopped = true;
+            sync(results, report);
             write_run_summary(report, _out);
             throw;
         }
+        sync(results, report);
         return report;
     }
 
 private:
+    // Rows are appended as samples finish; they go to the disk once, when the run ends.
+    void sync(ResultsTable& results, const RunReport& report) const {
+        if (!report.samples.empty()) results.save(_folder.results_file_path, true);
+    }
+
     // Reference peaks are not kept between runs, so a run that resumes a folder takes them from the
     // record of the last sample the user finished; only a first run asks for every peak by hand.
     void resume_reference(const ResultsTable& results, const std::string& first_to_do) {
@@ -202,9 +282,9 @@ private:
         }
     }
 
-    SampleOutcome integrate_sample(const input::SampleTable& table, std::size_t index, std::size_t count,
+    SampleOutcome integrate_sample(const PreparedSample& sample, std::size_t index, std::size_t count,
                                    ResultsTable& results) {
-        const std::string& name = table.sample_name();
+        const std::string& name = sample.table.sample_name();
         ResultsRow row(name);
         SampleRecord record(name);
         SampleOutcome outcome{.sample_name = name};
@@ -217,7 +297,8 @@ private:
                            .group_number = group + 1,
                            .group_count = _windows.size()});
             }
-            integrate_group(table, group, row, record, outcome);
+            const GroupAnalysis& analyze = sample.groups.empty() ? _analyze : sample.groups.at(group);
+            integrate_group(sample.table, group, analyze, row, record, outcome);
         }
         std::error_code error;
         fs::create_directories(_folder.sample_path, error);
@@ -227,26 +308,19 @@ private:
         record.write(_folder.sample_path / record_file_name(name));
         if (_before_results_row) _before_results_row();
         results.append(row);
-        results.write(_folder.results_file_path);
+        results.save(_folder.results_file_path, false);
         return outcome;
     }
 
-    void integrate_group(const input::SampleTable& table, std::size_t group, ResultsRow& row, SampleRecord& record,
-                         SampleOutcome& sample) {
+    void integrate_group(const input::SampleTable& table, std::size_t group, const GroupAnalysis& analyze,
+                         ResultsRow& row, SampleRecord& record, SampleOutcome& sample) {
         const model::GdgtMetaSet& set = _folder.gdgt_meta_set();
         const std::string& name = table.sample_name();
         const model::TraceCompoundMap& gdgt_dict = _windows.GDGT_dict().at(group);
         const model::TimeWindow& window = _windows.window(group);
         static const analysis::PeakResults no_reference_peaks;
-        const GroupAnalysisRequest request{table,
-                                           set.Trace.at(group),
-                                           window,
-                                           gdgt_dict,
-                                           name,
-                                           _is_reference,
-                                           _is_reference ? no_reference_peaks : _reference_peaks,
-                                           _settings};
-        const GroupAnalysisOutcome outcome = _analyze(request);
+        const GroupAnalysisOutcome outcome =
+            analyze(_groups.request(table, group, _is_reference, _is_reference ? no_reference_peaks : _reference_peaks));
 
         const std::string group_name = set.group_name(group);
         if (!(window == outcome.window_bounds)) {
@@ -279,13 +353,14 @@ private:
         outcome.save_figure(_folder.figures_folder / figure_file_name(name, group_name));
     }
 
+    const RunGroups& _groups;
     const FolderInfo& _folder;
     const WindowInfo& _windows;
-    const GroupAnalysisSettings& _settings;
     const GroupAnalysis& _analyze;
     const ProgressCallback& _progress;
     const std::function<void()>& _before_results_row;
     bool _guides_the_user;  // an interactive run: hints about what the windows will show
+    bool _lists_samples;
     std::ostream& _out;
     analysis::PeakResults _reference_peaks;  // from the reference sample or the last stored record
     bool _is_reference = true;
@@ -325,17 +400,33 @@ HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, H
     const WindowInfo windows = hand_window_params(options.windows, folder.default_windows(), set, in, out);
     check_windows(windows, set);
 
-    input::ImportedData imported =
-        input::import_data(folder.results_file_path, folder.folder_path, folder.csv_files, windows.trace_ids(), time_column);
-    const bool is_reference = shape.align_times(imported.data, options, time_column);
-
-    ResultsTable results(imported.results_df);
     const GroupAnalysisSettings settings{.parameters = parameters,
                                          .run = {.time_column = time_column, .schema_type = schema_type},
                                          .message_callback = options.message_callback};
+    const RunGroups groups{folder, windows, settings};
     const GroupAnalysis analyze = hooks.analyze_group ? hooks.analyze_group : GroupAnalysis(analyze_in_window);
-    const RunReport report =
-        SampleLoop(folder, windows, settings, analyze, options, out).run(imported.data, results, is_reference);
+    SampleLoop loop(groups, analyze, options, out);
+    RunReport report;
+    if (hooks.prepare_group) {
+        if (folder.csv_files.empty()) {
+            throw ValueError("There are no sample files to import.");
+        }
+        ResultsTable results(input::read_results_table(folder.results_file_path));
+        const input::SampleTable first =
+            input::read_sample_file(folder.folder_path, folder.csv_files.front(), windows.trace_ids(), time_column);
+        report = loop.run(sample_names(folder.csv_files), results,
+                          prepare_ahead(groups, shape.aligner(first, options, time_column), time_column,
+                                        hooks.prepare_group));
+    } else {
+        input::ImportedData imported = input::import_data(folder.results_file_path, folder.folder_path,
+                                                          folder.csv_files, windows.trace_ids(), time_column);
+        const SampleAligner align = shape.aligner(imported.reference(), options, time_column);
+        for (auto& table : imported.data) {
+            align(table);
+        }
+        ResultsTable results(imported.results_df);
+        report = loop.run(sample_names(folder.csv_files), results, hand_over(imported.data));
+    }
     if (!report.nothing_to_do()) {
         out << "Finished." << std::endl;
     }

@@ -73,12 +73,24 @@ struct HplcIntegrationOptions {
     // The welcome, the picking instructions and the resume hints; a batch run, which nobody picks in,
     // leaves them out.
     bool show_introduction = true;
+    // "Sample i of n" as each sample opens and its empty cells once saved; a batch run shows a
+    // progress bar instead.
+    bool list_samples = true;
 };
+
+// The part of a group's analysis that needs no GUI thread, done ahead of the group's turn on a
+// worker thread; it returns the rest, which the driver calls in the group's turn. The request it
+// gets carries no reference peaks (the samples before it are not done yet) and is_reference false.
+using GroupPreparation = std::function<GroupAnalysis(const GroupAnalysisRequest&)>;
 
 // What the driver talks to besides the files; the defaults are the analysis window,
 // the compound metadata editor and the console.
 struct IntegrationHooks {
     GroupAnalysis analyze_group;  // empty: analyze_in_window
+    // Set: each sample is read, aligned and prepared when its turn nears, on worker threads, and
+    // analyze_group is not used; a file that cannot be read stops the run at that sample.
+    // Empty: every sample is read and aligned before the first analysis.
+    GroupPreparation prepare_group;
     GdgtMetaEditor edit_metadata;  // empty: edit_gdgt_meta_qt
     std::istream* in = &std::cin;
     std::ostream* out = &std::cout;
@@ -99,11 +111,13 @@ struct HplcIntegrationResult {
 // Fails with ValueError naming the first parameter out of its range, then with
 // ValueError "A folder path is required for interactive integration."
 // when folder_path is absent or empty; errors of layout detection, folder handling,
-// window choice, import and normalization come before any analysis starts. A
+// window choice, import and normalization come before any analysis starts (with
+// hooks.prepare_group, a sample's own import errors come in its turn). A
 // cancelled analysis (elutra::Cancelled) passes through: samples finished before
 // keep their record and row, the cancelled sample keeps the figures of the groups
 // it finished and gets neither; the summary of what was saved is printed first.
-// Samples already in the results table are skipped; a resumed run takes its
+// Samples already in the results table are skipped, and rows are appended to it as
+// samples finish (on the disk for sure once the run ends); a resumed run takes its
 // reference peaks from the record of the last sample saved. A compound that got
 // neither a peak nor a "No peak" marker is an empty cell (NaN) in the results table.
 HplcIntegrationResult hplc_integration(std::optional<std::string> folder_path, HplcIntegrationOptions options = {},

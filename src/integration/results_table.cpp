@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "input/sample_table.hpp"
-#include "io/csv_writer.hpp"
 #include "io/number_text.hpp"
 #include "io/text_file.hpp"
 
@@ -65,6 +64,20 @@ void ResultsTable::append(const ResultsRow& row) {
     _rows.push_back(std::move(added));
 }
 
+void ResultsTable::write_row(io::CsvWriter& writer, const Row& row) const {
+    writer.field(row.sample_name);
+    for (std::size_t column = 0; column < _compounds.size(); ++column) {
+        if (column >= row.cells.size()) {
+            writer.field("");
+        } else if (const auto* text = std::get_if<std::string>(&row.cells[column])) {
+            writer.field(*text);
+        } else {
+            writer.number(std::get<double>(row.cells[column]));
+        }
+    }
+    writer.end_row();
+}
+
 std::string ResultsTable::csv_text() const {
     io::CsvWriter writer;
     writer.field(input::sample_name_column);
@@ -73,21 +86,26 @@ std::string ResultsTable::csv_text() const {
     }
     writer.end_row();
     for (const Row& row : _rows) {
-        writer.field(row.sample_name);
-        for (std::size_t column = 0; column < _compounds.size(); ++column) {
-            if (column >= row.cells.size()) {
-                writer.field("");
-            } else if (const auto* text = std::get_if<std::string>(&row.cells[column])) {
-                writer.field(*text);
-            } else {
-                writer.number(std::get<double>(row.cells[column]));
-            }
-        }
-        writer.end_row();
+        write_row(writer, row);
     }
     return writer.take();
 }
 
 void ResultsTable::write(const std::filesystem::path& path) const { io::write_file_atomically(path, csv_text()); }
+
+void ResultsTable::save(const std::filesystem::path& path, bool sync) {
+    if (!_saved || _columns_saved != _compounds.size()) {
+        write(path);  // always on the disk: an atomic replacement syncs before it renames
+    } else {
+        io::CsvWriter writer;
+        for (std::size_t row = _rows_saved; row < _rows.size(); ++row) {
+            write_row(writer, _rows[row]);
+        }
+        io::append_to_file(path, writer.take(), sync);
+    }
+    _saved = true;
+    _rows_saved = _rows.size();
+    _columns_saved = _compounds.size();
+}
 
 }  // namespace elutra::integration

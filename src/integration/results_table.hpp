@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/csv_reader.hpp"
+#include "io/csv_writer.hpp"
 
 namespace elutra::integration {
 
@@ -56,6 +57,11 @@ public:
     [[nodiscard]] std::string csv_text() const;
     // Replaces the file whole.
     void write(const std::filesystem::path& path) const;
+    // Brings the file up to date with this table after rows were appended. The first save, and one
+    // after a row added columns, replaces the file whole; the others add the new rows at its end, so
+    // a row costs the same in a long run as in a short one. With sync the file is on the disk when
+    // it returns; without, an appended row survives a killed process but not a power loss.
+    void save(const std::filesystem::path& path, bool sync);
 
 private:
     struct Row {
@@ -64,6 +70,12 @@ private:
     };
 
     std::size_t column_of(const std::string& compound);
+    void write_row(io::CsvWriter& writer, const Row& row) const;
+
+    // What the file holds since this table last saved it; nothing before the first save.
+    std::size_t _rows_saved = 0;
+    std::size_t _columns_saved = 0;
+    bool _saved = false;
 
     std::vector<std::string> _compounds;
     std::vector<Row> _rows;

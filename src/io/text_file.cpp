@@ -204,4 +204,15 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
     remove_stale_temporaries_once(temporary.parent_path());
 }
 
+void append_to_file(const fs::path& path, std::string_view content, bool sync) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (file.get() < 0) {
+        throw WriteError("Could not add to " + path.string() + ": " + system_reason());
+    }
+    write_all(file.get(), content, path);
+    if ((sync && ::fsync(file.get()) != 0) || !file.close()) {
+        throw WriteError("Could not write " + path.string() + ": " + system_reason());
+    }
+}
+
 }  // namespace elutra::io

@@ -22,6 +22,11 @@ std::string read_decoded_text_file(const std::filesystem::path& path);
 // the leftovers of writers that were killed.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
+// Adds content at the end of an existing file. With sync, returns once the file is on the disk; without,
+// the bytes survive the process being killed but not the machine losing power. Throws WriteError
+// naming the path (also when the file does not exist).
+void append_to_file(const std::filesystem::path& path, std::string_view content, bool sync);
+
 // Whether a file name has the pattern of write_file_atomically's temporary files.
 bool is_temporary_name(std::string_view name);
 // Removes the temporary files of that pattern in the folder that no writer holds locked.

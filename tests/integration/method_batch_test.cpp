@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "analysis_window_user.hpp"
@@ -238,6 +239,73 @@ TEST_F(MethodBatchTest, ACompoundNotFoundStaysEmptyIsListedAndAuditedAndTheRunRe
     EXPECT_EQ(runs["Runs"][0]["Samples"].Size(), 2U);
     EXPECT_EQ(std::string(runs["Runs"][0]["Samples"][1]["Not Found"][0].GetString()), "GDGT-2");
     EXPECT_EQ(std::string(runs["Runs"][1]["Samples"][0]["Sample Name"].GetString()), "S3");
+}
+
+// Every output file of a folder's run, by its path under Output_Elutra, with its bytes; the figures
+// by their pixels (PNG bytes need not match to show the same page).
+std::map<std::string, std::string> outputs_of(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    const fs::path output = folder / "Output_Elutra";
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        const std::string name = fs::relative(entry.path(), output).generic_string();
+        if (!entry.is_regular_file() || name == "method_runs.json") continue;  // one entry per run, by design
+        if (entry.path().extension() == ".png") {
+            const QImage image(QString::fromStdString(entry.path().string()));
+            files[name] = std::string(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        } else {
+            files[name] = io::read_text_file(entry.path());
+        }
+    }
+    return files;
+}
+
+// A batch stopped after some samples (as a kill would stop it: figures and record of the sample in
+// hand written, its row not) and run again ends with the same outputs as one run that was never stopped.
+TEST_F(MethodBatchTest, AStoppedBatchResumesWhereItStoppedAndEndsAsAnUnstoppedRunWould) {
+    const double shifts[] = {0.0, 0.05, -0.04, 0.08, 0.02, -0.07, 0.03};
+    for (std::size_t i = 0; i < std::size(shifts); ++i) {
+        const std::string file = "S" + std::to_string(i + 1) + ".csv";
+        interactive_folder.write(file, sample_with_gdgt2(shifts[i], i % 3 != 1));
+        batch_folder.write(file, sample_with_gdgt2(shifts[i], i % 3 != 1));
+    }
+    const model::Method method = method_with_a_missing_compound();
+    const model::MethodStamp stamp{.path = "m.json", .hash = "sha256:0", .elutra_version = "1", .date = "2026-01-01"};
+    std::vector<std::size_t> reported;
+    const BatchResult whole = integrate_with_method(method, interactive_folder.path().string(),
+                                                    {.stamp = stamp, .out = &out, .progress = [&](const BatchProgress& p) {
+                                                         reported.push_back(p.done);
+                                                         EXPECT_EQ(p.total, std::size(shifts));
+                                                     }});
+    EXPECT_TRUE(whole.complete());
+    EXPECT_THAT(reported, ElementsAre(1, 2, 3, 4, 5, 6, 7));  // in order, once each
+
+    const auto stop_at = [](std::size_t sample) {
+        return [sample](const BatchProgress& progress) {
+            if (progress.done == sample) throw Cancelled("killed");
+        };
+    };
+    EXPECT_THROW(integrate_with_method(method, batch_folder.path().string(),
+                                       {.stamp = stamp, .out = &out, .progress = stop_at(3)}),
+                 Cancelled);
+    EXPECT_EQ(results_of(batch_folder.path()).row_count, 2U);
+    EXPECT_THROW(integrate_with_method(method, batch_folder.path().string(),
+                                       {.stamp = stamp, .out = &out, .progress = stop_at(2)}),
+                 Cancelled);
+    EXPECT_EQ(results_of(batch_folder.path()).row_count, 3U);
+    const BatchResult rest = integrate_with_method(method, batch_folder.path().string(), {.stamp = stamp, .out = &out});
+    EXPECT_TRUE(rest.complete());
+    ASSERT_EQ(rest.samples.size(), 4U);
+    EXPECT_EQ(rest.samples.front().sample_name, "S4");
+
+    const auto expected = outputs_of(interactive_folder.path());
+    const auto resumed = outputs_of(batch_folder.path());
+    EXPECT_EQ(expected.size(), 1U + 7U + 7U + 14U);  // the table, records, audits and figures
+    ASSERT_EQ(resumed.size(), expected.size());
+    for (const auto& [name, content] : expected) {
+        const auto found = resumed.find(name);
+        ASSERT_NE(found, resumed.end()) << name;
+        EXPECT_TRUE(found->second == content) << name;
+    }
 }
 
 TEST_F(MethodBatchTest, ASampleThatCannotBeAnalysedIsReportedAndTheRunIsNotComplete) {

@@ -62,14 +62,21 @@ bool inside(double x, double start, double end) { return start <= x && x <= end;
 GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces, model::TimeWindow window_bounds,
                            TraceCompoundMap GDGT_dict, std::string sample_name, bool is_reference,  // NOLINT
                            const model::PeakParameters& parameters, AnalysisContext context)
+    : GDGTAnalyzer(std::move(df), AnalyzerCore(std::move(traces), std::move(GDGT_dict), parameters, std::move(context.run)),
+                   window_bounds, std::move(sample_name), is_reference, std::move(context.reference_peaks),
+                   std::move(context.message_callback)) {}
+
+GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, AnalyzerCore core, model::TimeWindow window_bounds,
+                           std::string sample_name, bool is_reference, PeakResults reference_peaks,
+                           MessageCallback message_callback)
     : _df(std::move(df)),
-      _core(std::move(traces), std::move(GDGT_dict), parameters, std::move(context.run)),
+      _core(std::move(core)),
       _window_bounds(window_bounds),
       _sample_name(std::move(sample_name)),
       _is_reference(is_reference),
-      _cheers(parameters.cheers),
-      _reference_peaks(std::move(context.reference_peaks)),
-      _message_callback(std::move(context.message_callback)) {}
+      _cheers(_core.parameters().cheers),
+      _reference_peaks(std::move(reference_peaks)),
+      _message_callback(std::move(message_callback)) {}
 
 GDGTAnalyzer::GDGTAnalyzer(input::SampleTable df, std::vector<std::string> traces,
                            model::TimeWindow window_bounds, TraceCompoundMap GDGT_dict,  // NOLINT
@@ -175,7 +182,9 @@ figure::Figure& GDGTAnalyzer::plot_data() {
 }
 
 void GDGTAnalyzer::setup_subplot(std::size_t position) {
-    const ConditionedTrace& trace = _core.condition_trace(position, _df);
+    // Conditioning the same data gives the same trace: one conditioned beforehand is drawn as it is.
+    const ConditionedTrace& trace =
+        _core.is_conditioned(position) ? _core.trace(position) : _core.condition_trace(position, _df);
     figure::Axes& ax = axes(position);
     std::vector<double> baseline(trace.raw.size());
     std::transform(trace.raw.begin(), trace.raw.end(), trace.y_corrected.begin(), baseline.begin(), std::minus<>());

@@ -16,7 +16,6 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +67,6 @@ struct AnalyzerResult {
     bool t_pressed = false;       // "t" was pressed: these results replace the group's references
 };
 
-// Minutes between a reference time and a detected peak for a later sample's automatic pick.
-inline constexpr double reference_tolerance = 0.25;
-// Compound name to its own pick tolerance, for runs whose compounds carry one.
-using ReferenceTolerances = std::map<std::string, double>;
-
 enum class ActionKind { select_peak, add_nopeak };
 [[nodiscard]] std::string_view action_name(ActionKind kind);
 
@@ -105,6 +99,9 @@ public:
                  std::size_t gaus_iterations, std::string sample_name, bool is_reference,
                  std::size_t max_peaks, std::size_t sw, std::size_t sf, double pk_sns, double pk_pr,
                  std::optional<double> max_PA, GDGTAnalyzerOptions options = {});  // NOLINT
+    // A window on traces conditioned beforehand (on any thread): it draws them as they are.
+    GDGTAnalyzer(input::SampleTable df, AnalyzerCore core, model::TimeWindow window_bounds, std::string sample_name,
+                 bool is_reference, PeakResults reference_peaks = {}, MessageCallback message_callback = {});
     GDGTAnalyzer(const GDGTAnalyzer&) = delete;
     GDGTAnalyzer& operator=(const GDGTAnalyzer&) = delete;
     ~GDGTAnalyzer();
@@ -156,6 +153,8 @@ public:
     // Picks every reference compound's peak nearest its reference time, within the compound's
     // tolerance (minutes; reference_tolerance when it has none), or marks it absent there.
     void auto_select_peaks(const ReferenceTolerances& tolerances = {});
+    // Draws picks worked out beforehand (AnalyzerCore::auto_picks) as auto_select_peaks draws its own.
+    void draw_picks(const std::vector<PeakPick>& picks);
     // Turns the window into the page that is saved: page size, no highlight, help, status or button.
     void prepare_saved_figure();
     void undo_last_action();
@@ -209,6 +208,8 @@ private:
     [[nodiscard]] figure::Axes& axes(std::size_t position);
     [[nodiscard]] const figure::Axes& axes(std::size_t position) const;
     void set_bottom_xlabel();
+    void draw_pick(const PeakPick& pick);
+    void draw_fit(const PeakPick& pick);
     void finish();
     void submit_window_text();
     void connect_interaction();

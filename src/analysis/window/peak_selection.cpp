@@ -28,18 +28,6 @@ std::size_t compound_count(const TraceCompounds& compounds) {
     return 1;
 }
 
-bool carries(const TraceCompounds& compounds, const std::string& compound) {
-    if (const auto* names = std::get_if<std::vector<std::string>>(&compounds)) {
-        return std::find(names->begin(), names->end(), compound) != names->end();
-    }
-    return std::get<std::string>(compounds) == compound;
-}
-
-std::string error_text(const std::exception& error) {
-    const auto* known = dynamic_cast<const Error*>(&error);
-    return fmt::format("{}: {}", known != nullptr ? known->kind() : "Error", error.what());
-}
-
 }  // namespace
 
 std::string_view action_name(ActionKind kind) {
@@ -81,39 +69,46 @@ std::optional<std::size_t> GDGTAnalyzer::clicked_peak(std::size_t position, doub
 }
 
 void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak) {
-    const std::string& trace_id = traces().at(position);
-    std::optional<double> rt;
-    try {
-        const ConditionedTrace& trace = _core.trace(position);
-        rt = trace.x.at(peak);
-        const PeakFit fit = _core.quantify_peak(position, peak);
-        if (_core.below_threshold(position, fit)) {
-            _register_no_peak(position, *rt, grey());
+    draw_pick(_core.pick_peak(position, peak));
+}
+
+void GDGTAnalyzer::draw_pick(const PeakPick& pick) {
+    const std::size_t position = pick.position;
+    std::string failure = pick.error;
+    if (failure.empty()) {
+        try {
+            if (pick.below_threshold) {
+                _register_no_peak(position, pick.time, grey());
+            } else {
+                draw_fit(pick);
+            }
             return;
-        }
-        figure::Axes& ax = axes(position);
-        const PeakKey key{position, peak};
-        // A peak selected again is drawn once, with its latest fit.
-        forget_drawn(key);
-        figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, area_style());
-        figure::Line outline = ax.plot(fit.curve_x, fit.curve_y, fit_style());
-        figure::Text label = ax.text(*rt + annotation_offset, _annotation_y(position, peak_annotation_level),
-                                     peak_annotation_text(fit.area, *rt),
-                                     {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
-        _drawn.push_back({.key = key, .shape = shading, .text = label, .fit = outline});
-        _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(trace_id, *rt, fit));
-        _arrange_annotations(position);
-        _fig->draw();
-    } catch (const std::exception& error) {
-        std::string message = fmt::format("{} | {} | peak selection failed", _sample_name, trace_id);
-        if (rt) {
-            message += fmt::format(" at RT {:.4f}", *rt);
-        }
-        _emit_message(message + ": " + error_text(error));
-        if (rt) {
-            _register_failed_fit(position, peak, *rt, error_text(error));
+        } catch (const std::exception& error) {
+            failure = pick_error_text(error);
         }
     }
+    _emit_message(fmt::format("{} | {} | peak selection failed at RT {:.4f}: {}", _sample_name,
+                              traces().at(position), pick.time, failure));
+    _register_failed_fit(position, *pick.peak, pick.time, failure);
+}
+
+void GDGTAnalyzer::draw_fit(const PeakPick& pick) {
+    const std::size_t position = pick.position;
+    const double rt = pick.time;
+    const PeakFit& fit = *pick.fit;
+    figure::Axes& ax = axes(position);
+    const PeakKey key{position, *pick.peak};
+    // A peak selected again is drawn once, with its latest fit.
+    forget_drawn(key);
+    figure::Artist shading = ax.fill_between(fit.curve_x, fit.curve_y, area_style());
+    figure::Line outline = ax.plot(fit.curve_x, fit.curve_y, fit_style());
+    figure::Text label = ax.text(rt + annotation_offset, _annotation_y(position, peak_annotation_level),
+                                 peak_annotation_text(fit.area, rt),
+                                 {.ha = figure::HAlign::left, .font_size = 8.0, .color = grey()});
+    _drawn.push_back({.key = key, .shape = shading, .text = label, .fit = outline});
+    _core.integrated_peaks.insert_or_assign(key, make_integrated_peak(traces().at(position), rt, fit));
+    _arrange_annotations(position);
+    _fig->draw();
 }
 
 // A failed fit is never a silent blank: a red marker and a status line say so in the window, and the
@@ -151,24 +146,16 @@ void GDGTAnalyzer::_register_no_peak(std::size_t position, double time, const QC
 }
 
 void GDGTAnalyzer::auto_select_peaks(const ReferenceTolerances& tolerances) {
-    for (const auto& [compound, record] : _reference_peaks) {
-        const auto own = tolerances.find(compound);
-        const double tolerance = own != tolerances.end() ? own->second : reference_tolerance;
-        for (std::size_t i = 0; i < traces().size(); ++i) {
-            const auto& dict = _core.GDGT_dict();
-            const auto mapping = std::find_if(dict.begin(), dict.end(),
-                                              [&](const auto& entry) { return entry.first == traces()[i]; });
-            if (mapping == dict.end() || !carries(mapping->second, compound)) {
-                continue;
-            }
-            for (const double rt : record.retention_time) {
-                if (const auto peak = _core.nearest_peak(i, rt, tolerance)) {
-                    handle_peak_selection(i, *peak);
-                    nice();
-                } else {
-                    _register_no_peak(i, rt, Qt::red);
-                }
-            }
+    draw_picks(_core.auto_picks(_reference_peaks, tolerances));
+}
+
+void GDGTAnalyzer::draw_picks(const std::vector<PeakPick>& picks) {
+    for (const PeakPick& pick : picks) {
+        if (pick.peak) {
+            draw_pick(pick);
+            nice();
+        } else {
+            _register_no_peak(pick.position, pick.time, Qt::red);
         }
     }
 }
