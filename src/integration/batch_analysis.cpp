@@ -68,7 +68,7 @@ PreparedGroup prepare_group(const StoredPicks& picks, const GroupAnalysisRequest
         prepared.picks = core.auto_picks(prepared.reference_peaks, picks.tolerances);
         prepared.core = std::move(core);
     } catch (const std::exception&) {
-        // The window conditions the traces again when it draws them, and reports the same error.
+        // Left to the window, which meets the same error when it draws the traces, and reports it.
     }
     return prepared;
 }
@@ -79,17 +79,13 @@ GroupAnalysisOutcome finish_group(const std::shared_ptr<PreparedGroup>& prepared
                                   const model::PeakParameters& parameters, const StoredPicks& picks,
                                   const GroupAuditSink& audit, BatchFigures& figures) {
     const GroupAnalysisSettings& settings = request.settings;
-    auto analyzer =
-        prepared->core
-            ? std::make_shared<analysis::GDGTAnalyzer>(request.table, std::move(*prepared->core), request.window_bounds,
-                                                       request.sample_name, /*is_reference=*/false,
-                                                       prepared->reference_peaks, settings.message_callback)
-            : std::make_shared<analysis::GDGTAnalyzer>(
-                  request.table, request.traces, request.window_bounds, request.gdgt_dict, request.sample_name,
-                  /*is_reference=*/false, parameters,
-                  analysis::AnalysisContext{.run = settings.run,
-                                            .reference_peaks = prepared->reference_peaks,
-                                            .message_callback = settings.message_callback});
+    // Without a prepared core the window conditions the traces as it draws them, and reports the error.
+    analysis::AnalyzerCore core = prepared->core ? std::move(*prepared->core)
+                                                 : analysis::AnalyzerCore(request.traces, request.gdgt_dict,
+                                                                          parameters, settings.run);
+    auto analyzer = std::make_shared<analysis::GDGTAnalyzer>(request.table, std::move(core), request.window_bounds,
+                                                             request.sample_name, /*is_reference=*/false,
+                                                             prepared->reference_peaks, settings.message_callback);
     GroupAudit group{.sample_name = request.sample_name, .traces = request.traces};
     try {
         analyzer->plot_data();
