@@ -19,6 +19,9 @@ namespace elutra::integration {
 struct BatchOptions {
     model::MethodStamp stamp;  // what every output records of the method
     std::ostream* out = &std::cout;
+    // Where the run stands, before each group of each sample, on the thread that called the run;
+    // may throw elutra::Cancelled to stop the run there (samples saved before stay saved).
+    ProgressCallback progress;
 };
 
 struct BatchSample {
