@@ -88,12 +88,13 @@ PeakFit AnalyzerCore::quantify_peak(std::size_t position, std::size_t peak) cons
     const Neighborhood neighborhood = find_neighborhood(
         t.x, t.y_corrected, t.peak_properties, valleys, peak,
         static_cast<std::size_t>(_parameters.peak_neighborhood_n), _parameters, _diagnostics);
-    if (integrates_directly(_parameters, _run_context)) {
-        return integrate_peak_direct(t.x, t.y_bcorr, peak, _parameters);
-    }
     // Models are fitted to the unclipped signal: clipping the noise at zero lifts the tails of a
     // small peak and widens its fit.
-    return fit_selected_peak(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _parameters);
+    PeakFit fit = integrates_directly(_parameters, _run_context)
+                      ? integrate_peak_direct(t.x, t.y_bcorr, peak, _parameters)
+                      : fit_selected_peak(t.x, t.y_corrected, peak, neighborhood.overlaps, t.peaks(), _parameters);
+    if (t.noise > 0.0) fit.quality.signal_to_noise = fit.params[0] / t.noise;
+    return fit;
 }
 
 bool AnalyzerCore::below_threshold(std::size_t position, const PeakFit& fit) const {

@@ -1,5 +1,8 @@
 #include "analysis/bounded_fit.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace elutra::analysis {
 
 numeric::FitResult bounded_fit(const numeric::CurveModel& model, std::span<const double> x,
@@ -15,6 +18,16 @@ numeric::FitResult bounded_fit(const numeric::CurveModel& model, std::span<const
     options.parameter_tolerance = 1e-8;
     options.gradient_tolerance = 1e-8;
     return numeric::curve_fit(model, x, y, start, options);
+}
+
+bool at_a_bound(std::span<const double> values, std::span<const double> lower, std::span<const double> upper) {
+    constexpr double closeness = 1e-6;
+    const std::size_t n = std::min({values.size(), lower.size(), upper.size()});
+    for (std::size_t j = 0; j < n; ++j) {
+        const double margin = closeness * std::abs(upper[j] - lower[j]);
+        if (values[j] <= lower[j] + margin || values[j] >= upper[j] - margin) return true;
+    }
+    return false;
 }
 
 }  // namespace elutra::analysis

@@ -15,4 +15,8 @@ numeric::FitResult bounded_fit(const numeric::CurveModel& model, std::span<const
                                std::span<const double> lower, std::span<const double> upper,
                                std::size_t max_evaluations);
 
+// Whether any of the values lies on its lower or upper bound (within a millionth of the bounds'
+// span): the optimiser stopped there because the bound held it, not because the data did.
+bool at_a_bound(std::span<const double> values, std::span<const double> lower, std::span<const double> upper);
+
 }  // namespace elutra::analysis

@@ -69,6 +69,7 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     trace.x.assign(x.begin(), x.end());
     trace.raw.assign(signal.begin(), signal.end());
     trace.threshold = settings.minimum_peak_amplitude.value_or(estimate.threshold);
+    trace.noise = estimate.noise;
     trace.y_corrected.resize(signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i) {
         trace.y_corrected[i] = signal[i] - estimate.baseline[i];

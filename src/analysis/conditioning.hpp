@@ -32,6 +32,7 @@ struct ConditionedTrace {
     std::vector<double> raw;         // the signal as read, for drawing
     numeric::Peaks peak_properties;  // detected peaks with their prominence bases
     double threshold = 0.0;          // minimum peak amplitude in force (user value or automatic)
+    double noise = 0.0;              // noise deviation of the baseline estimate; 0 when unmeasured
 
     [[nodiscard]] const std::vector<std::size_t>& peaks() const {
         return peak_properties.positions;

@@ -45,6 +45,8 @@ struct BestModel {
     std::size_t component = 0;
     bool multi = true;
     bool kept = false;
+    std::vector<double> lower;  // the bounds the parameters were fitted within
+    std::vector<double> upper;
 };
 
 std::size_t closest_component(std::span<const double> parameters, double time) {
@@ -136,9 +138,9 @@ private:
     void keep_if_better(const FitInput& input, const numeric::FitResult& fit) {
         if (input.components > 1 && fit.rms_error < _best.error) {
             _best = {fit.rms_error, fit.parameters, fit.covariance,
-                     closest_component(fit.parameters, _x[_selected]), true, true};
+                     closest_component(fit.parameters, _x[_selected]), true, true, input.lower, input.upper};
         } else if (input.components == 1 && fit.rms_error < _best.error / 1.02) {
-            _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true};
+            _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true, input.lower, input.upper};
         }
     }
 
@@ -226,6 +228,11 @@ private:
             unc[j] = std::isnan(variance) ? variance : std::sqrt(std::max(variance, 0.0));
         }
         result.uncertainties = unc;
+        const auto component = [c](const std::vector<double>& values) {
+            return std::span<const double>(values).subspan(3 * c, 3);
+        };
+        result.quality.residual_rms = _best.error;
+        result.quality.at_bound = at_a_bound(component(_best.parameters), component(_best.lower), component(_best.upper));
         const auto [amp, cen, wid] = result.params;
         const auto [x_min, x_max] =
             numeric::calculate_gaus_extension_limits(cen, wid, 2.0, extension_tail_sigma, degenerate_range);

@@ -55,6 +55,8 @@ PeakFit asymmetric_gaussian_result(const SkewedFit& fit, const SmoothingParams& 
     result.params = {amp, cen, sigma};
     result.uncertainties = first_uncertainties(fit.covariance);
     result.model_type = std::string(asymmetric_gaussian_label);
+    result.quality.residual_rms = fit.error;
+    result.quality.at_bound = fit.at_bound;
     return result;
 }
 
@@ -125,7 +127,8 @@ std::optional<SkewedFit> _fit_skewed_gaussian(std::span<const double> x,
         if (!(error < best_error)) {
             return std::nullopt;
         }
-        SkewedFit result{{xs.begin(), xs.end()}, std::move(fit.fitted), {}, std::move(fit.covariance), error};
+        const bool at_bound = at_a_bound(fit.parameters, lower, upper);
+        SkewedFit result{{xs.begin(), xs.end()}, std::move(fit.fitted), {}, std::move(fit.covariance), error, at_bound};
         std::copy_n(fit.parameters.begin(), 4, result.params.begin());
         return result;
     } catch (const FitNotConverged&) {

@@ -31,6 +31,7 @@ struct SkewedFit {
     std::array<double, 4> params{};        // amp, cen, sigma, alpha
     Eigen::MatrixXd covariance;            // 4 × 4
     double error = 0.0;                    // root-mean-square residual over the segment
+    bool at_bound = false;                 // a parameter ended on its fit bound
 };
 
 // Skewed-Gaussian fit between the derivative boundaries around `peak`; absent for fewer than three

@@ -41,6 +41,7 @@ IntegratedPeak make_integrated_peak(std::string trace, double rt, const PeakFit&
         peak.params_unc = FitParams{unc[0], unc[1], unc[2]};
     }
     peak.fit = std::pair{fit.curve_x, fit.curve_y};
+    peak.quality = fit.quality;
     return peak;
 }
 
@@ -115,6 +116,7 @@ void _append_peak_data(PeakResults& results, const std::string& compound,
     record.width_unc.push_back(unc.width);
     record.fit_x.push_back(entry.fit ? entry.fit->first : std::vector<double>{});
     record.fit_y.push_back(entry.fit ? entry.fit->second : std::vector<double>{});
+    record.quality.push_back(entry.quality);
 }
 
 PeakResults collect_peak_data(const IntegratedPeaks& integrated_peaks,

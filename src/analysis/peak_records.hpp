@@ -38,6 +38,7 @@ struct IntegratedPeak {
     std::optional<FitParams> params;             // absent for a marker
     std::optional<FitParams> params_unc;         // absent when the model has no uncertainties
     std::optional<std::pair<std::vector<double>, std::vector<double>>> fit;  // drawn curve x, y
+    FitQuality quality;                          // defaults for a marker or a failed fit
 };
 
 // The entry for a quantified peak at time rt.
@@ -78,6 +79,8 @@ struct PeakRecord {
     std::vector<double> amplitude, center, width;
     std::vector<double> amplitude_unc, center_unc, width_unc;
     std::vector<std::vector<double>> fit_x, fit_y;
+    // Kept for the audit only: the record file does not hold it, so a record read back has none.
+    std::vector<FitQuality> quality;
 
     friend bool operator==(const PeakRecord&, const PeakRecord&) = default;
 };

@@ -1,11 +1,14 @@
 // elutra-cli: the scripting entries as subcommands of one tool.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "conversion/conversion_commands.hpp"
 #include "corvane/read_commands.hpp"
 #include "examples/examples_commands.hpp"
 #include "fid/window/fid_commands.hpp"
+#include "fid/method_from_results.hpp"
 #include "fid/window/fid_method_run.hpp"
 #include "integration/integration_commands.hpp"
 #include "integration/method_commands.hpp"
@@ -20,9 +23,14 @@ int main(int argc, char** argv) {
     elutra::conversion::add_conversion_commands(app);
     elutra::integration::add_integration_commands(app);
     elutra::integration::add_method_commands(
-        app, ELUTRA_VERSION, [](const auto& method, const auto& stamp, const std::string& folder) {
-            return elutra::fid::run_fid_method(method, stamp, folder);
-        });
+        app, ELUTRA_VERSION,
+        {.run = [](const auto& method, const auto& stamp,
+                   const std::string& folder) { return elutra::fid::run_fid_method(method, stamp, folder); },
+         .from_results = [](const std::filesystem::path& folder,
+                            std::ostream& notes) -> std::optional<elutra::model::Method> {
+             if (!elutra::fid::fid_result_file(folder)) return std::nullopt;
+             return elutra::fid::fid_method_from_results(folder, {}, notes);
+         }});
     elutra::fid::add_fid_commands(app);
     elutra::examples::add_examples_commands(app);
     app.add_subcommand("settings-table", "Print the Markdown tables of every setting, as in the README")

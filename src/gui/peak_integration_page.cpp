@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,19 @@
 #include "gui/closed_set_text.hpp"
 #include "gui/configuration_summary.hpp"
 #include "gui/integration_configuration_dialog.hpp"
+#include "gui/method_run.hpp"
+#include "gui/reintegration_dialog.hpp"
+#include "integration/batch_audit.hpp"
+#include "integration/reintegration.hpp"
 #include "io/error.hpp"
 #include "model/method.hpp"
 
 namespace elutra::gui {
+namespace {
+
+QString run_method_title() { return QStringLiteral("Run method"); }
+
+}  // namespace
 
 PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget* parent)
     : ModulePage(QStringLiteral("Peak Integration"),
@@ -40,6 +50,20 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save as method"), suggested,
                                             QStringLiteral("Method files (*.json)"));
     };
+    ask_method_file = [this] {
+        return QFileDialog::getOpenFileName(this, run_method_title(), QString(),
+                                            QStringLiteral("Method files (*.json)"));
+    };
+    ask_method_folder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Folder to integrate with the method"));
+    };
+    tell_user = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    ask_finished_folder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Finished folder to re-integrate a sample of"));
+    };
 
     auto* row = new QHBoxLayout();
     mode_combo = new QComboBox(this);
@@ -59,6 +83,14 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     row->addWidget(run_button);
     row->addWidget(cancel_button);
     row->addWidget(save_method_button);
+    run_method_button = new QPushButton(QStringLiteral("Run method\u2026"), this);
+    run_method_button->setToolTip(
+        QStringLiteral("Integrate every sample of a folder with a saved method, with no window"));
+    row->addWidget(run_method_button);
+    reintegrate_button = new QPushButton(QStringLiteral("Re-integrate\u2026"), this);
+    reintegrate_button->setToolTip(
+        QStringLiteral("Open a sample of a finished folder with its stored picks, correct them, and save that sample again"));
+    row->addWidget(reintegrate_button);
     row->addStretch();
     _root_layout->addLayout(row);
 
@@ -80,6 +112,8 @@ PeakIntegrationPage::PeakIntegrationPage(std::function<void()> on_back, QWidget*
     connect(run_button, &QPushButton::clicked, this, &PeakIntegrationPage::_run_workflow);
     connect(cancel_button, &QPushButton::clicked, this, &PeakIntegrationPage::cancel_run);
     connect(save_method_button, &QPushButton::clicked, this, &PeakIntegrationPage::save_as_method);
+    connect(run_method_button, &QPushButton::clicked, this, &PeakIntegrationPage::run_method);
+    connect(reintegrate_button, &QPushButton::clicked, this, &PeakIntegrationPage::reintegrate);
     _refresh_summary();
 }
 
@@ -125,15 +159,32 @@ void PeakIntegrationPage::_set_run_controls_enabled(bool enabled) {
     mode_combo->setEnabled(enabled);
     configure_button->setEnabled(enabled);
     run_button->setEnabled(enabled);
+    run_method_button->setEnabled(enabled);
+    reintegrate_button->setEnabled(enabled);
     cancel_button->setEnabled(!enabled);
     save_method_button->setEnabled(enabled && _finished_output.has_value());
     progress_bar->setVisible(!enabled);
 }
 
-void PeakIntegrationPage::_show_progress(const integration::RunProgress& progress) {
+void PeakIntegrationPage::_stop_if_cancelled() const {
     if (_cancel_requested) {
         throw Cancelled("Cancelled from the Peak Integration page.");
     }
+}
+
+void PeakIntegrationPage::_show_progress(const integration::RunProgress& progress) {
+    _stop_if_cancelled();
+    _display_progress(progress);
+}
+
+void PeakIntegrationPage::_show_batch_progress(const integration::RunProgress& progress) {
+    if (progress.group_number <= 1) {
+        _stop_if_cancelled();
+    }
+    _display_progress(progress);
+}
+
+void PeakIntegrationPage::_display_progress(const integration::RunProgress& progress) {
     const std::size_t groups = std::max<std::size_t>(progress.group_count, 1);
     progress_bar->setRange(0, static_cast<int>(progress.sample_count * groups));
     const std::size_t group_index = progress.group_number > 0 ? progress.group_number - 1 : 0;
@@ -194,11 +245,7 @@ void PeakIntegrationPage::_run_workflow() {
     }
     _cancel_requested = false;
     _finished_output.reset();
-    _set_run_controls_enabled(false);
-    struct Reenable {
-        PeakIntegrationPage* page;
-        ~Reenable() { page->_set_run_controls_enabled(true); }
-    } const reenable{this};
+    const RunInProgress running(this);
     append_log(log, LogLevel::info,
                QStringLiteral("%1 integration started on %2.")
                    .arg(text_of(current_config.mode), QString::fromStdString(current_config.input_folder)));
@@ -255,6 +302,90 @@ void PeakIntegrationPage::save_method_to(const std::filesystem::path& path) {
     } catch (const std::exception& error) {
         append_log(log, LogLevel::error, QStringLiteral("The method was not saved: %1").arg(QString::fromUtf8(error.what())));
         QMessageBox::warning(this, QStringLiteral("Save as method"), QString::fromUtf8(error.what()));
+    }
+}
+
+void PeakIntegrationPage::run_method() {
+    if (!run_button->isEnabled()) {
+        return;  // a run is going
+    }
+    const QString method = ask_method_file();
+    if (method.isEmpty()) {
+        return;
+    }
+    const QString folder = ask_method_folder();
+    if (!folder.isEmpty()) {
+        run_method_on(method.toStdString(), folder.toStdString());
+    }
+}
+
+void PeakIntegrationPage::run_method_on(const std::filesystem::path& method_path, const std::filesystem::path& folder) {
+    _cancel_requested = false;
+    const RunInProgress running(this);
+    append_log(log, LogLevel::info,
+               QStringLiteral("Method run started: %1 on %2.")
+                   .arg(QString::fromStdString(method_path.string()), QString::fromStdString(folder.string())));
+    try {
+        const auto routed = route_console_to(log);
+        const MethodRunSummary summary = run_method_file(
+            method_path, folder, [this](const integration::RunProgress& progress) { _show_batch_progress(progress); },
+            std::cout);
+        const QString message = method_run_message(summary);
+        append_log(log, summary.complete ? LogLevel::info : LogLevel::warning,
+                   QStringLiteral("Method run finished. %1").arg(message));
+        tell_user(summary.complete ? QMessageBox::Information : QMessageBox::Warning, run_method_title(), message);
+    } catch (const Cancelled&) {
+        const QString message =
+            QStringLiteral("The method run was stopped; the samples already finished stay saved, and running the "
+                           "method on the folder again goes on from there.");
+        append_log(log, LogLevel::warning, message);
+        tell_user(QMessageBox::Warning, run_method_title(), message);
+    } catch (const std::exception& error) {
+        const QString message = QStringLiteral("The method run failed: %1").arg(QString::fromUtf8(error.what()));
+        append_log(log, LogLevel::error, message);
+        tell_user(QMessageBox::Critical, run_method_title(), message);
+    }
+}
+
+void PeakIntegrationPage::reintegrate() {
+    if (!run_button->isEnabled()) {
+        return;  // a run is going
+    }
+    const QString folder = ask_finished_folder();
+    if (!folder.isEmpty()) {
+        open_finished_folder(folder.toStdString());
+    }
+}
+
+void PeakIntegrationPage::open_finished_folder(const std::filesystem::path& folder) {
+    try {
+        const integration::FinishedFolder finished = integration::open_finished_folder(folder);
+        model::Method method;
+        model::MethodStamp stamp;
+        if (const auto method_path = integration::last_method_path(finished)) {
+            method = model::load_method(*method_path);
+            stamp = integration::method_stamp(*method_path, ELUTRA_VERSION);
+            append_log(log, LogLevel::info,
+                       QStringLiteral("Re-integration with the settings of the folder's last method run: %1")
+                           .arg(QString::fromStdString(method_path->string())));
+        } else {
+            std::ostringstream notes;
+            method = integration::method_from_results(finished.output_folder, method_options(current_config), notes);
+            stamp = {.path = {}, .hash = {}, .elutra_version = ELUTRA_VERSION, .date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()};
+            append_log(log, LogLevel::info,
+                       QStringLiteral("Re-integration with the settings, groups and alignment of the %1 configuration.")
+                           .arg(text_of(current_config.mode)));
+        }
+        if (reintegration_dialog) {
+            reintegration_dialog->close();  // deletes itself
+        }
+        reintegration_dialog = new ReintegrationDialog(finished, std::move(method), std::move(stamp), log, this);
+        reintegration_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        reintegration_dialog->show();
+    } catch (const std::exception& error) {
+        append_log(log, LogLevel::error,
+                   QStringLiteral("The folder cannot be re-integrated: %1").arg(QString::fromUtf8(error.what())));
+        tell_user(QMessageBox::Warning, QStringLiteral("Re-integrate"), QString::fromUtf8(error.what()));
     }
 }
 

@@ -30,11 +30,20 @@ double element(const std::vector<double>& values, std::size_t i) {
     return i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
 }
 
+// Below this signal-to-noise ratio a peak is under the usual limit of quantitation.
+constexpr double low_signal_to_noise = 10.0;
+
+analysis::FitQuality quality_of(const analysis::PeakRecord& record, std::size_t i) {
+    return i < record.quality.size() ? record.quality[i] : analysis::FitQuality{};
+}
+
 // What a peak's record says about how trustworthy it is.
-std::vector<std::string> peak_flags(const std::string& model) {
+std::vector<std::string> peak_flags(const std::string& model, const analysis::FitQuality& quality) {
     std::vector<std::string> flags;
     if (model.starts_with(analysis::fit_failed_prefix)) flags.emplace_back("fit failed");
     if (model == analysis::multi_gaussian_label) flags.emplace_back("fitted with neighbouring peaks");
+    if (quality.at_bound) flags.emplace_back("parameter at a bound");
+    if (quality.signal_to_noise < low_signal_to_noise) flags.emplace_back("low S/N");
     return flags;
 }
 
@@ -55,7 +64,10 @@ io::JsonValue peak_audit(const analysis::PeakRecord& record, io::JsonAllocator& 
         for (const auto& [key, values] : numbers) {
             io::add_member(peak, key, io::JsonValue(element(*values, i)), allocator);
         }
-        io::add_member(peak, "Flags", text_list(peak_flags(record.model_type[i]), allocator), allocator);
+        const analysis::FitQuality quality = quality_of(record, i);
+        io::add_member(peak, "Fit Residual (RMS)", io::JsonValue(quality.residual_rms), allocator);
+        io::add_member(peak, "S/N", io::JsonValue(quality.signal_to_noise), allocator);
+        io::add_member(peak, "Flags", text_list(peak_flags(record.model_type[i], quality), allocator), allocator);
         peaks.PushBack(peak, allocator);
     }
     return peaks;

@@ -14,6 +14,7 @@
 #include "integration/reference_seed.hpp"
 #include "integration/results_table.hpp"
 #include "integration/sample_feed.hpp"
+#include "integration/sample_outputs.hpp"
 #include "integration/sample_record.hpp"
 #include "integration/smoothing_check.hpp"
 #include "io/csv_reader.hpp"
@@ -336,20 +337,8 @@ private:
             _out << "Reference peaks updated using " << name << ".\n";
         }
 
-        record.begin_group(group_name);
-        for (const auto& [trace, carried] : gdgt_dict) {
-            for (const auto& compound : model::compound_names(carried)) {
-                const analysis::PeakRecord* found = outcome.peak_results.find(compound);
-                // Never integrated is an empty cell, not an area of zero; a "No peak" marker keeps its 0.
-                const double area = found != nullptr && !found->area.empty() ? found->area.front()
-                                                                              : std::numeric_limits<double>::quiet_NaN();
-                row.set(compound, area);
-                if (std::isnan(area)) {
-                    sample.not_integrated.push_back(compound);
-                }
-                record.set_compound(compound, found);
-            }
-        }
+        const std::vector<std::string> empty = add_group_outputs(group_name, gdgt_dict, outcome.peak_results, row, record);
+        sample.not_integrated.insert(sample.not_integrated.end(), empty.begin(), empty.end());
         outcome.save_figure(_folder.figures_folder / figure_file_name(name, group_name));
     }
 

@@ -34,7 +34,14 @@ std::optional<model::TimeWindow> window_of(const std::vector<double>& bounds) {
     return model::TimeWindow{io::Number(bounds[0]), io::Number(bounds[1])};
 }
 
-void run_from_results(FromResultsCommand& command) {
+void run_from_results(FromResultsCommand& command, const FidMethodFromResults& fid_from_results) {
+    if (fid_from_results) {
+        if (const auto method = fid_from_results(command.output_folder, std::cout)) {
+            model::save_method(*method, command.method_path);
+            std::cout << "Method: " << command.method_path << " (FID, " << method->labels.size() << " labels)\n";
+            return;
+        }
+    }
     FromResultsOptions options = command.options;
     if (!command.reference_trace.empty()) {
         options.normalization =
@@ -47,10 +54,11 @@ void run_from_results(FromResultsCommand& command) {
     std::cout << "Method: " << command.method_path << " (" << method.compounds.size() << " compounds)\n";
 }
 
-void add_from_results_command(CLI::App& method) {
+void add_from_results_command(CLI::App& method, const FidMethodFromResults& fid_from_results) {
     auto command = std::make_shared<FromResultsCommand>();
     auto* sub = method.add_subcommand("from-results", "Write a method from the outputs of a finished interactive run");
-    sub->add_option("output_folder", command->output_folder, "The run's Output_Elutra folder (or its sample folder)")
+    sub->add_option("output_folder", command->output_folder,
+                    "The run's Output_Elutra or \"Elutra output\" (FID) folder, or its sample folder")
         ->required();
     sub->add_option("-o,--output", command->method_path, "The method file to write")->capture_default_str();
     model::add_parameter_options(*sub, command->options.parameters, model::peak_parameter_table());
@@ -66,7 +74,7 @@ void add_from_results_command(CLI::App& method) {
         ->needs(trace);
     sub->add_option("--window", command->window, "General: the window the run used, A,B")->delimiter(',')->expected(2);
     sub->add_option("--signal-column", command->signal_column, "General: the signal column the run used");
-    sub->callback([command] { run_from_results(*command); });
+    sub->callback([command, fid_from_results] { run_from_results(*command, fid_from_results); });
 }
 
 struct IntegrateCommand {
@@ -95,10 +103,10 @@ void run_integrate(const IntegrateCommand& command, const std::string& version, 
 
 }  // namespace
 
-void add_method_commands(CLI::App& app, const std::string& elutra_version, FidMethodRunner run_fid) {
+void add_method_commands(CLI::App& app, const std::string& elutra_version, FidMethodHooks fid) {
     auto* method = app.add_subcommand("method", "Method files: integration settings and picks saved for batch runs");
     method->require_subcommand(1);
-    add_from_results_command(*method);
+    add_from_results_command(*method, fid.from_results);
 
     auto command = std::make_shared<IntegrateCommand>();
     auto* sub = app.add_subcommand("integrate", "Integrate every sample of a folder with a method, with no window");
@@ -106,7 +114,7 @@ void add_method_commands(CLI::App& app, const std::string& elutra_version, FidMe
     sub->add_option("folder", command->folder, "Folder of sample files")->required();
     sub->add_flag("--report", command->report,
                   "HPLC and General: write Output_Elutra/batch_report.md, a one-page summary with the figures");
-    sub->callback([command, elutra_version, run_fid] { run_integrate(*command, elutra_version, run_fid); });
+    sub->callback([command, elutra_version, run_fid = fid.run] { run_integrate(*command, elutra_version, run_fid); });
 }
 
 }  // namespace elutra::integration

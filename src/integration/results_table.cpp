@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "input/sample_table.hpp"
+#include "io/csv_writer.hpp"
+#include "io/error.hpp"
 #include "io/number_text.hpp"
 #include "io/text_file.hpp"
 
@@ -52,16 +54,28 @@ std::size_t ResultsTable::column_of(const std::string& compound) {
     return _compounds.size() - 1;
 }
 
-void ResultsTable::append(const ResultsRow& row) {
-    Row added{row.sample_name(), {}};
+ResultsTable::Row ResultsTable::row_of(const ResultsRow& row) {
+    Row cells{row.sample_name(), {}};
     for (const auto& [compound, area] : row.areas()) {
         const std::size_t column = column_of(compound);
-        if (added.cells.size() <= column) {
-            added.cells.resize(column + 1, Cell(std::nan("")));
+        if (cells.cells.size() <= column) {
+            cells.cells.resize(column + 1, Cell(std::nan("")));
         }
-        added.cells[column] = area;
+        cells.cells[column] = area;
     }
-    _rows.push_back(std::move(added));
+    return cells;
+}
+
+void ResultsTable::append(const ResultsRow& row) { _rows.push_back(row_of(row)); }
+
+void ResultsTable::replace(const ResultsRow& row) {
+    const auto found =
+        std::find_if(_rows.begin(), _rows.end(), [&](const Row& r) { return r.sample_name == row.sample_name(); });
+    if (found == _rows.end()) {
+        throw ValueError("The results table holds no row of the sample " + row.sample_name() + ".");
+    }
+    *found = row_of(row);
+    _saved = false;  // a row in the middle changed: the next save rewrites the file
 }
 
 void ResultsTable::write_row(io::CsvWriter& writer, const Row& row) const {

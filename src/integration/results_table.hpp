@@ -52,6 +52,9 @@ public:
     // Adds the row at the end; compounds new to the table become new columns at the
     // right, in the row's order, and stay empty in earlier rows.
     void append(const ResultsRow& row);
+    // Puts the row in place of the row of the same sample, which keeps its place; compounds new to
+    // the table become new columns at the right. ValueError when no row holds the sample.
+    void replace(const ResultsRow& row);
 
     // Header and rows; empty cells for NaN and for compounds a row does not have.
     [[nodiscard]] std::string csv_text() const;
@@ -70,6 +73,7 @@ private:
     };
 
     std::size_t column_of(const std::string& compound);
+    Row row_of(const ResultsRow& row);
     void write_row(io::CsvWriter& writer, const Row& row) const;
 
     // What the file holds since this table last saved it; nothing before the first save.

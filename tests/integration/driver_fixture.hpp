@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/gdgt_meta_set.hpp"
+#include "model/method.hpp"
 #include "io/number_text.hpp"
 #include "temp_folder.hpp"
 
@@ -57,6 +58,14 @@ inline std::string default_sample_csv(double shift = 0.0) {
                        {"1300.0", {{27.0 + shift, 600.0}, {28.0 + shift, 400.0}}}});
 }
 
+// The default sample with GDGT-2 on trace 1298 at 30 min, or with that trace flat.
+inline std::string gdgt2_sample_csv(double shift, bool with_gdgt2) {
+    return sample_csv({{"744.0", {{15.0 + shift, 1000.0}}},
+                       {"1302.0", {{25.0 + shift, 800.0}}},
+                       {"1300.0", {{27.0 + shift, 600.0}, {28.0 + shift, 400.0}}},
+                       {"1298.0", with_gdgt2 ? std::vector<Peak>{{30.0 + shift, 300.0}} : std::vector<Peak>{}}});
+}
+
 // "Reference" (744 -> Standard, [10, 20]) and "isoGDGTs" (1302 -> GDGT-0,
 // 1300 -> GDGT-1, GDGT-1b; [20, 35]).
 inline model::GdgtMetaSet two_group_set() {
@@ -66,6 +75,19 @@ inline model::GdgtMetaSet two_group_set() {
                      {{"1302", std::string("GDGT-0")}, {"1300", std::vector<std::string>{"GDGT-1", "GDGT-1b"}}},
                      {io::Number::integral(20), io::Number::integral(35)});
     return set;
+}
+
+// A method over the two groups of the GDGT-2 sample, every compound expected at its peak.
+inline model::Method gdgt2_method() {
+    model::Method method;
+    method.groups = {{"Reference", {io::Number::integral(10), io::Number::integral(20)}},
+                     {"isoGDGTs", {io::Number::integral(20), io::Number::integral(35)}}};
+    method.compounds = {{"Standard", "Reference", "744", 15.0, 0.25},
+                        {"GDGT-0", "isoGDGTs", "1302", 25.0, 0.25},
+                        {"GDGT-1", "isoGDGTs", "1300", 27.0, 0.25},
+                        {"GDGT-1b", "isoGDGTs", "1300", 28.0, 0.25},
+                        {"GDGT-2", "isoGDGTs", "1298", 30.0, 0.25}};
+    return method;
 }
 
 }  // namespace elutra::integration::testing

@@ -167,31 +167,11 @@ TEST_F(MethodBatchTest, PicksFollowTheStandardOfAFolderThatElutesLater) {
     }
 }
 
-model::Method method_with_a_missing_compound() {
-    model::Method method;
-    method.groups = {{"Reference", {io::Number::integral(10), io::Number::integral(20)}},
-                     {"isoGDGTs", {io::Number::integral(20), io::Number::integral(35)}}};
-    method.compounds = {{"Standard", "Reference", "744", 15.0, 0.25},
-                        {"GDGT-0", "isoGDGTs", "1302", 25.0, 0.25},
-                        {"GDGT-1", "isoGDGTs", "1300", 27.0, 0.25},
-                        {"GDGT-1b", "isoGDGTs", "1300", 28.0, 0.25},
-                        {"GDGT-2", "isoGDGTs", "1298", 30.0, 0.25}};
-    return method;
-}
-
-std::string sample_with_gdgt2(double shift, bool with_gdgt2) {
-    return testing::sample_csv(
-        {{"744.0", {{15.0 + shift, 1000.0}}},
-         {"1302.0", {{25.0 + shift, 800.0}}},
-         {"1300.0", {{27.0 + shift, 600.0}, {28.0 + shift, 400.0}}},
-         {"1298.0", with_gdgt2 ? std::vector<testing::Peak>{{30.0 + shift, 300.0}} : std::vector<testing::Peak>{}}});
-}
-
 TEST_F(MethodBatchTest, ACompoundNotFoundStaysEmptyIsListedAndAuditedAndTheRunResumes) {
-    batch_folder.write("S1.csv", sample_with_gdgt2(0.0, true));
-    batch_folder.write("S2.csv", sample_with_gdgt2(0.06, false));
+    batch_folder.write("S1.csv", testing::gdgt2_sample_csv(0.0, true));
+    batch_folder.write("S2.csv", testing::gdgt2_sample_csv(0.06, false));
     const fs::path method_path = method_folder / "m.json";
-    model::save_method(method_with_a_missing_compound(), method_path);
+    model::save_method(testing::gdgt2_method(), method_path);
 
     const BatchResult first = batch(model::load_method(method_path), method_path);
     EXPECT_TRUE(first.complete());
@@ -225,7 +205,7 @@ TEST_F(MethodBatchTest, ACompoundNotFoundStaysEmptyIsListedAndAuditedAndTheRunRe
                                   "[isoGDGTs](<Figures_Elutra/S2_isoGDGTs.png>) |"));
 
     // A second run finds both samples done and adds only its own entry to the run list.
-    batch_folder.write("S3.csv", sample_with_gdgt2(-0.05, true));
+    batch_folder.write("S3.csv", testing::gdgt2_sample_csv(-0.05, true));
     out.str("");
     const BatchResult resumed = batch(model::load_method(method_path), method_path);
     EXPECT_TRUE(resumed.complete());
@@ -265,10 +245,10 @@ TEST_F(MethodBatchTest, AStoppedBatchResumesWhereItStoppedAndEndsAsAnUnstoppedRu
     const double shifts[] = {0.0, 0.05, -0.04, 0.08, 0.02, -0.07, 0.03};
     for (std::size_t i = 0; i < std::size(shifts); ++i) {
         const std::string file = "S" + std::to_string(i + 1) + ".csv";
-        interactive_folder.write(file, sample_with_gdgt2(shifts[i], i % 3 != 1));
-        batch_folder.write(file, sample_with_gdgt2(shifts[i], i % 3 != 1));
+        interactive_folder.write(file, testing::gdgt2_sample_csv(shifts[i], i % 3 != 1));
+        batch_folder.write(file, testing::gdgt2_sample_csv(shifts[i], i % 3 != 1));
     }
-    const model::Method method = method_with_a_missing_compound();
+    const model::Method method = testing::gdgt2_method();
     const model::MethodStamp stamp{.path = "m.json", .hash = "sha256:0", .elutra_version = "1", .date = "2026-01-01"};
     std::vector<std::size_t> reported;
     const BatchResult whole = integrate_with_method(method, interactive_folder.path().string(),
@@ -312,7 +292,7 @@ TEST_F(MethodBatchTest, ASampleThatCannotBeAnalysedIsReportedAndTheRunIsNotCompl
     batch_folder.write("S1.csv", testing::default_sample_csv());
     // S2 lacks trace 1300: its isoGDGTs group cannot be analysed.
     batch_folder.write("S2.csv", testing::sample_csv({{"744.0", {{15.0, 1000.0}}}, {"1302.0", {{25.0, 800.0}}}}));
-    model::Method method = method_with_a_missing_compound();
+    model::Method method = testing::gdgt2_method();
     method.compounds.pop_back();
 
     const BatchResult result = batch(method);
@@ -332,7 +312,7 @@ TEST_F(MethodBatchTest, ASampleThatCannotBeAnalysedIsReportedAndTheRunIsNotCompl
 TEST_F(MethodBatchTest, TheIntegrateCommandFailsUnlessEverySampleWasProcessed) {
     batch_folder.write("S1.csv", testing::default_sample_csv());
     batch_folder.write("S2.csv", testing::sample_csv({{"744.0", {{15.0, 1000.0}}}, {"1302.0", {{25.0, 800.0}}}}));
-    model::Method method = method_with_a_missing_compound();
+    model::Method method = testing::gdgt2_method();
     method.compounds.pop_back();
     const fs::path method_path = method_folder / "m.json";
     model::save_method(method, method_path);

@@ -85,12 +85,13 @@ void record_run(const model::Method& method, const model::MethodStamp& stamp, co
 }  // namespace
 
 bool run_fid_method(const model::Method& method, const model::MethodStamp& stamp, const fs::path& folder,
-                    std::ostream& out) {
+                    std::ostream& out, FidSampleProgress on_sample) {
     if (method.mode != model::Mode::fid) throw ValueError("Only an FID method runs on a folder of FID exports.");
     const fs::path output = folder / output_folder_name;
     const std::set<std::string> done_before = processed_samples(load_json(output));
     FidInteraction interaction;
     interaction.out = &out;
+    interaction.on_sample = std::move(on_sample);
     try {
         integration({.folder_path = folder, .settings = method.fid_parameters, .method_labels = method.labels},
                     interaction);

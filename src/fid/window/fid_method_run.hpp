@@ -5,16 +5,23 @@
 //                                     Elutra's version, the date and, per sample and label, the
 //                                     model, its fit residual (RMS), the areas and the flags
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <string>
 
 #include "model/method.hpp"
 
 namespace elutra::fid {
 
+// Called before each sample: its number (from 1), the count and its name. May throw Cancelled to
+// stop the run there.
+using FidSampleProgress = std::function<void(std::size_t, std::size_t, const std::string&)>;
+
 // True when every sample of the folder holds results. Errors of the run pass through (samples saved
 // before stay saved, and the run's entry says it stopped); ValueError for a method of another mode.
 bool run_fid_method(const model::Method& method, const model::MethodStamp& stamp, const std::filesystem::path& folder,
-                    std::ostream& out = std::cout);
+                    std::ostream& out = std::cout, FidSampleProgress on_sample = {});
 
 }  // namespace elutra::fid
