@@ -6,6 +6,7 @@
 //                                            area, time, fit parameters and flags
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace elutra::integration {
 struct BatchOptions {
     model::MethodStamp stamp;  // what every output records of the method
     std::ostream* out = &std::cout;
+    // Called before each group's analysis; throwing Cancelled there stops the run as closing a
+    // window would (samples saved before stay saved). Empty: the run is never stopped.
+    std::function<void()> check_cancelled{};
 };
 
 struct BatchSample {

@@ -88,7 +88,10 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     const model::TimeWindow general_window = set.window.front();
     HplcIntegrationOptions driver = driver_options(method, set, general_window);
     BatchAudit audit(method, options, output_folder_of(folder));
-    driver.progress_callback = [&audit](const RunProgress& progress) { audit.begin_group(progress); };
+    driver.progress_callback = [&audit, &options](const RunProgress& progress) {
+        if (options.check_cancelled) options.check_cancelled();
+        audit.begin_group(progress);
+    };
     BatchFigures figures;
     driver.before_results_row = [&figures] { figures.wait(); };
     std::istringstream no_answers;  // a method answers every question; a prompt would be a fault
