@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import timeit
 from pathlib import Path
 
@@ -27,18 +28,20 @@ import elutra
 REPEATS = 30
 
 
-def median_ms(call, number=5):
-    """Median over REPEATS runs of the time of one call, in milliseconds."""
-    return statistics.median(t / number for t in timeit.repeat(call, number=number, repeat=REPEATS)) * 1e3
+def median_ms(call, number=5, timer=time.perf_counter):
+    """Median over REPEATS runs of the time of one call, in milliseconds: wall-clock time, or
+    with timer=time.process_time the CPU time of every thread of the process."""
+    runs = timeit.repeat(call, number=number, repeat=REPEATS, timer=timer)
+    return statistics.median(t / number for t in runs) * 1e3
 
 
 def cpp_medians(build):
-    """Median real time (ms) of each C++ read benchmark."""
+    """Median (real, process CPU) times in ms of each C++ read benchmark."""
     done = subprocess.run(
         [str(build / "bench" / "python_read_bench"), "--benchmark_format=json",
          f"--benchmark_repetitions={REPEATS}", "--benchmark_report_aggregates_only=true"],
         capture_output=True, text=True, check=True)
-    return {b["run_name"].split("/")[0]: b["real_time"] for b in json.loads(done.stdout)["benchmarks"]
+    return {b["run_name"].split("/")[0]: (b["real_time"], b["cpu_time"]) for b in json.loads(done.stdout)["benchmarks"]
             if b.get("aggregate_name") == "median"}
 
 
@@ -85,12 +88,15 @@ def main():
         subprocess.run([str(build / "bin" / "elutra-cli"), "make-examples", str(examples)], check=True,
                        capture_output=True)
         cpp = cpp_medians(build)
-        print("| read | elutra.read (ms) | C++ read (ms) | ratio |")
-        print("|---|---|---|---|")
+        # Wall-clock time counts waits for a core on a busy machine; CPU time counts only the work.
+        print("| read | clock | elutra.read (ms) | C++ read (ms) | ratio |")
+        print("|---|---|---|---|---|")
         for name, folder_name in [("BM_ReadAgilentD", "agilent_raw/S01.D"), ("BM_ReadWatersRaw", "waters_raw/W01.raw")]:
             path = str(examples / folder_name)
-            python = median_ms(lambda: elutra.read(path))
-            print(f"| {folder_name} | {python:.3f} | {cpp[name]:.3f} | {python / cpp[name]:.2f} |")
+            for clock, timer, cpp_ms in [("wall", time.perf_counter, cpp[name][0]),
+                                         ("CPU", time.process_time, cpp[name][1])]:
+                python = median_ms(lambda: elutra.read(path), timer=timer)
+                print(f"| {folder_name} | {clock} | {python:.3f} | {cpp_ms:.3f} | {python / cpp_ms:.2f} |")
 
         directory = str(examples / "agilent_raw/S01.D")
         ch = examples / "agilent_raw/S01.D/DAD1A.ch"
