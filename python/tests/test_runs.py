@@ -130,3 +130,19 @@ def test_ctrl_c_stops_a_batch_between_samples_and_a_rerun_resumes(examples, tmp_
     resumed = elutra.integrate(folder, tmp_path / "method.json", verbose=False)
     assert resumed.complete and len(resumed.samples) == 4
     assert read_table(resumed.results_file).splitlines()[:2] == saved
+
+
+def test_integrate_runs_an_fid_method_as_the_cli_does(cli, examples, tmp_path):
+    for copy in ("cli", "python"):
+        shutil.copytree(examples / "gc_fid", tmp_path / copy, ignore=shutil.ignore_patterns("Elutra output"))
+    truth = json.loads((examples / "gc_fid" / "truth.json").read_text())
+    first = truth["samples"][sorted(truth["samples"])[0]]
+    labels = [{"name": name, "rt": peak["retention_time"]} for name, peak in list(first.items())[:3]]
+    (tmp_path / "fid.json").write_text(json.dumps({"schema_version": 1, "mode": "FID", "labels": labels}))
+    cli("integrate", "--method", tmp_path / "fid.json", tmp_path / "cli")
+    result = elutra.integrate(tmp_path / "python", tmp_path / "fid.json", verbose=False)
+    assert result.mode == "FID" and result.complete
+    for table in (result.results_file, result.retention_times_file):
+        assert read_table(table) == read_table(tmp_path / "cli" / "Elutra output" / os.path.basename(table))
+    rows = result.results if isinstance(result.results, list) else result.results.to_dict("records")
+    assert len(rows) == len(truth["samples"])
