@@ -56,6 +56,8 @@ elutra_layer(fid/window USES fid figure WIDGETS)
 elutra_layer(examples USES corvane corvane/fixtures conversion numeric model io)
 elutra_layer(gui USES integration fid fid/window conversion WIDGETS)
 elutra_layer(app USES gui examples WIDGETS)
+# The Python module elutra: the reader, the conversions and the batch runs, which draw figures.
+elutra_layer(python USES integration fid/window conversion WIDGETS)
 
 get_property(ELUTRA_DECLARED_LAYERS GLOBAL PROPERTY ELUTRA_LAYERS_DECLARED)
 set(ELUTRA_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../src)
