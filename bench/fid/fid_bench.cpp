@@ -1,6 +1,8 @@
 // One labelled FID peak (model choice with its 101 integrated curves) and one whole sample of 18
 // labels (window, baseline, detection, neighbourhoods, fits, ensembles and the 300-dpi figure), on
 // the synthetic alkane series of the tests. peer_fid.py times the same steps in numpy/scipy.
+// The fits and the neighbourhood bounds run on worker threads, so every benchmark counts the
+// process's CPU time and reports wall-clock time.
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +84,7 @@ void BM_OneLabelledPeak(benchmark::State& state) {
         benchmark::DoNotOptimize(result.best_fit_area);
     }
 }
-BENCHMARK(BM_OneLabelledPeak)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLabelledPeak)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same peak in mode single: no neighbourhood, a Gaussian and a skewed Gaussian.
 void BM_OneLabelledPeakSingleMode(benchmark::State& state) {
@@ -94,14 +96,14 @@ void BM_OneLabelledPeakSingleMode(benchmark::State& state) {
         benchmark::DoNotOptimize(result.best_fit_area);
     }
 }
-BENCHMARK(BM_OneLabelledPeakSingleMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLabelledPeakSingleMode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_NeighbourhoodBoundsOfAWindow(benchmark::State& state) {
     const PreparedPeak p = prepared_peak();
     state.counters["detected peaks"] = static_cast<double>(p.peaks.size());
     for (auto _ : state) benchmark::DoNotOptimize(fid::peak_extended_bounds(p.x, p.y, p.peaks, settings));
 }
-BENCHMARK(BM_NeighbourhoodBoundsOfAWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NeighbourhoodBoundsOfAWindow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_WholeSampleOf18Labels(benchmark::State& state) {
     numeric::seed_random_generator(1);
@@ -115,7 +117,11 @@ void BM_WholeSampleOf18Labels(benchmark::State& state) {
         benchmark::DoNotOptimize(run);
     }
 }
-BENCHMARK(BM_WholeSampleOf18Labels)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_WholeSampleOf18Labels)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

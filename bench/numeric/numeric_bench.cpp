@@ -56,12 +56,15 @@ void fit(benchmark::State& state, int components, std::size_t samples) {
     const CurveModel model = multi_gaussian_model(static_cast<std::size_t>(components));
     const FitOptions options{.lower = problem.lower, .upper = problem.upper, .max_evaluations = 4000};
     std::size_t evaluations = 0;
+    double sum_of_squares = 0.0;
     for (auto _ : state) {
         const FitResult result = curve_fit(model, problem.x, problem.y, problem.start, options);
         evaluations = result.evaluations;
+        sum_of_squares = result.sum_of_squares;
         benchmark::DoNotOptimize(result.parameters.data());
     }
     state.counters["evaluations"] = static_cast<double>(evaluations);  // scipy's nfev is the peer's figure
+    state.counters["sum_of_squares"] = sum_of_squares;  // the peer checks it reaches the same optimum
 }
 BENCHMARK_CAPTURE(fit, single_gaussian_200, 1, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fit, four_gaussians_600, 4, 600)->Unit(benchmark::kMicrosecond);

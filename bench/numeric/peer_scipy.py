@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """Times in scipy the operations that numeric_bench times in C++, on the same inputs.
 
-Run in the same session as the C++ benchmark:  /usr/bin/python3 bench/numeric/peer_scipy.py
+Run in the same session as the C++ benchmark:  /usr/bin/python3 bench/numeric/peer_scipy.py [NUMERIC_BENCH]
+(default build/bench/numeric_bench, which the fits are first checked against).
 The inputs follow bench_data.hpp (same generator and formulas). Prints the median wall-clock and
 process CPU time of each operation over several repeats (compare with the Time and CPU columns of
 numeric_bench; the CPU times are the fairer figure on a busy machine).
 """
+import json
 import math
+import os
 import statistics
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -88,6 +93,22 @@ def fit(problem):
                          method="trf", max_nfev=4000)
 
 
+def check_fits_agree(fits, bench):
+    """Before timing: scipy's fits end at Elutra's optimum (sum of squares to 1e-9 relative), read
+    from the sum_of_squares counters of numeric_bench (skipped when the binary is not built)."""
+    if not os.path.exists(bench):
+        print(f"(no {bench}: the fits are not checked against Elutra's)")
+        return
+    report = subprocess.run([bench, "--benchmark_filter=^fit/", "--benchmark_min_time=0.01",
+                             "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    elutra = {b["name"]: b["sum_of_squares"] for b in json.loads(report)["benchmarks"]}
+    for name, result in fits.items():
+        ours, theirs = 2.0 * result.cost, elutra[name]
+        if result.status <= 0 or abs(ours - theirs) > 1e-9 * theirs:
+            sys.exit(f"{name}: scipy ends at sum of squares {ours!r}, Elutra at {theirs!r}")
+        print(f"{name}: same optimum as Elutra (sum of squares {ours:.12g})")
+
+
 def timed(name, function, repeats):
     function()  # warm up
     wall, cpu = [], []
@@ -104,6 +125,9 @@ def main():
     y = long_trace()
     single = gaussian_problem(1, 200)
     four = gaussian_problem(4, 600)
+    # scipy's best bounded method here: trf (dogbox takes more evaluations and time on this problem).
+    check_fits_agree({"fit/single_gaussian_200": fit(single), "fit/four_gaussians_600": fit(four)},
+                     sys.argv[1] if len(sys.argv) > 1 else "build/bench/numeric_bench")
     timed("savgol_9_3", lambda: savgol_filter(y, 9, 3), 50)
     timed("find_peaks_prominence", lambda: find_peaks(y, prominence=2.0), 50)
     timed("baseline_50_solves", lambda: baseline_50_solves(y), 5)

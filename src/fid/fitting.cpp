@@ -227,7 +227,6 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
         std::vector<double> rx, ry, start;
         numeric::FitOptions options;
         std::size_t components = 0;
-        std::size_t idx_interest = 0;
     };
     std::vector<SetModel> models;
     const SlopeProfile profile(x, y, smoothing_params(settings));
@@ -244,8 +243,7 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
         models.push_back({region_values(x, region), region_values(y, region), std::move(start),
                           bounded(numeric::FitMethod::dogbox, std::move(lower), std::move(upper),
                                   model::evaluation_budget(settings)),
-                          set.size(),
-                          static_cast<std::size_t>(std::find(set.begin(), set.end(), peak) - set.begin())});
+                          set.size()});
         const auto farthest = std::max_element(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
             return std::abs(x[a] - x[peak]) < std::abs(x[b] - x[peak]);
         });
@@ -271,7 +269,15 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
         best_error = fits[k]->rms_error;
         best = candidate("multi", models[k].rx, *fits[k]);
         best->multi_flag = true;
-        best->idx_interest = models[k].idx_interest;
+        best->idx_interest = nearest_component(fits[k]->parameters, x[peak]);
+    }
+    return best;
+}
+
+std::size_t nearest_component(std::span<const double> params, double time) {
+    std::size_t best = 0;
+    for (std::size_t c = 1; 3 * c + 1 < params.size(); ++c) {
+        if (std::abs(params[3 * c + 1] - time) < std::abs(params[3 * best + 1] - time)) best = c;
     }
     return best;
 }

@@ -92,9 +92,15 @@ std::vector<std::size_t> find_peak_neighborhood_boundaries(std::span<const doubl
 // region from the first peak's left to the last peak's right slope boundary; then again without the peak
 // farthest in time from the peak of interest, until only that peak would remain. The fit with the
 // smallest error wins; none when no set could be fitted (no neighbours, or every budget exhausted).
+// The component of interest is the fitted one nearest the peak (see nearest_component).
 std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::span<const double> y,
                                                 std::size_t peak, std::span<const std::size_t> neighbours,
                                                 const model::FidParameters& settings);
+
+// The component of a sum of Gaussians (amp, cen, wid triples) whose fitted centre is nearest to
+// time, the first on ties. Two close components may end the fit in each other's place (their
+// centre bounds overlap); the set position of the peak would then name its neighbour's area.
+std::size_t nearest_component(std::span<const double> params, double time);
 
 // One Gaussian over the peak's slope boundaries, bounded near the apex (dogbox, budget
 // gaus_iterations, once more with 1000 × that; a second exhaustion writes "Error: Optimal

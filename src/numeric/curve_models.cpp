@@ -1,5 +1,6 @@
 #include "numeric/curve_models.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,37 +27,35 @@ struct Component {
     double inverse_cubed_width;     // 1 / wid³
 };
 
-// Adds the component at x to value, writing its three derivatives to jacobian_row[0..2] when
-// jacobian_row is not null.
-void add_gaussian(double x, const Component& c, double& value, double* jacobian_row) {
-    const double offset = x - c.cen;
-    if (offset * offset > tail_limit * c.wid * c.wid && c.wid != 0.0) {
-        if (jacobian_row != nullptr) jacobian_row[0] = jacobian_row[1] = jacobian_row[2] = 0.0;
-        return;
-    }
-    const double shape = std::exp(-0.5 * offset * offset * c.inverse_variance);
-    value += c.amp * shape;
-    if (jacobian_row != nullptr) {
-        jacobian_row[0] = shape;
-        jacobian_row[1] = c.amp * shape * offset * c.inverse_variance;
-        jacobian_row[2] = c.amp * shape * offset * offset * c.inverse_cubed_width;
+// Adds the component to values at every x, writing its three derivatives to the columns
+// jacobian[0..m), [m..2m), [2m..3m) when jacobian is not null (m = x.size()). Component by
+// component, so that each column is written in one sweep; the values add up in component order
+// just as a sample-by-sample sum would.
+void add_gaussian(std::span<const double> x, const Component& c, std::span<double> values, double* jacobian) {
+    const std::size_t m = x.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const double offset = x[i] - c.cen;
+        if (offset * offset > tail_limit * c.wid * c.wid && c.wid != 0.0) {
+            if (jacobian != nullptr) jacobian[i] = jacobian[m + i] = jacobian[2 * m + i] = 0.0;
+            continue;
+        }
+        const double shape = std::exp(-0.5 * offset * offset * c.inverse_variance);
+        values[i] += c.amp * shape;
+        if (jacobian != nullptr) {
+            jacobian[i] = shape;
+            jacobian[m + i] = c.amp * shape * offset * c.inverse_variance;
+            jacobian[2 * m + i] = c.amp * shape * offset * offset * c.inverse_cubed_width;
+        }
     }
 }
 
 void evaluate_multi_gaussian(std::span<const double> x, std::span<const double> p, std::span<double> values,
                              double* jacobian) {
-    const std::size_t n = p.size();
-    std::vector<Component> components;
-    components.reserve(n / 3);
-    for (std::size_t k = 0; k < n; k += 3) {
+    std::fill(values.begin(), values.end(), 0.0);
+    for (std::size_t k = 0; k < p.size(); k += 3) {
         const double wid = p[k + 2];
-        components.push_back({p[k], p[k + 1], wid, 1.0 / (wid * wid), 1.0 / (wid * wid * wid)});
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        double value = 0.0;
-        for (std::size_t c = 0; c < components.size(); ++c)
-            add_gaussian(x[i], components[c], value, jacobian != nullptr ? jacobian + i * n + 3 * c : nullptr);
-        values[i] = value;
+        const Component c{p[k], p[k + 1], wid, 1.0 / (wid * wid), 1.0 / (wid * wid * wid)};
+        add_gaussian(x, c, values, jacobian != nullptr ? jacobian + k * x.size() : nullptr);
     }
 }
 
@@ -95,11 +94,11 @@ CurveModel skewed_gaussian_model() {
             if (jacobian == nullptr) continue;
             const double skew_slope = two_over_root_pi * std::exp(-alpha * alpha * z * z);  // d erf(u)/du
             const double d_value_d_z = amp * bell * (-2.0 * z * skew + alpha * skew_slope);
-            double* row = jacobian + 4 * i;
-            row[0] = bell * skew;
-            row[1] = -d_value_d_z / (sigma * std::numbers::sqrt2);
-            row[2] = -d_value_d_z * z / sigma;
-            row[3] = amp * bell * skew_slope * z;
+            const std::size_t m = x.size();
+            jacobian[i] = bell * skew;
+            jacobian[m + i] = -d_value_d_z / (sigma * std::numbers::sqrt2);
+            jacobian[2 * m + i] = -d_value_d_z * z / sigma;
+            jacobian[3 * m + i] = amp * bell * skew_slope * z;
         }
     };
     return {4, evaluate, true};

@@ -1,6 +1,6 @@
 #pragma once
-// Non-linear least-squares curve fitting on Ceres, with optional box bounds, an evaluation cap and
-// the parameter covariance of an ordinary least-squares curve fit.
+// Non-linear least-squares curve fitting with optional box bounds, an evaluation cap and the
+// parameter covariance of an ordinary least-squares curve fit.
 
 #include <cstddef>
 #include <functional>
@@ -15,7 +15,7 @@ namespace elutra::numeric {
 // A curve model y = f(x; p) with n = parameter_count parameters.
 struct CurveModel {
     // Fills values[i] = f(x[i]; p). When jacobian is not null it points to x.size() × n doubles in
-    // row-major order and receives jacobian[i * n + j] = ∂f(x[i]; p) / ∂p[j].
+    // column-major order and receives jacobian[j * x.size() + i] = ∂f(x[i]; p) / ∂p[j].
     using Evaluate = std::function<void(std::span<const double> x, std::span<const double> p,
                                         std::span<double> values, double* jacobian)>;
 
@@ -27,9 +27,10 @@ struct CurveModel {
 };
 
 enum class FitMethod {
-    trf,     // bounded trust region (Ceres Levenberg–Marquardt strategy with projected bounds)
-    dogbox,  // bounded dogleg (Ceres traditional dogleg strategy with projected bounds; unscaled
-             // parameters, first trust region as large as the start vector)
+    trf,     // bounded trust region with Levenberg–Marquardt steps (parameters scaled by the start
+             // Jacobian's column norms)
+    dogbox,  // bounded dogleg (parameters scaled by √diag(JᵀJ); first trust region as large as the
+             // start vector)
     lm,      // unbounded Levenberg–Marquardt; bounds are rejected
 };
 
@@ -42,19 +43,17 @@ struct FitOptions {
     // bounds). Each lower bound must be strictly below its upper bound.
     std::vector<double> lower;
     std::vector<double> upper;
-    // Evaluation cap; 0 means 100 × parameter count. Counted: every evaluation of the model at a
-    // parameter point it was not just evaluated at (the start values, each trial step and, with
-    // bounds, the points of Ceres' projected line search). Ceres asks again for the values and the
-    // Jacobian at every accepted point; those repeats are answered from a cache and not counted
-    // (the analytic Jacobian is computed with the values), and neither are forward differences.
-    // When the cap is used up, the next new point is refused and the fit ends with FitNotConverged,
-    // so the model is never evaluated at more than max_evaluations points (the same accounting as
-    // the common scientific Python least-squares solver).
+    // Evaluation cap; 0 means 100 × parameter count. Counted: every evaluation of the model at a new
+    // parameter point (the start values and each trial step; an analytic Jacobian comes with the
+    // values, forward differences are not counted). When the cap is used up, the next new point is
+    // refused and the fit ends with FitNotConverged, so the model is never evaluated at more than
+    // max_evaluations points (the same accounting as the common scientific Python least-squares
+    // solver).
     std::size_t max_evaluations = 0;
     // Relative tolerances on the cost change, the step and the (projected) gradient, in the sense of
-    // the common scientific Python solvers. Ceres checks its tolerances on the step it is about to
-    // take and stops without taking it, those solvers after taking it; Ceres therefore gets these
-    // values times 1e-4, which ends it at the same point (one more, tiny, step).
+    // the common scientific Python solvers: a step that lowers the cost by less than
+    // function_tolerance of it ends the fit after it is taken. The tests on a step about to be taken
+    // (and the gradient test) use these values times 1e-4, which ends a fit at the same point.
     double function_tolerance = 1e-8;
     double parameter_tolerance = 1e-8;
     double gradient_tolerance = 1e-8;
@@ -74,10 +73,8 @@ struct FitResult {
 
 // Fits model to (x, y) from the start values.
 //
-// Bounds: Ceres projects every step onto the box. When the optimum lies on a bound that projection
-// stalls short of it, so parameters that end on a bound with the cost gradient pointing out of the
-// box are then held on it and the remaining ones solved again (until the held set is stable); the
-// evaluation cap covers all rounds together.
+// Bounds: parameters that sit on a bound with the cost gradient pointing out of the box are held
+// there for the next step, and the step of the others is projected onto the box.
 //
 // Checked before any evaluation (ValueError): x and y of equal, non-zero length and finite; start
 // values finite and one per parameter; bounds of the right size, each lower < upper strictly; start
@@ -92,7 +89,7 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
 // n parameters): pinv(JᵀJ) · sum_of_squares / (m - n), where the pseudo-inverse comes from the
 // singular values s of J, discarding those s <= ε · max(m, n) · s_max. All entries are +inf when
 // m <= n or when the result has an undefined entry.
-Eigen::MatrixXd fit_covariance(const Eigen::MatrixXd& jacobian, double sum_of_squares);
+Eigen::MatrixXd fit_covariance(Eigen::MatrixXd jacobian, double sum_of_squares);
 
 // √ of the diagonal, negative entries reading as 0 (+inf stays +inf, NaN stays NaN).
 std::vector<double> standard_uncertainties(const Eigen::MatrixXd& covariance);

@@ -177,6 +177,22 @@ TEST(FidMultiGaussian, DeconvolvesOverlappingPeaksAndNeedsNeighbours) {
     EXPECT_FALSE(_fit_multi_gaussian(w.x, w.y, second, {}, settings).has_value());
 }
 
+// Two close components can swap places in a fit; the peak's own is the one that ended nearest it.
+TEST(FidMultiGaussian, ComponentOfInterestIsTheFittedOneNearestThePeak) {
+    struct Case {
+        std::vector<double> params;
+        double time;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {{1.75, 9.495, 0.014, 2.05, 9.451, 0.014}, 9.451, 1},  // swapped: the later component sits first
+        {{2.05, 9.451, 0.014, 1.75, 9.495, 0.014}, 9.451, 0},
+        {{1.0, 5.0, 0.02, 1.0, 6.0, 0.02, 1.0, 7.0, 0.02}, 6.9, 2},
+        {{1.0, 5.0, 0.02, 1.0, 6.0, 0.02}, 5.5, 0},  // a tie goes to the first
+    };
+    for (const Case& c : cases) EXPECT_EQ(nearest_component(c.params, c.time), c.expected) << "time " << c.time;
+}
+
 TEST(FidSingleGaussian, StaysWithinItsBoundsAroundTheApex) {
     // A broad peak handed over at a position 0.3 min off its apex: the fit may not follow it.
     const auto x = axis(0.0, 0.01, 1001);

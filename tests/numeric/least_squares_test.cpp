@@ -1,5 +1,6 @@
 #include "numeric/least_squares.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
+#include "numeric/trust_region.hpp"
 #include "reference_table.hpp"
 
 namespace elutra::numeric {
@@ -68,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(Problems, FitReference,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two components under one hump: the optimum is poorly determined, so the two solvers may end in
-// different local optima. Ceres's must not be worse than scipy's.
+// different local optima. Elutra's must not be worse than scipy's.
 TEST(CurveFit, IllPosedProblemEndsNoWorseThanScipy) {
     const testing::ReferenceTable table("fits.txt");
     const FitResult fit = curve_fit(multi_gaussian_model(2), table["ill_posed_trf_x"], table["ill_posed_trf_y"],
                                     table["ill_posed_trf_start"],
                                     {.lower = table["ill_posed_trf_lower"], .upper = table["ill_posed_trf_upper"]});
     const double scipy_cost = table["ill_posed_trf_cost"][0];
-    RecordProperty("ceres_sum_of_squares", std::to_string(fit.sum_of_squares));
+    RecordProperty("elutra_sum_of_squares", std::to_string(fit.sum_of_squares));
     RecordProperty("scipy_sum_of_squares", std::to_string(scipy_cost));
     EXPECT_LE(fit.sum_of_squares, scipy_cost * (1.0 + 1e-9));
 }
@@ -144,6 +146,47 @@ TEST(CurveFit, EvaluationCapRaisesNotConvergedAndIsCountedExactly) {
     EXPECT_GT(fit.evaluations, 3U);
 }
 
+// Every model call is a counted evaluation at a point never evaluated before: the Jacobian comes
+// with the values, and accepted points are not evaluated again.
+TEST(CurveFit, EvaluatesEachPointOnceAndCountsEveryCall) {
+    const testing::ReferenceTable table("fits.txt");
+    std::vector<std::vector<double>> points;
+    CurveModel model = multi_gaussian_model(3);
+    const CurveModel::Evaluate inner = model.evaluate;
+    model.evaluate = [&](auto x, auto p, auto values, double* jacobian) {
+        points.emplace_back(p.begin(), p.end());
+        inner(x, p, values, jacobian);
+    };
+    for (const FitMethod method : {FitMethod::trf, FitMethod::dogbox}) {
+        points.clear();
+        const FitResult fit = curve_fit(model, table["triple_trf_x"], table["triple_trf_y"], table["triple_trf_start"],
+                                        {.method = method, .lower = table["triple_trf_lower"],
+                                         .upper = table["triple_trf_upper"], .max_evaluations = 200});
+        EXPECT_EQ(points.size(), fit.evaluations);
+        std::sort(points.begin(), points.end());
+        EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end()) << "a point was evaluated twice";
+    }
+}
+
+// JᵀJ over the rows where both columns can be non-zero equals the full product, for columns that
+// are disjoint, overlapping, nested, empty or full.
+TEST(GramMatrix, SkippingZeroRowsGivesTheFullProduct) {
+    Eigen::MatrixXd jacobian = Eigen::MatrixXd::Zero(40, 5);
+    for (Eigen::Index i = 0; i < 40; ++i) {
+        const double t = static_cast<double>(i);
+        if (i < 12) jacobian(i, 0) = 1.0 + 0.1 * t;
+        if (i >= 8 && i < 25) jacobian(i, 1) = std::sin(t);
+        if (i >= 30) jacobian(i, 2) = -t;
+        jacobian(i, 4) = 0.5 - 0.01 * t;
+    }
+    jacobian(17, 1) = 0.0;  // a zero inside a column's support
+    const Eigen::MatrixXd expected = jacobian.transpose() * jacobian;
+    const Eigen::MatrixXd gram = gram_matrix(jacobian);
+    EXPECT_LT((gram - expected).cwiseAbs().maxCoeff(), 1e-12 * expected.cwiseAbs().maxCoeff());
+    EXPECT_EQ(gram(0, 2), 0.0);
+    EXPECT_EQ(gram.col(3), Eigen::VectorXd::Zero(5));
+}
+
 // On this window one Gaussian, started from a peak with a wide width, drifts towards an optimum at
 // infinity: the cost keeps falling by ever smaller amounts. The fit must end by the function
 // tolerance, as the reference solvers do, instead of running into the evaluation cap twice, which
@@ -198,7 +241,7 @@ TEST(CurveFit, SkewedGaussianJacobianMatchesDifferences) {
         model.evaluate(x, up, high, nullptr);
         model.evaluate(x, down, low, nullptr);
         for (std::size_t i = 0; i < x.size(); ++i)
-            EXPECT_NEAR(jacobian[i * 4 + j], (high[i] - low[i]) / 2e-6, 1e-6) << "x " << x[i] << " parameter " << j;
+            EXPECT_NEAR(jacobian[j * x.size() + i], (high[i] - low[i]) / 2e-6, 1e-6) << "x " << x[i] << " parameter " << j;
     }
     EXPECT_DOUBLE_EQ(skewed_gaussian(10.1, 2.0, 10.0, 0.3, 0.0), gaussian(10.1, 2.0, 10.0, 0.3));
 }
