@@ -19,6 +19,8 @@ namespace elutra::analysis {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// A valley before a peak higher than this fraction of the peak's height is an earlier peak's tail.
+constexpr double tail_level = 0.05;
 
 // Median time step, or the fallback when it is not a positive finite number.
 double positive_step(std::span<const double> x, double fallback) {
@@ -57,6 +59,37 @@ std::size_t closest_component(std::span<const double> parameters, double time) {
     return best;
 }
 
+// A Gaussian standing on the decaying tail of an earlier peak: amp · exp(-(x - cen)² / (2 wid²)) +
+// level · exp(-(x - x0) / decay), parameters (amp, cen, wid, level, decay), x0 the segment's start.
+// Far from its apex a tailing peak decays exponentially, so the tail is told apart from the peak
+// by the samples between the two.
+numeric::CurveModel gaussian_on_tail_model(double x0) {
+    numeric::CurveModel model;
+    model.parameter_count = 5;
+    model.evaluate = [x0](std::span<const double> x, std::span<const double> p, std::span<double> values,
+                          double* jacobian) {
+        const auto [amp, cen, wid, level, decay] = std::array{p[0], p[1], p[2], p[3], p[4]};
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double u = x[i] - cen;
+            const double peak = std::exp(-u * u / (2.0 * wid * wid));
+            const double tail = std::exp(-(x[i] - x0) / decay);
+            values[i] = amp * peak + level * tail;
+            if (jacobian != nullptr) {
+                double* row = jacobian + 5 * i;
+                row[0] = peak;
+                row[1] = amp * peak * u / (wid * wid);
+                row[2] = amp * peak * u * u / (wid * wid * wid);
+                row[3] = tail;
+                row[4] = level * tail * (x[i] - x0) / (decay * decay);
+            }
+        }
+    };
+    return model;
+}
+
+// Which model a fit input stands for.
+enum class ModelKind { multi, single, single_on_tail };
+
 class GaussianFitter {
 public:
     GaussianFitter(std::span<const double> x, std::span<const double> y, std::size_t selected,
@@ -81,12 +114,17 @@ public:
             drop_farthest(candidates);
         }
         inputs.push_back(single_input());
+        if (auto on_tail = single_on_tail_input(overlaps)) {
+            inputs.push_back(std::move(*on_tail));
+        }
         // The models do not depend on each other's outcome, so they are fitted side by side; the
         // best one is then chosen in the order a one-by-one run would meet them.
         const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
             inputs.size(), io::core_count(), [&](std::size_t k) { return fit(inputs[k]); });
+        // On an earlier peak's tail, the Gaussian fitted with the tail stands in for the lone one.
+        const bool tail_fitted = inputs.back().kind == ModelKind::single_on_tail && fits.back().has_value();
         for (std::size_t k = 0; k < fits.size(); ++k) {
-            if (fits[k]) {
+            if (fits[k] && !(tail_fitted && inputs[k].kind == ModelKind::single)) {
                 keep_if_better(inputs[k], *fits[k]);
             }
         }
@@ -100,6 +138,7 @@ public:
 private:
     // One model to fit: its segment, start values and bounds.
     struct FitInput {
+        ModelKind kind;
         std::size_t components;
         std::span<const double> x;
         std::span<const double> y;
@@ -124,20 +163,23 @@ private:
             return std::nullopt;
         }
         try {
-            return bounded_fit(numeric::multi_gaussian_model(input.components), input.x, input.y,
-                               input.start, input.lower, input.upper, model::evaluation_budget(_settings));
+            const numeric::CurveModel model = input.kind == ModelKind::single_on_tail
+                                                  ? gaussian_on_tail_model(input.x.front())
+                                                  : numeric::multi_gaussian_model(input.components);
+            return bounded_fit(model, input.x, input.y, input.start, input.lower, input.upper,
+                               model::evaluation_budget(_settings));
         } catch (const FitNotConverged&) {
             // A model that cannot settle within the cap is simply not a candidate.
             return std::nullopt;
         }
     }
 
-    // The single Gaussian must beat the multi-Gaussian models by 2 % to be preferred.
+    // The single Gaussian (alone or on a tail) must beat the multi-Gaussian models by 2 % to be preferred.
     void keep_if_better(const FitInput& input, const numeric::FitResult& fit) {
-        if (input.components > 1 && fit.rms_error < _best.error) {
+        if (input.kind == ModelKind::multi && fit.rms_error < _best.error) {
             _best = {fit.rms_error, fit.parameters, fit.covariance,
                      closest_component(fit.parameters, _x[_selected]), true, true};
-        } else if (input.components == 1 && fit.rms_error < _best.error / 1.02) {
+        } else if (input.kind != ModelKind::multi && fit.rms_error < _best.error / 1.02) {
             _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true};
         }
     }
@@ -145,7 +187,8 @@ private:
     FitInput multi_input(std::span<const std::size_t> candidates) {
         const std::size_t left = _profile.boundaries(candidates.front()).first;
         const std::size_t right = _profile.boundaries(candidates.back()).second;
-        FitInput input{candidates.size(), segment(_x, left, right), segment(_y, left, right), {}, {}, {}};
+        FitInput input{ModelKind::multi, candidates.size(), segment(_x, left, right), segment(_y, left, right),
+                       {}, {}, {}};
         std::vector<std::size_t> by_time(candidates.begin(), candidates.end());
         std::stable_sort(by_time.begin(), by_time.end(),
                          [this](std::size_t a, std::size_t b) { return _x[a] < _x[b]; });
@@ -181,7 +224,7 @@ private:
     FitInput single_input() const {
         const double apex = _x[_selected];
         const auto [L, R] = single_segment();
-        FitInput input{1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
+        FitInput input{ModelKind::single, 1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
         const numeric::GaussianEstimate guess = numeric::estimate_initial_gaussian_params(
             input.x, input.y, {0, input.x.size() - 1}, closest_position(input.x, apex));
         const double dx = [&] {
@@ -193,6 +236,42 @@ private:
         input.start = {std::max(guess.height, 0.0), apex, wid0};
         input.lower = {0.0, apex - 0.01, w_min_abs};
         input.upper = {std::max(1.0 + _y[_selected], 3.0 * guess.height), apex + 0.01, w_max_abs};
+        return input;
+    }
+
+    // The lone Gaussian with the decaying tail of the previous detected peak under it, fitted from
+    // the valley between the two; absent when no earlier peak's tail lifts that valley, or when that
+    // peak overlaps the selected one and is deconvolved with it. Fitted alone, the Gaussian took the
+    // tail under it into its area (+5 to +7 % for a small peak 1.1 min after a large tailing one).
+    [[nodiscard]] std::optional<FitInput> single_on_tail_input(std::span<const std::size_t> overlaps) const {
+        const std::size_t valley = find_valleys(_y, _trace_peaks, _selected)[0];
+        if (valley >= _selected) {
+            return std::nullopt;
+        }
+        const std::size_t previous = *(std::find(_trace_peaks.begin(), _trace_peaks.end(), _selected) - 1);
+        if (std::find(overlaps.begin(), overlaps.end(), previous) != overlaps.end()) {
+            return std::nullopt;
+        }
+        const std::vector<double>& smoothed = _profile.smoothed();
+        const double height = smoothed[_selected];
+        const double level = smoothed[valley];
+        if (!(height > 0.0) || !(level > tail_level * height)) {
+            return std::nullopt;
+        }
+        // The tail is told by its decay before the peak: the segment reaches back from the valley as
+        // far as the valley lies before the apex, but no more than halfway to the earlier peak.
+        const std::size_t reach = std::min(_selected - valley, (valley - previous) / 2);
+        const std::size_t left = valley - reach;
+        const FitInput single = single_input();
+        const std::size_t right = single_segment().second;
+        FitInput input{ModelKind::single_on_tail, 1, segment(_x, left, right), segment(_y, left, right),
+                       single.start, single.lower, single.upper};
+        const double span = input.x.back() - input.x.front();
+        const double dx = positive_step(input.x, _dx_full);
+        const double start_level = std::max(smoothed[left], level);
+        input.start.insert(input.start.end(), {start_level, std::max(0.5 * (_x[_selected] - _x[left]), 2.0 * dx)});
+        input.lower.insert(input.lower.end(), {0.0, dx});
+        input.upper.insert(input.upper.end(), {3.0 * start_level, std::max(span, 4.0 * dx)});
         return input;
     }
 
