@@ -114,6 +114,30 @@ TEST(FitGaussiansAccuracy, SmallPeakOnTheTailOfALargeTailingPeak) {
     EXPECT_EQ(trace.peaks().size(), 2U);
 }
 
+TEST(FitGaussiansAccuracy, TailingPeaksKeepTheirTails) {
+    // Time constants of half to one and a half widths, S/N about 60 to 150: a Gaussian lost 2 to
+    // 9 % of the area with the tail.
+    for (const double tau_per_sigma : {0.5, 1.0, 1.5}) {
+        constexpr double area = 10.0;
+        constexpr double sigma = 0.1;
+        auto c = testing::make_chromatogram(4000, 0.0, 0.005, {}, 5.0, 0.5, 0.2);
+        testing::add_tailing_peak(c, area, 10.0, sigma, tau_per_sigma * sigma);
+        AnalyzerCore core({"trace"}, {}, model::PeakParameters{});
+        (void)core.condition_trace(0, c.x, c.y);
+        const auto clicked = core.nearest_peak(0, 10.0 + 0.5 * tau_per_sigma * sigma, 0.2);
+        ASSERT_TRUE(clicked.has_value()) << tau_per_sigma;
+        const PeakFit fit = core.quantify_peak(0, *clicked);
+        EXPECT_EQ(fit.model_type, "Tailing-Gaussian") << tau_per_sigma;
+        EXPECT_NEAR(fit.area / area, 1.0, 0.01) << tau_per_sigma;
+        EXPECT_NEAR(fit.params[1], 10.0, 0.01) << tau_per_sigma;  // the centre, before the apex
+        EXPECT_NEAR(fit.params[2], sigma, 0.01) << tau_per_sigma;
+        ASSERT_TRUE(fit.uncertainties.has_value());
+        EXPECT_LT((*fit.uncertainties)[2], 0.1 * sigma) << tau_per_sigma;
+        // The drawn curve reaches down the tail.
+        EXPECT_GT(fit.curve_x.back() - 10.0, 3.0 * sigma + tau_per_sigma * sigma) << tau_per_sigma;
+    }
+}
+
 TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
     // A noise wiggle two samples from the apex collapses the two-component width bounds: that model
     // is skipped and the lone Gaussian measures the peak (the whole curve, tails included).
