@@ -2,8 +2,11 @@
 """The accuracy benchmark's table: Elutra's figures and the simple peer's, side by side,
 over the measurement files of every seed of a sweep.
 
-Usage: report.py SEED_DIR...   (each holding elutra.csv from accuracy_run and peer.csv from peer.py)
+Usage: report.py [--worst N] SEED_DIR...   (each holding elutra.csv from accuracy_run and peer.csv
+from peer.py). With --worst N, the N largest area errors of every row follow the table, blanks
+first, with the sample, compound, truth, Elutra's area and the model it came from.
 """
+import argparse
 import csv
 import pathlib
 import statistics
@@ -31,6 +34,7 @@ def read(path, seed):
             m["rt"] = float(m["rt"]) if m["rt"] else float("nan")
             m["found"] = m["area"] == m["area"] and m["area"] > 0
             m["seed"] = seed
+            m.setdefault("model", "")
             yield m
 
 
@@ -71,9 +75,51 @@ def tex86_errors(measurements):
     return errors, missing
 
 
+def worst_tex86(elutra, count):
+    by_sample = {}
+    for m in elutra:
+        if m["mode"] == "HPLC" and m["compound"] in TEX86:
+            by_sample.setdefault((m["seed"], m["sample"]), {})[m["compound"]] = m
+    rows = []
+    for (seed, sample), peaks in by_sample.items():
+        if all(peaks[c]["found"] for c in TEX86):
+            upper = {key: sum(peaks[c][key] for c in TEX86[1:]) for key in ("area", "true_area")}
+            error = (upper["area"] / (peaks["GDGT-1"]["area"] + upper["area"]) -
+                     upper["true_area"] / (peaks["GDGT-1"]["true_area"] + upper["true_area"]))
+        else:
+            error = float("inf")
+        cells = [pct(peaks[c]["area"] / peaks[c]["true_area"] - 1, "+") if peaks[c]["found"] else "blank"
+                 for c in TEX86]
+        rows.append((abs(error), seed, sample, error, cells))
+    print(f"\nThe {count} worst TEX86 samples:\n")
+    print("| seed | sample | TEX86 error | " + " | ".join(TEX86) + " |")
+    print("|---|---|---|" + "---|" * len(TEX86))
+    for _, seed, sample, error, cells in sorted(rows, reverse=True)[:count]:
+        print(f"| {seed} | {sample} | {minutes(error, '+')} | " + " | ".join(cells) + " |")
+
+
+def worst_rows(elutra, count):
+    print(f"\nThe {count} worst area errors of every row (blank first):\n")
+    print("| mode | row | seed | sample | compound | S/N | true area | Elutra area | error | RT error (min) | model |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for mode in MODES:
+        for row in ROWS:
+            ours = [m for m in elutra if m["mode"] == mode and row_of(m) == row]
+            ours.sort(key=lambda m: -abs(m["area"] / m["true_area"] - 1) if m["found"] else -float("inf"))
+            for m in ours[:count]:
+                error = pct(m["area"] / m["true_area"] - 1, "+") if m["found"] else "blank"
+                print(f"| {mode} | {row} | {m['seed']} | {m['sample']} | {m['compound']} | {m['snr']:.1f} | "
+                      f"{m['true_area']:.5g} | {m['area']:.5g} | {error} | "
+                      f"{minutes(m['rt'] - m['expected_rt'], '+')} | {m['model']} |")
+
+
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--worst", type=int, default=0)
+    parser.add_argument("folders", nargs="+", type=pathlib.Path)
+    arguments = parser.parse_args()
     elutra, peer = [], []
-    for folder in map(pathlib.Path, sys.argv[1:]):
+    for folder in arguments.folders:
         elutra += read(folder / "elutra.csv", folder.name)
         peer += read(folder / "peer.csv", folder.name)
     print("| mode | row | peaks | Elutra median abs error | Elutra worst | Elutra blank | "
@@ -97,6 +143,9 @@ def main():
     o, t = summary(ours), summary(theirs)
     print(f"| HPLC | TEX86 error | {len(ours) + blank} | {minutes(o[0])} | {minutes(o[1], '+')} | {blank} | "
           f"{minutes(t[0])} | {minutes(t[1], '+')} | every sample within 0.005 |")
+    if arguments.worst > 0:
+        worst_rows(elutra, arguments.worst)
+        worst_tex86(elutra, arguments.worst)
 
 
 if __name__ == "__main__":

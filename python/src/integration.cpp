@@ -62,11 +62,13 @@ py::list sample_list(const std::vector<integration::BatchSample>& samples) {
 
 py::dict batch_outcome(const model::Method& method, const model::MethodStamp& stamp, const std::string& folder,
                        bool report, PythonConsole& console) {
-    // As each sample is saved, Ctrl-C is looked for.
-    const integration::BatchOptions options{
-        .stamp = stamp,
-        .out = &console.out(),
-        .progress = [&console](const integration::BatchProgress&) { console.check_interrupt(); }};
+    // As each sample is saved its line is printed and Ctrl-C looked for.
+    const integration::BatchOptions options{.stamp = stamp,
+                                            .out = &console.out(),
+                                            .progress = [&console](const integration::BatchProgress& saved) {
+                                                console.out() << integration::saved_sample_line(saved) << '\n';
+                                                console.check_interrupt();
+                                            }};
     std::optional<fs::path> report_path;
     const integration::BatchResult result = run_interruptible(console, [&] {
         integration::BatchResult run = integration::integrate_with_method(method, folder, options);

@@ -30,6 +30,7 @@ public:
                       const SmoothingParams& smoothing);
 
     [[nodiscard]] std::size_t size() const { return _y_s.size(); }
+    [[nodiscard]] const std::vector<double>& smoothed() const { return _y_s; }
     // (left, right) positions around the apex where the smoothed slope falls below `tolerance`
     // times its shoulder value, searched within `w_factor` half-height widths of the apex.
     [[nodiscard]] PositionPair boundaries(std::size_t apex, double tolerance = 0.02,

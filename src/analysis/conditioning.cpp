@@ -6,7 +6,9 @@
 
 #include "io/error.hpp"
 #include "numeric/baseline_estimate.hpp"
+#include "numeric/penalized_least_squares.hpp"
 #include "numeric/smoothing.hpp"
+#include "numeric/statistics.hpp"
 
 namespace elutra::analysis {
 namespace {
@@ -17,6 +19,69 @@ namespace {
 // threshold: a peak tall enough to be quantified is always detected.
 double prominence_in_force(double pk_pr, double sigma, double threshold) {
     return std::min(std::max(pk_pr, 3.0 * sigma), std::max(threshold, 0.0));
+}
+
+// A sample more than this many noise deviations above the baseline belongs to a peak.
+constexpr double peak_sigma = 3.0;
+constexpr int reweighting_rounds = 30;
+
+// The smoothness penalty of the baseline: it grows with the number of samples beyond 200 median
+// steps, so the baseline bends on the same time scale whatever the sampling.
+double baseline_penalty(std::span<const double> x) {
+    const double dx = x.size() > 1 ? numeric::median_step(x) : 1.0;
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    const double steps = (*hi - *lo) / std::max(dx, 1e-06) / 200.0;
+    return 1000000.0 * (std::isfinite(steps) ? std::max(1.0, steps) : 1.0);
+}
+
+// Weight 0 for the samples of peaks above `baseline`, 1 for the others. Each run of samples above
+// the peak level is widened by half its length on either side, so that the feet of the peak go with
+// it, but by no more than `max_margin`: wider margins let a run that sits on a broad hump spread
+// round after round until the hump itself is bridged.
+std::vector<double> baseline_weights(std::span<const double> y, std::span<const double> baseline, double sigma,
+                                     std::size_t max_margin) {
+    const std::size_t n = y.size();
+    const auto above = [&](std::size_t i) { return y[i] - baseline[i] > peak_sigma * sigma; };
+    std::vector<double> weights(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!above(i)) {
+            continue;
+        }
+        std::size_t right = i;
+        while (right + 1 < n && above(right + 1)) {
+            ++right;
+        }
+        const std::size_t margin = std::min((right - i) / 2 + 2, max_margin);
+        const std::size_t from = i > margin ? i - margin : 0;
+        const std::size_t to = std::min(n - 1, right + margin);
+        std::fill(weights.begin() + static_cast<std::ptrdiff_t>(from),
+                  weights.begin() + static_cast<std::ptrdiff_t>(to) + 1, 0.0);
+        i = right;
+    }
+    return weights;
+}
+
+// A smooth curve through the middle of the noise that leaves the peaks out: a penalised least-squares
+// fit with equal weights, refitted with the samples of the peaks it reveals left out until those
+// stay the same. Starting from equal weights the curve follows broad humps and drift, which a first
+// baseline on the lower edge of the noise bridges: a peak on a hump then carried part of the hump
+// (up to twice its area at S/N 20).
+std::vector<double> peak_bridging_baseline(std::span<const double> x, std::span<const double> y, double sigma) {
+    const double lam = baseline_penalty(x);
+    // The penalty's own time scale, in samples.
+    const auto max_margin = static_cast<std::size_t>(std::pow(lam, 0.25));
+    numeric::PenalizedLeastSquares system(y.size(), lam);
+    std::vector<double> weights(y.size(), 1.0);
+    std::vector<double> baseline = system.solve(weights, y);
+    for (int round = 0; round < reweighting_rounds; ++round) {
+        std::vector<double> next = baseline_weights(y, baseline, sigma, max_margin);
+        if (next == weights || std::count(next.begin(), next.end(), 1.0) < 2) {
+            break;
+        }
+        weights = std::move(next);
+        baseline = system.solve(weights, y);
+    }
+    return baseline;
 }
 
 }  // namespace
@@ -70,9 +135,14 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
     trace.raw.assign(signal.begin(), signal.end());
     trace.threshold = settings.minimum_peak_amplitude.value_or(estimate.threshold);
     trace.noise = estimate.noise;
+    // Without a measurable noise (flat, stepped or gapped signals) no sample can be told to belong to
+    // a peak, and the estimate's own baseline stays.
+    const std::vector<double> baseline = estimate.noise > 0.0 && signal.size() >= 3
+                                             ? peak_bridging_baseline(x, signal, estimate.noise)
+                                             : estimate.baseline;
     trace.y_corrected.resize(signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        trace.y_corrected[i] = signal[i] - estimate.baseline[i];
+        trace.y_corrected[i] = signal[i] - baseline[i];
     }
     trace.y_bcorr = trace.y_corrected;
     if (settings.clip_negative_amplitudes) {

@@ -19,6 +19,11 @@ namespace elutra::analysis {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// A valley before a peak higher than this fraction of the peak's height is an earlier peak's tail.
+constexpr double tail_level = 0.05;
+// How much lower a tailing peak's residual must be than the lone Gaussian's for the peak to count as
+// tailing: the extra parameter alone lowers it on a symmetric peak, by up to about 2 % at high S/N.
+constexpr double tailing_gain = 1.05;
 
 // Median time step, or the fallback when it is not a positive finite number.
 double positive_step(std::span<const double> x, double fallback) {
@@ -37,18 +42,6 @@ WidthLimits width_limits(std::span<const double> segment_x, double dx) {
     return {w_min_abs, std::max((*hi - *lo) / 3.0, 2.0 * w_min_abs)};
 }
 
-// The best model so far: all fitted parameters, their covariance and the selected component.
-struct BestModel {
-    double error = infinity;
-    std::vector<double> parameters;
-    Eigen::MatrixXd covariance;
-    std::size_t component = 0;
-    bool multi = true;
-    bool kept = false;
-    std::vector<double> lower;  // the bounds the parameters were fitted within
-    std::vector<double> upper;
-};
-
 std::size_t closest_component(std::span<const double> parameters, double time) {
     std::size_t best = 0;
     for (std::size_t k = 1; 3 * k < parameters.size(); ++k) {
@@ -58,6 +51,83 @@ std::size_t closest_component(std::span<const double> parameters, double time) {
     }
     return best;
 }
+
+// A Gaussian standing on the decaying tail of an earlier peak: amp · exp(-(x - cen)² / (2 wid²)) +
+// level · exp(-(x - x0) / decay), parameters (amp, cen, wid, level, decay), x0 the segment's start.
+// Far from its apex a tailing peak decays exponentially, so the tail is told apart from the peak
+// by the samples between the two.
+numeric::CurveModel gaussian_on_tail_model(double x0) {
+    numeric::CurveModel model;
+    model.parameter_count = 5;
+    model.evaluate = [x0](std::span<const double> x, std::span<const double> p, std::span<double> values,
+                          double* jacobian) {
+        const auto [amp, cen, wid, level, decay] = std::array{p[0], p[1], p[2], p[3], p[4]};
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double u = x[i] - cen;
+            const double peak = std::exp(-u * u / (2.0 * wid * wid));
+            const double tail = std::exp(-(x[i] - x0) / decay);
+            values[i] = amp * peak + level * tail;
+            if (jacobian != nullptr) {
+                double* row = jacobian + 5 * i;
+                row[0] = peak;
+                row[1] = amp * peak * u / (wid * wid);
+                row[2] = amp * peak * u * u / (wid * wid * wid);
+                row[3] = tail;
+                row[4] = level * tail * (x[i] - x0) / (decay * decay);
+            }
+        }
+    };
+    return model;
+}
+
+// exp(x²) · erfc(x) for x >= 0, by its asymptotic series where erfc underflows.
+double scaled_erfc(double x) {
+    if (x < 25.0) {
+        return std::exp(x * x) * std::erfc(x);
+    }
+    const double h = 1.0 / (2.0 * x * x);
+    return (1.0 - h + 3.0 * h * h) / (x * std::sqrt(std::numbers::pi));
+}
+
+// A Gaussian (amp, cen, wid) convolved with an exponential decay of time constant tau, scaled so
+// that its area is the Gaussian's, amp · wid · √(2π), whatever tau: the shape of a tailing peak.
+double tailing_gaussian(double x, double amp, double cen, double wid, double tau) {
+    const double z = (x - cen) / wid;
+    const double k = wid / tau;
+    const double u = (k - z) / std::numbers::sqrt2;
+    const double scale = amp * std::sqrt(0.5 * std::numbers::pi) * k;
+    // Two forms of one value: each keeps its exponential finite on its side.
+    return u >= 0.0 ? scale * std::exp(-0.5 * z * z) * scaled_erfc(u)
+                    : scale * std::exp(0.5 * k * k - k * z) * std::erfc(u);
+}
+
+// Parameters (amp, cen, wid, tau); the Jacobian is taken by differences.
+numeric::CurveModel tailing_gaussian_model() {
+    numeric::CurveModel model;
+    model.parameter_count = 4;
+    model.has_jacobian = false;
+    model.evaluate = [](std::span<const double> x, std::span<const double> p, std::span<double> values, double*) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            values[i] = tailing_gaussian(x[i], p[0], p[1], p[2], p[3]);
+        }
+    };
+    return model;
+}
+
+// Which model a fit input stands for.
+enum class ModelKind { multi, single, single_on_tail, tailing };
+
+// The best model so far: all fitted parameters, their covariance and the selected component.
+struct BestModel {
+    double error = infinity;
+    std::vector<double> parameters;
+    Eigen::MatrixXd covariance;
+    std::size_t component = 0;
+    ModelKind kind = ModelKind::multi;
+    bool kept = false;
+    std::vector<double> lower;  // the bounds the parameters were fitted within
+    std::vector<double> upper;
+};
 
 class GaussianFitter {
 public:
@@ -83,12 +153,17 @@ public:
             drop_farthest(candidates);
         }
         inputs.push_back(single_input());
+        inputs.push_back(tailing_input(inputs.back()));
+        if (auto on_tail = single_on_tail_input(overlaps)) {
+            inputs.push_back(std::move(*on_tail));
+        }
         // The models do not depend on each other's outcome, so they are fitted side by side; the
         // best one is then chosen in the order a one-by-one run would meet them.
         const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
             inputs.size(), io::core_count(), [&](std::size_t k) { return fit(inputs[k]); });
+        const ModelKind lone = lone_model(inputs, fits);
         for (std::size_t k = 0; k < fits.size(); ++k) {
-            if (fits[k]) {
+            if (fits[k] && (inputs[k].kind == ModelKind::multi || inputs[k].kind == lone)) {
                 keep_if_better(inputs[k], *fits[k]);
             }
         }
@@ -100,8 +175,30 @@ public:
     }
 
 private:
+    struct FitInput;
+
+    // The model of the selected peak alone: on an earlier peak's tail the Gaussian fitted with that
+    // tail, else a tailing peak when that fits the lone Gaussian's segment 5 % better than the
+    // Gaussian, else the lone Gaussian.
+    static ModelKind lone_model(const std::vector<FitInput>& inputs,
+                                const std::vector<std::optional<numeric::FitResult>>& fits) {
+        const auto error = [&](ModelKind kind) {
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                if (inputs[k].kind == kind && fits[k]) {
+                    return fits[k]->rms_error;
+                }
+            }
+            return infinity;
+        };
+        if (std::isfinite(error(ModelKind::single_on_tail))) {
+            return ModelKind::single_on_tail;
+        }
+        return error(ModelKind::tailing) < error(ModelKind::single) / tailing_gain ? ModelKind::tailing : ModelKind::single;
+    }
+
     // One model to fit: its segment, start values and bounds.
     struct FitInput {
+        ModelKind kind;
         std::size_t components;
         std::span<const double> x;
         std::span<const double> y;
@@ -126,28 +223,34 @@ private:
             return std::nullopt;
         }
         try {
-            return bounded_fit(numeric::multi_gaussian_model(input.components), input.x, input.y,
-                               input.start, input.lower, input.upper, model::evaluation_budget(_settings));
+            const numeric::CurveModel model = input.kind == ModelKind::single_on_tail
+                                                  ? gaussian_on_tail_model(input.x.front())
+                                              : input.kind == ModelKind::tailing
+                                                  ? tailing_gaussian_model()
+                                                  : numeric::multi_gaussian_model(input.components);
+            return bounded_fit(model, input.x, input.y, input.start, input.lower, input.upper,
+                               model::evaluation_budget(_settings));
         } catch (const FitNotConverged&) {
             // A model that cannot settle within the cap is simply not a candidate.
             return std::nullopt;
         }
     }
 
-    // The single Gaussian must beat the multi-Gaussian models by 2 % to be preferred.
+    // The single Gaussian (alone or on a tail) must beat the multi-Gaussian models by 2 % to be preferred.
     void keep_if_better(const FitInput& input, const numeric::FitResult& fit) {
-        if (input.components > 1 && fit.rms_error < _best.error) {
+        if (input.kind == ModelKind::multi && fit.rms_error < _best.error) {
             _best = {fit.rms_error, fit.parameters, fit.covariance,
-                     closest_component(fit.parameters, _x[_selected]), true, true, input.lower, input.upper};
-        } else if (input.components == 1 && fit.rms_error < _best.error / 1.02) {
-            _best = {fit.rms_error, fit.parameters, fit.covariance, 0, false, true, input.lower, input.upper};
+                     closest_component(fit.parameters, _x[_selected]), ModelKind::multi, true, input.lower, input.upper};
+        } else if (input.kind != ModelKind::multi && fit.rms_error < _best.error / 1.02) {
+            _best = {fit.rms_error, fit.parameters, fit.covariance, 0, input.kind, true, input.lower, input.upper};
         }
     }
 
     FitInput multi_input(std::span<const std::size_t> candidates) {
         const std::size_t left = _profile.boundaries(candidates.front()).first;
         const std::size_t right = _profile.boundaries(candidates.back()).second;
-        FitInput input{candidates.size(), segment(_x, left, right), segment(_y, left, right), {}, {}, {}};
+        FitInput input{ModelKind::multi, candidates.size(), segment(_x, left, right), segment(_y, left, right),
+                       {}, {}, {}};
         std::vector<std::size_t> by_time(candidates.begin(), candidates.end());
         std::stable_sort(by_time.begin(), by_time.end(),
                          [this](std::size_t a, std::size_t b) { return _x[a] < _x[b]; });
@@ -183,7 +286,7 @@ private:
     FitInput single_input() const {
         const double apex = _x[_selected];
         const auto [L, R] = single_segment();
-        FitInput input{1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
+        FitInput input{ModelKind::single, 1, segment(_x, L, R), segment(_y, L, R), {}, {}, {}};
         const numeric::GaussianEstimate guess = numeric::estimate_initial_gaussian_params(
             input.x, input.y, {0, input.x.size() - 1}, closest_position(input.x, apex));
         const double dx = [&] {
@@ -195,6 +298,57 @@ private:
         input.start = {std::max(guess.height, 0.0), apex, wid0};
         input.lower = {0.0, apex - 0.01, w_min_abs};
         input.upper = {std::max(1.0 + _y[_selected], 3.0 * guess.height), apex + 0.01, w_max_abs};
+        return input;
+    }
+
+    // The selected peak as a tailing peak on the lone Gaussian's segment: its centre may lie up to
+    // the segment's widest width before the apex, its time constant up to twice that width.
+    [[nodiscard]] FitInput tailing_input(const FitInput& single) const {
+        FitInput input = single;
+        input.kind = ModelKind::tailing;
+        const double w_max = single.upper[2];
+        input.start[2] = std::clamp(0.8 * single.start[2], single.lower[2], w_max);
+        input.start.push_back(0.5 * input.start[2]);
+        input.lower[1] = single.start[1] - w_max;
+        input.upper[0] *= 3.0;
+        input.lower.push_back(0.01 * single.lower[2]);
+        input.upper.push_back(2.0 * w_max);
+        return input;
+    }
+
+    // The lone Gaussian with the decaying tail of the previous detected peak under it, fitted from
+    // the valley between the two; absent when no earlier peak's tail lifts that valley, or when that
+    // peak overlaps the selected one and is deconvolved with it. Fitted alone, the Gaussian took the
+    // tail under it into its area (+5 to +7 % for a small peak 1.1 min after a large tailing one).
+    [[nodiscard]] std::optional<FitInput> single_on_tail_input(std::span<const std::size_t> overlaps) const {
+        const std::size_t valley = find_valleys(_y, _trace_peaks, _selected)[0];
+        if (valley >= _selected) {
+            return std::nullopt;
+        }
+        const std::size_t previous = *(std::find(_trace_peaks.begin(), _trace_peaks.end(), _selected) - 1);
+        if (std::find(overlaps.begin(), overlaps.end(), previous) != overlaps.end()) {
+            return std::nullopt;
+        }
+        const std::vector<double>& smoothed = _profile.smoothed();
+        const double height = smoothed[_selected];
+        const double level = smoothed[valley];
+        if (!(height > 0.0) || !(level > tail_level * height)) {
+            return std::nullopt;
+        }
+        // The tail is told by its decay before the peak: the segment reaches back from the valley as
+        // far as the valley lies before the apex, but no more than halfway to the earlier peak.
+        const std::size_t reach = std::min(_selected - valley, (valley - previous) / 2);
+        const std::size_t left = valley - reach;
+        const FitInput single = single_input();
+        const std::size_t right = single_segment().second;
+        FitInput input{ModelKind::single_on_tail, 1, segment(_x, left, right), segment(_y, left, right),
+                       single.start, single.lower, single.upper};
+        const double span = input.x.back() - input.x.front();
+        const double dx = positive_step(input.x, _dx_full);
+        const double start_level = std::max(smoothed[left], level);
+        input.start.insert(input.start.end(), {start_level, std::max(0.5 * (_x[_selected] - _x[left]), 2.0 * dx)});
+        input.lower.insert(input.lower.end(), {0.0, dx});
+        input.upper.insert(input.upper.end(), {3.0 * start_level, std::max(span, 4.0 * dx)});
         return input;
     }
 
@@ -220,7 +374,9 @@ private:
     [[nodiscard]] PeakFit selected_component() const {
         const std::size_t c = _best.component;
         PeakFit result;
-        result.model_type = std::string(_best.multi ? multi_gaussian_label : single_gaussian_label);
+        result.model_type = std::string(_best.kind == ModelKind::multi     ? multi_gaussian_label
+                                        : _best.kind == ModelKind::tailing ? tailing_gaussian_label
+                                                                           : single_gaussian_label);
         std::array<double, 3> unc{};
         for (std::size_t j = 0; j < 3; ++j) {
             result.params[j] = _best.parameters[3 * c + j];
@@ -228,18 +384,19 @@ private:
             unc[j] = std::isnan(variance) ? variance : std::sqrt(std::max(variance, 0.0));
         }
         result.uncertainties = unc;
-        const auto component = [c](const std::vector<double>& values) {
-            return std::span<const double>(values).subspan(3 * c, 3);
+        // In a multi-Gaussian set only the selected component's parameters are the peak's; a lone
+        // model's extra parameters (a tail, a decay) shape the peak itself.
+        const auto component = [this, c](const std::vector<double>& values) {
+            const std::span<const double> all(values);
+            return _best.kind == ModelKind::multi ? all.subspan(3 * c, 3) : all;
         };
         result.quality.residual_rms = _best.error;
         result.quality.at_bound = at_a_bound(component(_best.parameters), component(_best.lower), component(_best.upper));
         const auto [amp, cen, wid] = result.params;
-        const auto [x_min, x_max] =
-            numeric::calculate_gaus_extension_limits(cen, wid, 2.0, extension_tail_sigma, degenerate_range);
-        Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, x_min, x_max, 0.001);
-        const auto [L, R] = derivative_boundaries(curve.x, curve.y,
-                                                 closest_position(curve.x, _x[_selected]),
-                                                 smoothing_params(_settings));
+        const Curve curve = component_curve();
+        // A tailing peak's apex lies after its centre: the boundary search starts at the curve's top.
+        const auto top = static_cast<std::size_t>(std::max_element(curve.y.begin(), curve.y.end()) - curve.y.begin());
+        const auto [L, R] = derivative_boundaries(curve.x, curve.y, top, smoothing_params(_settings));
         // One extra point before the left boundary, so the shading starts on the baseline.
         const std::size_t first = L > 0 ? L - 1 : 0;
         const std::size_t last = std::min(R, curve.x.size() - 1);
@@ -251,6 +408,27 @@ private:
         // 1 % of every peak's area off its tails.
         result.area = amp * wid * std::sqrt(2.0 * std::numbers::pi);
         return result;
+    }
+
+    // The selected component on a grid of 0.001 min over its centre ± 8 widths, and its tail.
+    [[nodiscard]] Curve component_curve() const {
+        const std::size_t c = _best.component;
+        const double amp = _best.parameters[3 * c];
+        const double cen = _best.parameters[3 * c + 1];
+        const double wid = _best.parameters[3 * c + 2];
+        auto [x_min, x_max] =
+            numeric::calculate_gaus_extension_limits(cen, wid, 2.0, extension_tail_sigma, degenerate_range);
+        if (_best.kind != ModelKind::tailing) {
+            return numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, x_min, x_max, 0.001);
+        }
+        const double tau = _best.parameters[3];
+        Curve curve;
+        curve.x = numeric::fine_grid(x_min, x_max + 8.0 * tau, 0.001);
+        curve.y.reserve(curve.x.size());
+        for (const double t : curve.x) {
+            curve.y.push_back(tailing_gaussian(t, amp, cen, wid, tau));
+        }
+        return curve;
     }
 
     static std::span<const double> segment(std::span<const double> values, std::size_t left,

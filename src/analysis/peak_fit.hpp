@@ -13,6 +13,8 @@ namespace elutra::analysis {
 inline constexpr std::string_view multi_gaussian_label = "Multi-Gaussian";
 inline constexpr std::string_view single_gaussian_label = "Single-Gaussian";
 inline constexpr std::string_view asymmetric_gaussian_label = "Asymmetric-Gaussian";
+// A Gaussian convolved with an exponential decay; its parameters are the Gaussian's.
+inline constexpr std::string_view tailing_gaussian_label = "Tailing-Gaussian";
 inline constexpr std::string_view direct_label = "Direct";
 inline constexpr std::string_view asymmetric_direct_label = "Asymmetric Direct";
 inline constexpr std::string_view absent_label = "Absent";

@@ -23,7 +23,7 @@ MethodRunSummary run_hplc_or_general(const model::Method& method, const model::M
                                      std::ostream& out) {
     // The batch reports each sample once it is saved (samples are analysed ahead on other threads).
     const auto on_saved = [&progress, &out](const integration::BatchProgress& saved) {
-        out << "Sample " << saved.done << " of " << saved.total << ": " << saved.sample_name << " saved\n";
+        out << integration::saved_sample_line(saved) << '\n';
         if (progress) progress({.sample_number = saved.done, .sample_count = saved.total, .sample_name = saved.sample_name});
     };
     const integration::BatchResult result =

@@ -12,7 +12,13 @@
 #include "io/json.hpp"
 
 namespace elutra::integration {
+
 namespace fs = std::filesystem;
+
+std::string saved_sample_line(const BatchProgress& progress) {
+    return "Sample " + std::to_string(progress.done) + " of " + std::to_string(progress.total) + ": " +
+           progress.sample_name + " saved";
+}
 
 namespace {
 

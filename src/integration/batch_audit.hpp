@@ -26,6 +26,9 @@ struct BatchProgress {
     std::string sample_name;
 };
 
+// "Sample 2 of 40: S07 saved", the line a log shows for each saved sample.
+std::string saved_sample_line(const BatchProgress& progress);
+
 struct BatchOptions {
     model::MethodStamp stamp;  // what every output records of the method
     std::ostream* out = &std::cout;

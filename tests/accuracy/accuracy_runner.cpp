@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <iostream>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "e2e_support.hpp"
 #include "examples/accuracy_truth.hpp"
@@ -112,10 +112,16 @@ private:
     gui::ElutraMainWindow _window;
 };
 
-// The retention time a sample record holds for the compound, in whichever group it is.
-double record_retention_time(const fs::path& record_file, const std::string& compound) {
+// What a sample record holds for the compound, in whichever group it is: the retention time
+// and the model the area came from.
+struct RecordedPeak {
+    double rt = std::nan("");
+    std::string model;
+};
+
+RecordedPeak recorded_peak(const fs::path& record_file, const std::string& compound) {
     if (!fs::exists(record_file)) {
-        return std::nan("");
+        return {};
     }
     const io::JsonDocument record = io::read_json_file(record_file);
     for (const auto& group : record.GetObject()) {
@@ -123,12 +129,18 @@ double record_retention_time(const fs::path& record_file, const std::string& com
             continue;
         }
         const io::JsonValue& peak = group.value[compound.c_str()];
+        RecordedPeak recorded;
         if (peak.IsObject() && peak.HasMember("Retention Time") && peak["Retention Time"].IsArray() &&
             !peak["Retention Time"].Empty() && peak["Retention Time"][0].IsNumber()) {
-            return peak["Retention Time"][0].GetDouble();
+            recorded.rt = peak["Retention Time"][0].GetDouble();
         }
+        if (peak.IsObject() && peak.HasMember("Model Type") && peak["Model Type"].IsArray() &&
+            !peak["Model Type"].Empty() && peak["Model Type"][0].IsString()) {
+            recorded.model = peak["Model Type"][0].GetString();
+        }
+        return recorded;
     }
-    return std::nan("");
+    return {};
 }
 
 // The results table and sample records of an HPLC or General run against the truth;
@@ -142,10 +154,11 @@ std::vector<Measurement> read_integration_outputs(const AccuracySet& set, const 
     for (const auto& sample : set.samples) {
         const fs::path record = output / "Individual Samples" / (sample.name + ".json");
         for (const PeakTruth& truth : sample.peaks) {
+            const RecordedPeak recorded = recorded_peak(record, truth.peak.compound);
             measurements.push_back({set.mode, sample.name, truth.peak.compound, truth.peak.kind, truth.snr,
                                     truth.peak.area, truth.retention_time - drift(sample),
                                     e2e::cell(table, "Sample Name", sample.name, truth.peak.compound),
-                                    record_retention_time(record, truth.peak.compound)});
+                                    recorded.rt, recorded.model});
         }
     }
     return measurements;
@@ -387,25 +400,34 @@ std::vector<Measurement> run_fid(const fs::path& folder) {
     return read_fid_output(set, folder);
 }
 
-std::vector<Measurement> run_all_modes(const fs::path& sets_dir) {
+std::vector<Measurement> run_modes(const fs::path& sets_dir, const std::vector<std::string>& modes) {
     using Run = std::vector<Measurement> (*)(const fs::path&);
-    const std::pair<std::string_view, Run> modes[] = {{examples::accuracy_hplc_folder, run_hplc},
-                                                      {examples::accuracy_general_folder, run_general},
-                                                      {examples::accuracy_fid_folder, run_fid}};
+    const std::tuple<std::string_view, std::string_view, Run> runs[] = {
+        {"HPLC", examples::accuracy_hplc_folder, run_hplc},
+        {"General", examples::accuracy_general_folder, run_general},
+        {"FID", examples::accuracy_fid_folder, run_fid}};
     std::vector<Measurement> measurements;
-    for (const auto& [folder, run] : modes) {
+    for (const auto& [mode, folder, run] : runs) {
+        if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+            continue;
+        }
         const std::vector<Measurement> more = run(sets_dir / folder);
         measurements.insert(measurements.end(), more.begin(), more.end());
     }
     return measurements;
 }
 
+std::vector<Measurement> run_all_modes(const fs::path& sets_dir) {
+    return run_modes(sets_dir, {"HPLC", "General", "FID"});
+}
+
 void write_measurements(const fs::path& file, const std::vector<Measurement>& measurements) {
     io::CsvWriter csv;
-    csv.row({"mode", "sample", "compound", "kind", "snr", "true_area", "area", "expected_rt", "rt"});
+    csv.row({"mode", "sample", "compound", "kind", "snr", "true_area", "area", "expected_rt", "rt", "model"});
     for (const Measurement& m : measurements) {
         csv.field(m.mode).field(m.sample).field(m.compound).field(examples::kind_name(m.kind));
-        csv.number(m.snr).number(m.true_area).number(m.area).number(m.expected_rt).number(m.rt).end_row();
+        csv.number(m.snr).number(m.true_area).number(m.area).number(m.expected_rt).number(m.rt).field(m.model);
+        csv.end_row();
     }
     io::write_file_atomically(file, csv.text());
 }

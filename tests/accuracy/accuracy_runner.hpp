@@ -25,6 +25,7 @@ struct Measurement {
     double expected_rt = 0.0;  // the true apex on the time axis the run reports
     double area = std::nan("");
     double rt = std::nan("");
+    std::string model;  // the model type the record gives, empty where the run records none
 
     [[nodiscard]] bool found() const { return std::isfinite(area) && area > 0.0; }
     [[nodiscard]] double area_error() const { return area / true_area - 1.0; }
@@ -39,8 +40,10 @@ std::vector<Measurement> run_hplc(const std::filesystem::path& folder);
 std::vector<Measurement> run_general(const std::filesystem::path& folder);
 std::vector<Measurement> run_fid(const std::filesystem::path& folder);
 std::vector<Measurement> run_all_modes(const std::filesystem::path& sets_dir);
+// Only the named modes ("HPLC", "General", "FID"), in that order.
+std::vector<Measurement> run_modes(const std::filesystem::path& sets_dir, const std::vector<std::string>& modes);
 
-// One row per measurement: mode, sample, compound, kind, snr, true_area, area, expected_rt, rt.
+// One row per measurement: mode, sample, compound, kind, snr, true_area, area, expected_rt, rt, model.
 void write_measurements(const std::filesystem::path& file, const std::vector<Measurement>& measurements);
 
 }  // namespace elutra::accuracy

@@ -31,16 +31,16 @@ struct AreaThreshold {
 
 // clang-format off
 const AreaThreshold area_thresholds[] = {
-    {"HPLC",    Row::isolated_high_snr, 0.010, 0.080, 0},  // target worst 0.03: one peak at +6.8 %
-    {"HPLC",    Row::isolated_low_snr,  0.030, 0.050, 0},
+    {"HPLC",    Row::isolated_high_snr, 0.010, 0.030, 0},
+    {"HPLC",    Row::isolated_low_snr,  0.020, 0.030, 0},
     {"HPLC",    Row::pairs,             0.010, 0.050, 0},
-    {"HPLC",    Row::shoulders,         0.700, 0.900, 1},  // target worst 0.05, blank 0: shoulders without a maximum
-    {"HPLC",    Row::tailed,            0.040, 0.080, 0},
-    {"General", Row::isolated_high_snr, 0.010, 0.300, 0},  // target worst 0.03: one peak at -26.6 %
-    {"General", Row::isolated_low_snr,  0.100, 0.180, 0},
-    {"General", Row::pairs,             0.015, 0.050, 0},
-    {"General", Row::shoulders,         0.250, 0.250, 2},  // target worst 0.05, blank 0
-    {"General", Row::tailed,            0.060, 0.080, 0},
+    {"HPLC",    Row::shoulders,         0.030, 0.050, 1},  // target blank 0: shoulders without a maximum
+    {"HPLC",    Row::tailed,            0.005, 0.015, 0},
+    {"General", Row::isolated_high_snr, 0.010, 0.040, 0},  // target worst 0.03: one peak at +3.45 %
+    {"General", Row::isolated_low_snr,  0.020, 0.050, 0},
+    {"General", Row::pairs,             0.010, 0.050, 0},
+    {"General", Row::shoulders,         0.020, 0.050, 2},  // target blank 0: shoulders without a maximum
+    {"General", Row::tailed,            0.010, 0.015, 0},
     {"FID",     Row::isolated_high_snr, 0.010, 0.350, 0},  // target worst 0.03: one peak at +30 %
     {"FID",     Row::isolated_low_snr,  0.050, 0.450, 0},
     {"FID",     Row::pairs,             0.010, 0.900, 1},  // target worst 0.05, blank 0
@@ -52,7 +52,7 @@ struct RetentionThreshold {
     double worst;
 };
 const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.03}, {"General", 0.02}, {"FID", 0.1}};
-constexpr double tex86_worst = 0.008;  // target 0.005
+constexpr double tex86_worst = 0.005;
 constexpr std::size_t tex86_blank = 0;
 // clang-format on
 

@@ -154,5 +154,34 @@ TEST(ConditionTrace, ZeroMinimumIsHonouredAndClippingOffKeepsNegativeValues) {
     EXPECT_NEAR(detected.x[detected.peaks()[0]], 7.0, 0.011);
 }
 
+TEST(ConditionTrace, BaselineFollowsABroadHumpUnderPeaks) {
+    // Counts on a drifting level with a hump 27 noise deviations high and about two minutes wide; a
+    // large peak and a small one (S/N 20) on its rising flank. A baseline bridging the hump from
+    // its foot left the small one standing on ten noise deviations of hump.
+    constexpr double noise = 150.0;
+    const testing::PeakShape large{120000.0, 27.2, 0.1};
+    const testing::PeakShape small{3000.0, 28.35, 0.105};
+    const auto c = make_chromatogram(4201, 15.0, 0.005, {large, small, {4000.0, 29.0, 1.8}}, 15000.0, 150.0,
+                                     noise);
+    const ConditionedTrace trace = condition_trace(c.x, c.y, settings_with(std::nullopt, true));
+    // The mean of what the correction left besides the two peaks, over a stretch of the trace.
+    const auto leftover = [&](double from, double to) {
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            if (c.x[i] >= from && c.x[i] <= to) {
+                sum += trace.y_corrected[i] - numeric::gaussian(c.x[i], large.amp, large.cen, large.wid) -
+                       numeric::gaussian(c.x[i], small.amp, small.cen, small.wid);
+                ++count;
+            }
+        }
+        return sum / static_cast<double>(count);
+    };
+    EXPECT_NEAR(leftover(small.cen - 0.3, small.cen + 0.3), 0.0, 0.5 * noise);
+    EXPECT_NEAR(leftover(29.0, 30.0), 0.0, 0.5 * noise);  // the hump's top, clear of peaks
+    // Under the large peak the baseline bridges the longest stretch.
+    EXPECT_NEAR(leftover(large.cen - 0.3, large.cen + 0.3), 0.0, noise);
+}
+
 }  // namespace
 }  // namespace elutra::analysis

@@ -95,6 +95,49 @@ TEST(FitGaussiansAccuracy, TwoAndThreePeaksAtResolutionOne) {
                     "Multi-Gaussian"});
 }
 
+TEST(FitGaussiansAccuracy, SmallPeakOnTheTailOfALargeTailingPeak) {
+    // A peak of S/N 60 1.1 min after one forty times its area whose tail (tau 0.15 min) still lifts
+    // the valley between them. Fitted alone the small Gaussian took the tail under it (+6 %).
+    const PeakShape small{60.0, 11.1, 0.1};
+    auto c = testing::make_chromatogram(4000, 0.0, 0.005, {small}, 5.0, 0.5, 1.0);
+    testing::add_tailing_peak(c, 40.0 * small.area(), 10.0, 0.1, 0.15);
+    AnalyzerCore core({"trace"}, {}, model::PeakParameters{});
+    const ConditionedTrace& trace = core.condition_trace(0, c.x, c.y);
+    const auto clicked = core.nearest_peak(0, small.cen, 0.05);
+    ASSERT_TRUE(clicked.has_value());
+    const PeakFit fit = core.quantify_peak(0, *clicked);
+    EXPECT_EQ(fit.model_type, "Single-Gaussian");
+    EXPECT_NEAR(fit.area / small.area(), 1.0, 0.02);
+    EXPECT_NEAR(fit.params[2], small.wid, 0.005);
+    ASSERT_TRUE(fit.uncertainties.has_value());
+    EXPECT_LT((*fit.uncertainties)[0], 0.05 * small.amp);
+    EXPECT_EQ(trace.peaks().size(), 2U);
+}
+
+TEST(FitGaussiansAccuracy, TailingPeaksKeepTheirTails) {
+    // Time constants of half to one and a half widths, S/N about 60 to 150: a Gaussian lost 2 to
+    // 9 % of the area with the tail.
+    for (const double tau_per_sigma : {0.5, 1.0, 1.5}) {
+        constexpr double area = 10.0;
+        constexpr double sigma = 0.1;
+        auto c = testing::make_chromatogram(4000, 0.0, 0.005, {}, 5.0, 0.5, 0.2);
+        testing::add_tailing_peak(c, area, 10.0, sigma, tau_per_sigma * sigma);
+        AnalyzerCore core({"trace"}, {}, model::PeakParameters{});
+        (void)core.condition_trace(0, c.x, c.y);
+        const auto clicked = core.nearest_peak(0, 10.0 + 0.5 * tau_per_sigma * sigma, 0.2);
+        ASSERT_TRUE(clicked.has_value()) << tau_per_sigma;
+        const PeakFit fit = core.quantify_peak(0, *clicked);
+        EXPECT_EQ(fit.model_type, "Tailing-Gaussian") << tau_per_sigma;
+        EXPECT_NEAR(fit.area / area, 1.0, 0.01) << tau_per_sigma;
+        EXPECT_NEAR(fit.params[1], 10.0, 0.01) << tau_per_sigma;  // the centre, before the apex
+        EXPECT_NEAR(fit.params[2], sigma, 0.01) << tau_per_sigma;
+        ASSERT_TRUE(fit.uncertainties.has_value());
+        EXPECT_LT((*fit.uncertainties)[2], 0.1 * sigma) << tau_per_sigma;
+        // The drawn curve reaches down the tail.
+        EXPECT_GT(fit.curve_x.back() - 10.0, 3.0 * sigma + tau_per_sigma * sigma) << tau_per_sigma;
+    }
+}
+
 TEST(FitGaussians, CandidatesTooCloseToResolveFallBackToFewerComponents) {
     // A noise wiggle two samples from the apex collapses the two-component width bounds: that model
     // is skipped and the lone Gaussian measures the peak (the whole curve, tails included).

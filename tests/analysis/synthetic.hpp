@@ -45,4 +45,14 @@ inline Chromatogram make_chromatogram(std::size_t n, double t0, double dt,
     return c;
 }
 
+// Adds an exponentially tailing peak of the given area: a Gaussian (centre, sigma) convolved with
+// exp(-t / tau) / tau.
+inline void add_tailing_peak(Chromatogram& c, double area, double centre, double sigma, double tau) {
+    const double k = sigma / tau;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const double z = (c.x[i] - centre) / sigma;
+        c.y[i] += area / (2.0 * tau) * std::exp(0.5 * k * k - k * z) * std::erfc((k - z) / std::sqrt(2.0));
+    }
+}
+
 }  // namespace elutra::analysis::testing

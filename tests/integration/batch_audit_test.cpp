@@ -24,15 +24,22 @@ using ::testing::Contains;
 using ::testing::Not;
 using testing::TempFolder;
 
+struct Peak {
+    double centre;
+    double height;
+    double sigma = 0.1;
+};
+
 // Rows every 0.02 min from 0 to 40 min on a baseline of 5 with normal noise of deviation 2;
-// Gaussian peaks of sigma 0.1 min (centre, height) on three traces.
+// Gaussian peaks (centre, height, sigma in min) on six traces.
 std::string noisy_sample_csv() {
-    const std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> traces = {
+    const std::vector<std::pair<std::string, std::vector<Peak>>> traces = {
         {"744.0", {{15.0, 1000.0}}},                   // the standard: S/N near 500
         {"1302.0", {{25.0, 800.0}}},                   // GDGT-0
         {"1300.0", {{27.0, 600.0}, {27.35, 400.0}}},   // GDGT-1 and its isomer, overlapping
         {"1298.0", {{30.0, 18.0}}},                    // GDGT-2 near the noise: S/N near 9
-        {"1296.0", {{32.0, 600.0}, {32.2, 400.0}}}};   // GDGT-3 with a shoulder too close to detect
+        {"1296.0", {{32.0, 600.0}, {32.2, 400.0}}},    // GDGT-3 with a shoulder too close to detect
+        {"1292.0", {{34.0, 600.0, 0.01}}}};            // GDGT-4, a spike narrower than the sampling
     std::mt19937 generator(7);
     std::normal_distribution<double> noise(0.0, 2.0);
     std::string text = "RT (min)";
@@ -43,8 +50,8 @@ std::string noisy_sample_csv() {
         text += io::format_double(t);
         for (const auto& trace : traces) {
             double y = 5.0 + noise(generator);
-            for (const auto& [centre, height] : trace.second) {
-                const double z = (t - centre) / 0.1;
+            for (const auto& [centre, height, sigma] : trace.second) {
+                const double z = (t - centre) / sigma;
                 y += height * std::exp(-0.5 * z * z);
             }
             text += "," + io::format_double(y);
@@ -54,7 +61,7 @@ std::string noisy_sample_csv() {
     return text;
 }
 
-// The isomer 0.35 min after GDGT-1, each taken only within 0.1 min of its time, and GDGT-3.
+// The isomer 0.35 min after GDGT-1, each taken only within 0.1 min of its time, GDGT-3 and GDGT-4.
 model::Method audit_method() {
     model::Method method = testing::gdgt2_method();
     for (auto& compound : method.compounds) {
@@ -62,6 +69,7 @@ model::Method audit_method() {
         if (compound.name == "GDGT-1b") compound.rt = 27.35;
     }
     method.compounds.push_back({"GDGT-3", "isoGDGTs", "1296", 32.0, 0.1});
+    method.compounds.push_back({"GDGT-4", "isoGDGTs", "1292", 34.0, 0.1});
     return method;
 }
 
@@ -119,11 +127,12 @@ TEST(BatchAudit, EveryPeakCarriesItsResidualSignalToNoiseAndFlags) {
         EXPECT_THAT(merged.flags(), Contains("fitted with neighbouring peaks")) << compound;
         EXPECT_TRUE(std::isfinite(merged.number("Fit Residual (RMS)"))) << compound;
     }
-    // The shoulder pulls the lone Gaussian's centre to the end of the range the fit allows it
-    // around the apex, and its residual is many times the noise.
+    // No single peak shape fits a peak with an undetected shoulder: its residual is many times the noise.
     const PeakAudit shouldered(audit, "isoGDGTs", "GDGT-3");
-    EXPECT_THAT(shouldered.flags(), Contains("parameter at a bound"));
     EXPECT_GT(shouldered.number("Fit Residual (RMS)"), 10.0);
+    // A spike narrower than the sampling holds the fitted width at its smallest allowed value.
+    const PeakAudit spike(audit, "isoGDGTs", "GDGT-4");
+    EXPECT_THAT(spike.flags(), Contains("parameter at a bound"));
 }
 
 TEST(BatchAudit, AParameterCountsAsAtItsBoundOnlyWithinAMillionthOfTheSpan) {
