@@ -33,7 +33,7 @@ void BM_Conditioning(benchmark::State& state) {
     }
     state.counters["peaks"] = static_cast<double>(peaks);
 }
-BENCHMARK(BM_Conditioning)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Conditioning)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Selection(benchmark::State& state) {
     const auto c = bench_trace();
@@ -47,7 +47,7 @@ void BM_Selection(benchmark::State& state) {
     }
     state.counters["area"] = area;
 }
-BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -16,9 +16,9 @@ import time
 import numpy as np
 from scipy import sparse
 from scipy.integrate import simpson
+from scipy.linalg import solveh_banded
 from scipy.optimize import curve_fit
 from scipy.signal import find_peaks, savgol_filter
-from scipy.sparse.linalg import spsolve
 
 SW, SF, GI, PK_PR, CAP = 9, 3, 4000, 2.0, 10
 
@@ -46,13 +46,19 @@ def smoother(y):
 
 
 def asls(y, lam, p, max_iter=50, conv=1e-6):
+    """Asymmetric least squares with scipy's banded Cholesky solver on lam * D'D + diag(w)."""
     n = y.size
     d = sparse.diags([1.0, -2.0, 1.0], [0, 1, 2], shape=(n - 2, n), format="csc")
-    pen = lam * (d.T @ d)
+    pen = (lam * (d.T @ d)).todia()
+    bands = np.zeros((3, n))  # solveh_banded's upper form: second, first super-diagonal, diagonal
+    for offset in (0, 1, 2):
+        bands[2 - offset, offset:] = pen.diagonal(offset)
     w = np.ones(n)
     b = y
     for _ in range(max_iter):
-        b_new = spsolve(sparse.diags(w, 0, format="csc") + pen, w * y)
+        system = bands.copy()
+        system[2] += w
+        b_new = solveh_banded(system, w * y, overwrite_ab=True, check_finite=False)
         w = np.clip(np.where(y - b_new > 0, p, 1 - p), 1e-6, 1.0)
         delta = np.linalg.norm(b_new - b) / (np.linalg.norm(b) + 1e-12)
         b = b_new

@@ -61,7 +61,7 @@ void BM_HplcToCsv(benchmark::State& state) {
     state.SetLabel("items/s = .D directories converted per second");
     fs::remove_all(folder);
 }
-BENCHMARK(BM_HplcToCsv)->Args({20, 3000})->Args({400, 300})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HplcToCsv)->Args({20, 3000})->Args({400, 300})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

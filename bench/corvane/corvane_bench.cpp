@@ -175,15 +175,15 @@ void BM_MsExportCsv(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(target)));
 }
 
-BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChReadFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChParse81)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChOutputFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MsExportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MsReadFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MsParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChReadFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChParse81)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChOutputFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WatersReadFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WatersParse8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WatersMatrixFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MsExportCsv)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 std::size_t matrix_bytes(const DataFile& file) {
     return std::visit([](const auto& m) { return static_cast<std::size_t>(m.size()) * sizeof(m(0, 0)); }, file.data);

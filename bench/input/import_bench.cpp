@@ -1,23 +1,25 @@
 // Sample import of a folder shaped like a multi-channel GDGT run: 200 files of
 // 6,000 rows by 25 columns ("RT (min)" and 24 m/z traces such as 1302.0), of which
-// 12 traces are requested. Reports time per import and the peak memory the import
-// adds, next to the size of the numbers it keeps.
+// 12 traces are requested; and of one file of 1,000,000 rows of the same shape.
+// Reports time per import and the peak memory the import adds, next to the size of
+// the numbers it keeps.
 //
-//   input_import_bench [--folder=DIR] [benchmark flags]
+//   input_import_bench [--folder=DIR] [--write-reference=FILE] [benchmark flags]
 //
 // The folder (default: <temp>/elutra_import_bench) is written once and reused, so
-// the pandas peer reads the very same files right after:
+// the pandas peer reads the very same files right after. --write-reference writes
+// what Elutra imports from them (per file and column: rows, sum, first and last
+// value) and exits; peer_import.py checks pandas reads the same before it times:
 //
-//   build/bench/input_import_bench && /usr/bin/python3 bench/input/peer_import.py
+//   build/bench/input_import_bench --write-reference=/tmp/elutra_import.txt
+//   /usr/bin/python3 bench/input/peer_import.py --reference /tmp/elutra_import.txt
 //
-// cpu_ms_per_import counts the CPU time of all threads, which stays comparable
-// when other work shares the machine; the wall time does not.
+// Times are wall-clock with the CPU time of every thread beside them.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -35,6 +37,8 @@ using elutra::input::read_data_concurrently;
 
 constexpr int file_count = 200;
 constexpr int row_count = 6000;
+constexpr int long_row_count = 1'000'000;
+const std::string long_file = "long.csv";  // in a folder of its own beside the 200 files
 constexpr int trace_count = 24;
 constexpr int requested_count = 12;
 
@@ -51,7 +55,7 @@ std::vector<std::string> trace_labels() {
 std::string file_name(int index) { return "S" + std::to_string(index + 1) + ".csv"; }
 
 // Conversion's layout: time in minutes, then float intensities with a few peaks on noise.
-std::string sample_text(int index) {
+std::string sample_text(int index, int rows = row_count) {
     std::mt19937 random(static_cast<std::uint32_t>(index));
     std::normal_distribution<float> noise(200.0f, 40.0f);
     std::string text = "RT (min)";
@@ -59,7 +63,7 @@ std::string sample_text(int index) {
         text += "," + label + ".0";
     }
     text += '\n';
-    for (int row = 0; row < row_count; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const double time = 0.01 * row;
         elutra::io::append_double(text, time);
         for (int trace = 0; trace < trace_count; ++trace) {
@@ -83,6 +87,15 @@ std::vector<std::string> ensure_folder() {
         }
     }
     return files;
+}
+
+fs::path long_folder() { return bench_folder / "long"; }
+
+void ensure_long_file() {
+    fs::create_directories(long_folder());
+    if (!fs::exists(long_folder() / long_file)) {
+        std::ofstream(long_folder() / long_file, std::ios::binary) << sample_text(0, long_row_count);
+    }
 }
 
 std::vector<std::string> requested_traces() {
@@ -115,16 +128,14 @@ void reset_peak_memory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_ReadDataConcurrently(benchmark::State& state) {
-    const auto files = ensure_folder();
+void import_and_count(benchmark::State& state, const fs::path& folder, const std::vector<std::string>& files) {
     const auto traces = requested_traces();
     std::int64_t added_peak = 0;
     std::size_t kept_values = 0;
-    const std::clock_t cpu_start = std::clock();
     for (auto _ : state) {
         reset_peak_memory();
         const std::int64_t before = status_bytes("VmRSS:");
-        auto tables = read_data_concurrently(bench_folder, files, traces);
+        auto tables = read_data_concurrently(folder, files, traces);
         added_peak = std::max(added_peak, status_bytes("VmHWM:") - before);
         kept_values = 0;
         for (const auto& table : tables) {
@@ -132,27 +143,63 @@ void BM_ReadDataConcurrently(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(tables);
     }
-    const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    state.counters["cpu_ms_per_import"] = 1e3 * cpu_seconds / static_cast<double>(state.iterations());
     const double numeric_bytes = static_cast<double>(kept_values) * sizeof(double);
-    state.counters["files_per_s"] = benchmark::Counter(file_count, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(files.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["numeric_MB"] = numeric_bytes / 1e6;
     state.counters["peak_added_MB"] = static_cast<double>(added_peak) / 1e6;
     state.counters["peak_over_numeric"] = static_cast<double>(added_peak) / numeric_bytes;
 }
-BENCHMARK(BM_ReadDataConcurrently)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ReadDataConcurrently(benchmark::State& state) { import_and_count(state, bench_folder, ensure_folder()); }
+BENCHMARK(BM_ReadDataConcurrently)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
+void BM_ReadOneMillionRowFile(benchmark::State& state) {
+    ensure_long_file();
+    import_and_count(state, long_folder(), {long_file});
+}
+BENCHMARK(BM_ReadOneMillionRowFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+
+// One line per kept column of every file: file, column, rows, sum, first and last value.
+void write_reference(const fs::path& reference) {
+    std::ofstream out(reference);
+    out.precision(17);
+    const auto write = [&](const fs::path& folder, const std::vector<std::string>& files) {
+        const auto tables = read_data_concurrently(folder, files, requested_traces());
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            for (const auto& name : tables[f].column_names()) {
+                if (name == elutra::input::sample_name_column) continue;
+                const auto values = tables[f].column(name);
+                double sum = 0.0;
+                for (const double value : values) sum += value;
+                out << files[f] << '\t' << name << '\t' << values.size() << '\t' << sum << '\t' << values.front()
+                    << '\t' << values.back() << '\n';
+            }
+        }
+    };
+    write(bench_folder, ensure_folder());
+    ensure_long_file();
+    write(long_folder(), {long_file});
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> arguments;
+    fs::path reference;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.starts_with("--folder=")) {
             bench_folder = argument.substr(std::string("--folder=").size());
+        } else if (argument.starts_with("--write-reference=")) {
+            reference = argument.substr(std::string("--write-reference=").size());
         } else {
             arguments.push_back(argv[i]);
         }
+    }
+    if (!reference.empty()) {
+        write_reference(reference);
+        return 0;
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());

@@ -5,10 +5,7 @@
 #include "bench_data.hpp"
 #include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
-#include "numeric/peaks.hpp"
-#include "numeric/penalized_least_squares.hpp"
 #include "numeric/polynomial_baseline.hpp"
-#include "numeric/savgol.hpp"
 #include "numeric/std_distribution.hpp"
 
 namespace elutra::numeric::bench {
@@ -18,38 +15,6 @@ const std::vector<double>& trace() {
     static const std::vector<double> y = long_trace();
     return y;
 }
-
-void savgol_9_3(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(savgol_filter(trace(), 9, 3));
-}
-BENCHMARK(savgol_9_3)->Unit(benchmark::kMicrosecond);
-
-// The FID smoother's usual window.
-void savgol_35_3(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(savgol_filter(trace(), 35, 3));
-}
-BENCHMARK(savgol_35_3)->Unit(benchmark::kMicrosecond);
-
-void find_peaks_prominence(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(find_peaks(trace(), {.min_prominence = 2.0}));
-}
-BENCHMARK(find_peaks_prominence)->Unit(benchmark::kMicrosecond);
-
-// 50 solves with the asymmetric weights updated after each, as an asymmetric least-squares
-// baseline does (the system is set up once).
-void baseline_50_solves(benchmark::State& state) {
-    const std::vector<double>& y = trace();
-    for (auto _ : state) {
-        PenalizedLeastSquares solver(y.size(), 1e6);
-        std::vector<double> w(y.size(), 1.0);
-        for (int it = 0; it < 50; ++it) {
-            const std::vector<double> b = solver.solve(w, y);
-            for (std::size_t i = 0; i < y.size(); ++i) w[i] = y[i] > b[i] ? 0.001 : 0.999;
-        }
-        benchmark::DoNotOptimize(w.data());
-    }
-}
-BENCHMARK(baseline_50_solves)->Unit(benchmark::kMillisecond);
 
 void fit(benchmark::State& state, int components, std::size_t samples) {
     const FitProblem problem = gaussian_problem(components, samples);

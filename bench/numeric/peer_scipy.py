@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Times in scipy the operations that numeric_bench times in C++, on the same inputs.
+"""Times in scipy the fits that numeric_bench times in C++, on the same inputs (smoothing, peaks and
+baselines: peer_signal.py).
 
 Run in the same session as the C++ benchmark:  /usr/bin/python3 bench/numeric/peer_scipy.py [NUMERIC_BENCH]
 (default build/bench/numeric_bench, which the fits are first checked against).
@@ -16,10 +17,7 @@ import sys
 import time
 
 import numpy as np
-from scipy import sparse
 from scipy.optimize import least_squares
-from scipy.signal import find_peaks, savgol_filter
-from scipy.sparse.linalg import spsolve
 
 
 class Noise:
@@ -32,17 +30,6 @@ class Noise:
             self.state = (1103515245 * self.state + 12345) % 2147483648
             total += self.state / 2147483648.0
         return (total - 2.0) * math.sqrt(3.0) * sigma
-
-
-def long_trace():
-    noise = Noise()
-    t = 0.001 * np.arange(30000)
-    y = 5.0 + 2.0 * t + 0.1 * t * t
-    for k in range(40):
-        centre = 0.5 + 0.73 * k
-        width = 0.01 + 0.002 * (k % 5)
-        y = y + (20.0 + 7.0 * (k % 7)) * np.exp(-((t - centre) ** 2) / (2 * width**2))
-    return y + np.array([noise.next(0.5) for _ in range(t.size)])
 
 
 def gaussian_problem(components, samples):
@@ -74,17 +61,6 @@ def jacobian(p, x):
         g = np.exp(-((x - c) ** 2) / (2 * w**2))
         cols += [g, a * g * (x - c) / w**2, a * g * (x - c) ** 2 / w**3]
     return np.stack(cols, axis=1)
-
-
-def baseline_50_solves(y):
-    n = y.size
-    d = sparse.diags([1.0, -2.0, 1.0], [0, 1, 2], shape=(n - 2, n), format="csc")
-    penalty = 1e6 * (d.T @ d)
-    w = np.ones(n)
-    for _ in range(50):
-        b = spsolve(sparse.csc_matrix(sparse.diags(w) + penalty), w * y)
-        w = np.where(y > b, 0.001, 0.999)
-    return w
 
 
 def fit(problem):
@@ -122,15 +98,11 @@ def timed(name, function, repeats):
 
 
 def main():
-    y = long_trace()
     single = gaussian_problem(1, 200)
     four = gaussian_problem(4, 600)
     # scipy's best bounded method here: trf (dogbox takes more evaluations and time on this problem).
     check_fits_agree({"fit/single_gaussian_200": fit(single), "fit/four_gaussians_600": fit(four)},
                      sys.argv[1] if len(sys.argv) > 1 else "build/bench/numeric_bench")
-    timed("savgol_9_3", lambda: savgol_filter(y, 9, 3), 50)
-    timed("find_peaks_prominence", lambda: find_peaks(y, prominence=2.0), 50)
-    timed("baseline_50_solves", lambda: baseline_50_solves(y), 5)
     timed("fit/single_gaussian_200", lambda: fit(single), 50)
     timed("fit/four_gaussians_600", lambda: fit(four), 20)
     r1, r4 = fit(single), fit(four)

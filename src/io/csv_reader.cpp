@@ -182,6 +182,14 @@ std::vector<std::string> parse_into(std::string_view text, const CsvReadOptions&
     std::vector<std::string> failed;
     std::vector<bool> column_failed(table.columns.size(), false);
     const std::size_t max_rows = options.max_rows.value_or(std::numeric_limits<std::size_t>::max());
+    // Columns sized once from the line count: growing them row by row copied long files' columns
+    // over and over into fresh memory.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (auto& column : table.columns) {
+        if (!column.is_text) {
+            column.numbers.reserve(std::min(lines, max_rows));
+        }
+    }
     while (table.row_count < max_rows && tokenizer.next_row(cells)) {
         if (cells.size() > names.size()) {
             throw ParseError("Expected " + std::to_string(names.size()) + " fields on line " +

@@ -1,5 +1,6 @@
 #include "io/text_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -119,7 +120,14 @@ void remove_stale_temporaries_once(const fs::path& folder) {
 
 }  // namespace
 
-std::string read_decoded_text_file(const fs::path& path) { return decode_text(read_text_file(path)); }
+std::string read_decoded_text_file(const fs::path& path) {
+    std::string bytes = read_text_file(path);
+    // Plain UTF-8 needs no decoding: the bytes are handed on rather than copied.
+    if (!bytes.starts_with("\xEF\xBB\xBF") && !has_utf16_mark(bytes)) {
+        return bytes;
+    }
+    return decode_text(bytes);
+}
 
 bool is_temporary_name(std::string_view name) {
     if (!name.starts_with('.') || !name.ends_with(".tmp")) {
@@ -155,15 +163,17 @@ std::string read_text_file(const fs::path& path) {
         }
         throw Error("Could not open " + path.string() + ": " + system_reason());
     }
-    std::string content;
+    // Read straight into the string (sized from the file, grown if the file grows meanwhile): large
+    // files were copied twice through a small buffer.
     std::error_code size_error;
     const auto size = fs::file_size(path, size_error);
-    if (!size_error) {
-        content.reserve(static_cast<std::size_t>(size));
-    }
-    char buffer[1 << 16];
+    std::string content(size_error ? 0 : static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (used == content.size()) {
+            content.resize(std::max<std::size_t>(2 * content.size(), 1 << 16));
+        }
+        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -173,8 +183,9 @@ std::string read_text_file(const fs::path& path) {
         if (got == 0) {
             break;
         }
-        content.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
+    content.resize(used);
     return content;
 }
 

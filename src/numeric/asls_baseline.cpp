@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "io/error.hpp"
 #include "numeric/baseline_estimate.hpp"
@@ -70,16 +71,17 @@ AslsBaseline asls_baseline(std::span<const double> y_in, double lam, double p,
     numeric::PenalizedLeastSquares system(n, lam);
     std::vector<double> w(n, 1.0);
     std::vector<double> b = y;
+    std::vector<double> b_new(n);  // solved into, then swapped with b: no allocation per iteration
     std::vector<double> change(n);
     AslsInfo info{max_iter, false, 0.0, {}};
     for (std::size_t it = 1; it <= max_iter; ++it) {
-        std::vector<double> b_new = system.solve(w, y);
+        system.solve(w, y, b_new);
         for (std::size_t i = 0; i < n; ++i) {
             w[i] = std::clamp(y[i] - b_new[i] > 0.0 ? p : 1.0 - p, 1e-06, 1.0);
             change[i] = b_new[i] - b[i];
         }
         const double delta = euclidean_norm(change) / (euclidean_norm(b) + 1e-12);
-        b = std::move(b_new);
+        std::swap(b, b_new);
         info.last_delta = delta;
         if (delta < conv_thresh) {
             info.iterations = it;

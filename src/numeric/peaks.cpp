@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace elutra::numeric {
 namespace {
@@ -16,10 +15,12 @@ struct TurningPoints {
     bool flat = false;                // two neighbouring samples are equal somewhere
 };
 
-TurningPoints turning_points(std::span<const double> y) {
-    TurningPoints turns;
+void find_turning_points(std::span<const double> y, TurningPoints& turns) {
+    turns.maxima.clear();
+    turns.minima.clear();
+    turns.flat = false;
     const std::size_t n = y.size();
-    if (n < 3) return turns;
+    if (n < 3) return;
     // Turning points alternate, so neither kind is more than half the samples; the buffers are
     // written ahead of the counts and trimmed at the end.
     turns.maxima.resize(n / 2 + 1);
@@ -50,7 +51,6 @@ TurningPoints turning_points(std::span<const double> y) {
     }
     turns.maxima.resize(maxima);
     turns.minima.resize(turns.flat ? 0 : minima);
-    return turns;
 }
 
 // Lowest sample of each valley: valley v lies left of maximum v (v = k: right of the last one).
@@ -62,22 +62,24 @@ struct ValleyLows {
 // Between two consecutive maxima the samples fall to one valley and rise again (another turn would
 // be another maximum). Without equal neighbours that valley is a single strict minimum; the end
 // valleys hold one when the stretch first falls (or last rises), else their end sample is lowest.
-ValleyLows valley_lows_from_minima(const TurningPoints& turns, std::size_t n) {
+void valley_lows_from_minima(const TurningPoints& turns, std::size_t n, ValleyLows& valleys) {
     const std::size_t k = turns.maxima.size();
     const std::size_t before_first = !turns.minima.empty() && turns.minima[0] < turns.maxima[0] ? 1 : 0;
-    std::vector<std::size_t> lows(k + 1);
+    std::vector<std::size_t>& lows = valleys.for_left;
+    lows.resize(k + 1);
     lows[0] = before_first == 1 ? turns.minima[0] : 0;
     for (std::size_t v = 1; v < k; ++v) lows[v] = turns.minima[before_first + v - 1];
     const std::size_t after_last = before_first + k - 1;
     lows[k] = after_last < turns.minima.size() ? turns.minima[after_last] : n - 1;
-    return {lows, lows};
+    valleys.for_right = lows;
 }
 
 // Valleys with flat stretches: each is scanned for its lowest samples, keeping ties apart by side.
-ValleyLows valley_lows_by_scan(std::span<const double> y, const std::vector<std::size_t>& maxima) {
+void valley_lows_by_scan(std::span<const double> y, const std::vector<std::size_t>& maxima, ValleyLows& lows) {
     const std::size_t k = maxima.size();
     const std::size_t n = y.size();
-    ValleyLows lows{std::vector<std::size_t>(k + 1), std::vector<std::size_t>(k + 1)};
+    lows.for_left.resize(k + 1);
+    lows.for_right.resize(k + 1);
     std::size_t begin = 0;
     for (std::size_t v = 0; v <= k; ++v) {
         const std::size_t end = v < k ? maxima[v] : n;
@@ -91,7 +93,6 @@ ValleyLows valley_lows_by_scan(std::span<const double> y, const std::vector<std:
         lows.for_right[v] = nearest_left;
         begin = v < k ? maxima[v] + 1 : n;
     }
-    return lows;
 }
 
 // when ? a : b without a branch, which the compiler would otherwise keep for a data-dependent
@@ -106,6 +107,31 @@ struct Bases {
     std::vector<std::size_t> right;
 };
 
+// A maximum on the stack of the prominence walk (see prominence_bases).
+struct Open {
+    double value;        // the maximum
+    double left_value;   // lowest sample between the next higher maximum on the left and this one
+    std::size_t left;
+    double right_value;  // lowest valley passed on the right, up to the entry above
+    std::size_t right;
+    std::size_t index;
+};
+
+// The working buffers of a search, kept by each thread from one call to the next: on long signals,
+// mapping and faulting in fresh pages for them on every call took over a third of the time.
+struct Workspace {
+    TurningPoints turns;
+    ValleyLows lows;
+    Bases bases;
+    std::vector<std::size_t> continues_as;
+    std::vector<Open> stack;
+};
+
+Workspace& workspace() {
+    thread_local Workspace kept;
+    return kept;
+}
+
 // A walk from a peak passes whole valleys until it meets a higher maximum, and stops on that
 // maximum's flank after passing the valley next to it; the lowest sample passed is the lowest valley
 // bottom on the way. One pass from left to right over a stack of the maxima not yet exceeded gives
@@ -113,25 +139,22 @@ struct Bases {
 // it pops have their right walks end at it. Each entry carries the lowest point of the stretch on
 // its left that it closes, and the lowest valley passed so far on its right up to the entry above
 // it (which the entry inherits when the one above is popped).
-Bases prominence_bases(std::span<const double> y, const std::vector<std::size_t>& maxima, const ValleyLows& lows) {
+void prominence_bases(std::span<const double> y, const std::vector<std::size_t>& maxima, const ValleyLows& lows,
+                      Workspace& work) {
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     constexpr double infinity = std::numeric_limits<double>::infinity();
     const std::size_t k = maxima.size();
-    struct Open {
-        double value;        // the maximum
-        double left_value;   // lowest sample between the next higher maximum on the left and this one
-        std::size_t left;
-        double right_value;  // lowest valley passed on the right, up to the entry above
-        std::size_t right;
-        std::size_t index;
-    };
-    Bases bases{std::vector<std::size_t>(k), std::vector<std::size_t>(k)};
+    Bases& bases = work.bases;
+    bases.left.resize(k);
+    bases.right.resize(k);
     // An equally high maximum pops an entry but does not end its right walk, which then goes on as
     // that maximum's does; such entries are finished after the pass. Every entry is popped once,
     // which sets its slot here.
-    const auto continues_as = std::make_unique_for_overwrite<std::size_t[]>(k);
+    std::vector<std::size_t>& continues_as = work.continues_as;
+    continues_as.resize(k);
     // Slot 0 lies below the bottom of the stack and takes, unused, what the bottom entry passes on.
-    const auto stack = std::make_unique_for_overwrite<Open[]>(k + 1);
+    std::vector<Open>& stack = work.stack;
+    stack.resize(k + 1);
     stack[0] = {infinity, infinity, none, infinity, none, none};
     std::size_t top = 0;
     // The comparisons on the data are unpredictable, so they pick values instead of branching.
@@ -167,17 +190,19 @@ Bases prominence_bases(std::span<const double> y, const std::vector<std::size_t>
         const std::size_t onward = bases.right[continues_as[j]];
         if (y[onward] < y[bases.right[j]]) bases.right[j] = onward;
     }
-    return bases;
 }
 
 }  // namespace
 
 std::vector<std::size_t> local_maxima(std::span<const double> y) {
-    return turning_points(y).maxima;
+    TurningPoints& turns = workspace().turns;
+    find_turning_points(y, turns);
+    return turns.maxima;
 }
 
 Peaks find_peaks(std::span<const double> y, const PeakSearch& search) {
     Peaks peaks;
+    Workspace& work = workspace();
     // A NaN is never a peak and ends every walk, so each stretch between NaNs is searched alone.
     for (std::size_t begin = 0; begin < y.size();) {
         if (std::isnan(y[begin])) {
@@ -188,15 +213,19 @@ Peaks find_peaks(std::span<const double> y, const PeakSearch& search) {
             std::find_if(y.begin() + static_cast<std::ptrdiff_t>(begin), y.end(), [](double v) { return std::isnan(v); }) -
             y.begin());
         const std::span<const double> stretch = y.subspan(begin, end - begin);
-        const TurningPoints turns = turning_points(stretch);
-        const std::vector<std::size_t>& maxima = turns.maxima;
+        find_turning_points(stretch, work.turns);
+        const std::vector<std::size_t>& maxima = work.turns.maxima;
         if (maxima.empty()) {
             begin = end;
             continue;
         }
-        const ValleyLows lows = turns.flat ? valley_lows_by_scan(stretch, maxima)
-                                           : valley_lows_from_minima(turns, stretch.size());
-        const Bases bases = prominence_bases(stretch, maxima, lows);
+        if (work.turns.flat) {
+            valley_lows_by_scan(stretch, maxima, work.lows);
+        } else {
+            valley_lows_from_minima(work.turns, stretch.size(), work.lows);
+        }
+        prominence_bases(stretch, maxima, work.lows, work);
+        const Bases& bases = work.bases;
         for (std::size_t j = 0; j < maxima.size(); ++j) {
             const double height = stretch[maxima[j]];
             if ((search.min_height && !(height >= *search.min_height)) ||

@@ -24,17 +24,31 @@ public:
     // system is singular (for example all weights 0).
     [[nodiscard]] std::vector<double> solve(std::span<const double> weights,
                                             std::span<const double> y);
+    // The same into b (size() elements), for loops that solve again and again without allocating.
+    void solve(std::span<const double> weights, std::span<const double> y, std::span<double> b);
 
 private:
+    struct Elimination;
+    // The three steps of a solve, for a system of at least two rows with the middle pair m, m + 1.
+    void eliminate_toward_middle(std::span<const double> weights, std::span<const double> y, std::span<double> b,
+                                 Elimination& top, Elimination& bottom);
+    void solve_middle_pair(std::span<const double> weights, std::span<const double> y, std::span<double> b,
+                           Elimination& top, Elimination& bottom);
+    void substitute_outward(std::span<double> b) const;
+    [[nodiscard]] std::size_t middle() const noexcept { return (size() - 2) / 2; }
+
     double _lam = 0.0;
-    // lam · DᵀD by band: main diagonal, first and second sub-diagonal.
+    // lam · DᵀD by band: main diagonal, then the first and second sub-diagonal indexed by their row
+    // ((i, i-1) and (i, i-2)), with two zeros past the end so that both sweeps read them unguarded.
     std::vector<double> _penalty_diagonal;
     std::vector<double> _penalty_first;
     std::vector<double> _penalty_second;
-    // Factor scratch, kept between solves: pivots and the two sub-diagonals of the unit factor.
-    std::vector<double> _pivot;
+    // Factor scratch, kept between solves: reciprocal pivots, and the factor entry between each row
+    // and its neighbour toward the end its elimination started from (the top part's and the bottom
+    // part's rows are apart). The entry two rows away is the band entry times a reciprocal pivot,
+    // computed again where needed: less memory to stream through on long signals.
+    std::vector<double> _reciprocal_pivot;
     std::vector<double> _factor_first;
-    std::vector<double> _factor_second;
 };
 
 }  // namespace elutra::numeric

@@ -20,25 +20,31 @@ Eigen::MatrixXd matrix_from(const std::vector<double>& values, Eigen::Index rows
     return out;
 }
 
-TEST(PenalizedLeastSquares, AgreesWithADenseSolveAcrossRepeatedWeights) {
-    const std::size_t n = 40;
+// The solve eliminates from both ends toward a middle pair, so sizes of either parity and the
+// smallest systems (where the pair touches the ends) are each checked against a dense solve.
+TEST(PenalizedLeastSquares, AgreesWithADenseSolveAcrossSizesAndRepeatedWeights) {
     const double lam = 250.0;
-    Eigen::MatrixXd d = Eigen::MatrixXd::Zero(n - 2, n);
-    for (std::size_t r = 0; r + 2 < n; ++r) d.row(static_cast<Eigen::Index>(r)).segment(static_cast<Eigen::Index>(r), 3) << 1, -2, 1;
-    std::vector<double> y(n);
-    for (std::size_t i = 0; i < n; ++i) y[i] = std::sin(0.3 * static_cast<double>(i)) + 0.05 * static_cast<double>(i);
+    for (const std::size_t n : {3u, 4u, 5u, 6u, 7u, 40u, 41u}) {
+        Eigen::MatrixXd d = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n - 2), static_cast<Eigen::Index>(n));
+        for (std::size_t r = 0; r + 2 < n; ++r) d.row(static_cast<Eigen::Index>(r)).segment(static_cast<Eigen::Index>(r), 3) << 1, -2, 1;
+        std::vector<double> y(n);
+        for (std::size_t i = 0; i < n; ++i) y[i] = std::sin(0.3 * static_cast<double>(i)) + 0.05 * static_cast<double>(i);
 
-    PenalizedLeastSquares solver(n, lam);
-    // The pattern is prepared once; every solve with new weights must still be right.
-    for (const double low : {1.0, 0.01, 1e-6}) {
-        std::vector<double> w(n);
-        for (std::size_t i = 0; i < n; ++i) w[i] = i % 3 == 0 ? low : 1.0 - low / 2.0;
-        const Eigen::VectorXd wv = Eigen::Map<const Eigen::VectorXd>(w.data(), n);
-        const Eigen::VectorXd yv = Eigen::Map<const Eigen::VectorXd>(y.data(), n);
-        const Eigen::MatrixXd system = Eigen::MatrixXd(wv.asDiagonal()) + lam * d.transpose() * d;
-        const Eigen::VectorXd expected = system.ldlt().solve(wv.cwiseProduct(yv));
-        const std::vector<double> b = solver.solve(w, y);
-        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(b[i], expected[static_cast<Eigen::Index>(i)], 1e-9) << i;
+        PenalizedLeastSquares solver(n, lam);
+        std::vector<double> b(n);
+        // The pattern is prepared once; every solve with new weights must still be right.
+        for (const double low : {1.0, 0.01, 1e-6}) {
+            std::vector<double> w(n);
+            for (std::size_t i = 0; i < n; ++i) w[i] = i % 3 == 0 ? low : 1.0 - low / 2.0;
+            const Eigen::VectorXd wv = Eigen::Map<const Eigen::VectorXd>(w.data(), static_cast<Eigen::Index>(n));
+            const Eigen::VectorXd yv = Eigen::Map<const Eigen::VectorXd>(y.data(), static_cast<Eigen::Index>(n));
+            const Eigen::MatrixXd system = Eigen::MatrixXd(wv.asDiagonal()) + lam * d.transpose() * d;
+            const Eigen::VectorXd expected = system.ldlt().solve(wv.cwiseProduct(yv));
+            solver.solve(w, y, b);
+            EXPECT_EQ(solver.solve(w, y), b) << "n " << n;
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_NEAR(b[i], expected[static_cast<Eigen::Index>(i)], 1e-9) << "n " << n << ", sample " << i;
+        }
     }
 }
 
@@ -47,6 +53,9 @@ TEST(PenalizedLeastSquares, ShortSystemsAndErrors) {
     const std::vector<double> b = two.solve(std::vector<double>{0.5, 1.0}, std::vector<double>{3.0, -1.0});
     EXPECT_DOUBLE_EQ(b[0], 3.0);
     EXPECT_DOUBLE_EQ(b[1], -1.0);
+    PenalizedLeastSquares one(1, 1e6);
+    EXPECT_DOUBLE_EQ(one.solve(std::vector<double>{0.25}, std::vector<double>{7.0})[0], 7.0);
+    EXPECT_THROW((void)one.solve(std::vector<double>{0.0}, std::vector<double>{7.0}), ValueError);
     PenalizedLeastSquares five(5, 10.0);
     EXPECT_THROW((void)five.solve(std::vector<double>(4, 1.0), std::vector<double>(5, 1.0)), ValueError);
     EXPECT_THROW((void)five.solve(std::vector<double>(5, 0.0), std::vector<double>(5, 1.0)), ValueError);
