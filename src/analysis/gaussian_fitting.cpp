@@ -67,13 +67,13 @@ numeric::CurveModel gaussian_on_tail_model(double x0) {
             const double peak = std::exp(-u * u / (2.0 * wid * wid));
             const double tail = std::exp(-(x[i] - x0) / decay);
             values[i] = amp * peak + level * tail;
-            if (jacobian != nullptr) {
-                double* row = jacobian + 5 * i;
-                row[0] = peak;
-                row[1] = amp * peak * u / (wid * wid);
-                row[2] = amp * peak * u * u / (wid * wid * wid);
-                row[3] = tail;
-                row[4] = level * tail * (x[i] - x0) / (decay * decay);
+            if (jacobian != nullptr) {  // column-major: ∂f(x[i]) / ∂p[j] at jacobian[j * n + i]
+                const std::size_t n = x.size();
+                jacobian[i] = peak;
+                jacobian[n + i] = amp * peak * u / (wid * wid);
+                jacobian[2 * n + i] = amp * peak * u * u / (wid * wid * wid);
+                jacobian[3 * n + i] = tail;
+                jacobian[4 * n + i] = level * tail * (x[i] - x0) / (decay * decay);
             }
         }
     };
