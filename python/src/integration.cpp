@@ -85,11 +85,12 @@ py::dict batch_outcome(const model::Method& method, const model::MethodStamp& st
     return outcome;
 }
 
-// The FID run has no cancel point a caller can reach: Ctrl-C takes effect when it returns.
+// Before each sample Ctrl-C is looked for; the samples done before stay saved.
 py::dict fid_outcome(const model::Method& method, const model::MethodStamp& stamp, const std::string& folder,
                      PythonConsole& console) {
-    const bool complete =
-        run_interruptible(console, [&] { return fid::run_fid_method(method, stamp, folder, console.out()); });
+    const auto before_sample = [&console](std::size_t, std::size_t, const std::string&) { console.check_interrupt(); };
+    const bool complete = run_interruptible(
+        console, [&] { return fid::run_fid_method(method, stamp, folder, console.out(), before_sample); });
     const fs::path output = fs::path(folder) / "Elutra output";
     py::dict outcome;
     outcome["complete"] = complete;

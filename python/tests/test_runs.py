@@ -132,6 +132,23 @@ def test_ctrl_c_stops_a_batch_between_samples_and_a_rerun_resumes(examples, tmp_
     assert read_table(resumed.results_file).splitlines()[:2] == saved
 
 
+def test_ctrl_c_stops_an_fid_run_between_samples_and_a_rerun_resumes(cli, examples, tmp_path, monkeypatch):
+    folder = tmp_path / "fid"
+    shutil.copytree(examples / "gc_fid", folder, ignore=shutil.ignore_patterns("Elutra output"))
+    truth = json.loads((examples / "gc_fid" / "truth.json").read_text())
+    first = truth["samples"][sorted(truth["samples"])[0]]
+    labels = [{"name": name, "rt": peak["retention_time"]} for name, peak in list(first.items())[:3]]
+    (tmp_path / "fid.json").write_text(json.dumps({"schema_version": 1, "mode": "FID", "labels": labels}))
+    monkeypatch.setattr("sys.stdout", InterruptAfter("| 1/"))  # while the bar shows the first sample done
+    with pytest.raises(KeyboardInterrupt):
+        elutra.integrate(folder, tmp_path / "fid.json")
+    monkeypatch.undo()
+    processed = cli("fid-results", folder / "Elutra output" / "FID_output.json", "--list-processed")
+    assert 1 <= len([line for line in processed.splitlines() if line.strip()]) < len(truth["samples"])
+    resumed = elutra.integrate(folder, tmp_path / "fid.json", verbose=False)
+    assert resumed.complete
+
+
 def test_integrate_runs_an_fid_method_as_the_cli_does(cli, examples, tmp_path):
     for copy in ("cli", "python"):
         shutil.copytree(examples / "gc_fid", tmp_path / copy, ignore=shutil.ignore_patterns("Elutra output"))

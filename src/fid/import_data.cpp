@@ -296,7 +296,11 @@ std::pair<RunData, std::vector<std::string>> check_existing_jsons(RunData import
     }
     std::vector<std::string> added;
     for (auto& [name, record] : imported.samples) {
-        if (stored->samples.contains(name)) continue;
+        if (stored->samples.contains(name)) {
+            // A run stopped part-way stores every sample it read; those it never integrated are still to do.
+            if (!stored->samples.at(name).processed_data) added.push_back(name);
+            continue;
+        }
         stored->samples.insert_or_assign(name, std::move(record));
         added.push_back(name);
     }

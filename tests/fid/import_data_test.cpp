@@ -246,7 +246,7 @@ void save_result_file(const RunData& run, const fs::path& output) {
     io::write_json_file(output / std::string(result_file_name), json, 4);
 }
 
-TEST(FidImport, RerunOffersOnlySamplesTheResultFileDoesNotHold) {
+TEST(FidImport, RerunOffersOnlySamplesTheResultFileDoesNotHoldOrHoldsWithoutResults) {
     TempFolder folder;
     folder.write("a.txt", good_export);
     folder.write("b.txt", good_export);
@@ -262,13 +262,14 @@ TEST(FidImport, RerunOffersOnlySamplesTheResultFileDoesNotHold) {
     first.data_dict.samples.at("a").raw_data.column("Value (pA)")[0] = 99.0;
     save_result_file(first.data_dict, first.output_path);
 
+    // b was read by a run that stopped before integrating it: it is still to do.
     const ImportResult again = import_data(folder.path(), out, in);
-    EXPECT_TRUE(again.unprocessed_samples.empty());
+    EXPECT_THAT(again.unprocessed_samples, ElementsAre("b"));
     EXPECT_EQ(again.data_dict, first.data_dict);
 
     folder.write("c.txt", good_export);
     const ImportResult third = import_data(folder.path(), out, in);
-    EXPECT_THAT(third.unprocessed_samples, ElementsAre("c"));
+    EXPECT_THAT(third.unprocessed_samples, ElementsAre("b", "c"));
     EXPECT_EQ(third.data_dict.samples.at("a").raw_data.column("Value (pA)")[0], 99.0);
     EXPECT_EQ(third.data_dict.integration_metadata, first.data_dict.integration_metadata);
     EXPECT_EQ(third.data_dict.samples.size(), 3u);
