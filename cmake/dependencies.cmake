@@ -2,7 +2,6 @@
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test Multimedia)
 find_package(QCustomPlotQt6 CONFIG REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)
-find_package(Ceres REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(liblzf CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
