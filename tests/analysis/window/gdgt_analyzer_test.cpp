@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -691,7 +692,9 @@ TEST_F(AnalyzerWindow, TheSavedFigureKeepsResultsAndLegendButNotTheHighlightOrKe
     EXPECT_GT(window_red, 100);  // the window marks the active trace
     EXPECT_LT(window_other_red, 30);
 
-    const std::filesystem::path png = std::filesystem::current_path() / "S1_reference_window.png";
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path png = std::filesystem::path(folder.path().toStdString()) / "S1_reference_window.png";
     result.fig.save_png(png, 100);
     QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
