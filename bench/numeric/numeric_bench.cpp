@@ -19,7 +19,8 @@ const std::vector<double>& trace() {
 void fit(benchmark::State& state, int components, std::size_t samples) {
     const FitProblem problem = gaussian_problem(components, samples);
     const CurveModel model = multi_gaussian_model(static_cast<std::size_t>(components));
-    const FitOptions options{.lower = problem.lower, .upper = problem.upper, .max_evaluations = 4000};
+    // scipy's least_squares, the peer, computes no covariance either.
+    const FitOptions options{.lower = problem.lower, .upper = problem.upper, .max_evaluations = 4000, .with_covariance = false};
     std::size_t evaluations = 0;
     double sum_of_squares = 0.0;
     for (auto _ : state) {

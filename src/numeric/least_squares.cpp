@@ -83,8 +83,10 @@ FitResult curve_fit(const CurveModel& model, std::span<const double> x, std::spa
     result.sum_of_squares = 0.0;
     for (std::size_t i = 0; i < y.size(); ++i) result.sum_of_squares += (result.fitted[i] - y[i]) * (result.fitted[i] - y[i]);
     result.rms_error = std::sqrt(result.sum_of_squares / static_cast<double>(x.size()));
-    result.covariance = fit_covariance(std::move(solution.jacobian), result.sum_of_squares);
-    result.uncertainties = standard_uncertainties(result.covariance);
+    if (options.with_covariance) {
+        result.covariance = fit_covariance(std::move(solution.jacobian), result.sum_of_squares);
+        result.uncertainties = standard_uncertainties(result.covariance);
+    }
     return result;
 }
 

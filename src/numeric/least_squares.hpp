@@ -57,11 +57,15 @@ struct FitOptions {
     double function_tolerance = 1e-8;
     double parameter_tolerance = 1e-8;
     double gradient_tolerance = 1e-8;
+    // False leaves FitResult::covariance and uncertainties empty, for callers that only want the
+    // parameters: the covariance costs a factorisation of the Jacobian.
+    bool with_covariance = true;
 };
 
 struct FitResult {
     std::vector<double> parameters;
-    // Parameter covariance (see fit_covariance); all entries +inf when it cannot be determined.
+    // Parameter covariance (see fit_covariance); all entries +inf when it cannot be determined, empty
+    // when FitOptions::with_covariance is false.
     Eigen::MatrixXd covariance;
     // √ of the covariance diagonal, a negative entry reading as 0; +inf with an undetermined covariance.
     std::vector<double> uncertainties;

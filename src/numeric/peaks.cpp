@@ -10,21 +10,32 @@ namespace {
 // The local maxima of a stretch without NaN and, when no two neighbouring samples are equal, its
 // strict local minima, found in one pass.
 struct TurningPoints {
-    std::vector<std::size_t> maxima;
-    std::vector<std::size_t> minima;  // only filled when !flat
-    bool flat = false;                // two neighbouring samples are equal somewhere
+    // Written ahead of the counts, so only the first maxima_count (minima_count) entries are turning
+    // points. The buffers keep their length between calls: trimmed, they were zeroed again by
+    // every call's resize, a tenth of a search on long signals.
+    std::vector<std::size_t> maxima_buffer;
+    std::vector<std::size_t> minima_buffer;
+    std::size_t maxima_count = 0;
+    std::size_t minima_count = 0;  // 0 when flat
+    bool flat = false;             // two neighbouring samples are equal somewhere
+
+    [[nodiscard]] std::span<const std::size_t> maxima() const { return {maxima_buffer.data(), maxima_count}; }
+    [[nodiscard]] std::span<const std::size_t> minima() const { return {minima_buffer.data(), minima_count}; }
 };
 
 void find_turning_points(std::span<const double> y, TurningPoints& turns) {
-    turns.maxima.clear();
-    turns.minima.clear();
+    turns.maxima_count = 0;
+    turns.minima_count = 0;
     turns.flat = false;
     const std::size_t n = y.size();
     if (n < 3) return;
-    // Turning points alternate, so neither kind is more than half the samples; the buffers are
-    // written ahead of the counts and trimmed at the end.
-    turns.maxima.resize(n / 2 + 1);
-    turns.minima.resize(n / 2 + 1);
+    // Turning points alternate, so neither kind is more than half the samples.
+    if (turns.maxima_buffer.size() < n / 2 + 1) {
+        turns.maxima_buffer.resize(n / 2 + 1);
+        turns.minima_buffer.resize(n / 2 + 1);
+    }
+    std::size_t* const maxima_at = turns.maxima_buffer.data();
+    std::size_t* const minima_at = turns.minima_buffer.data();
     std::size_t maxima = 0;
     std::size_t minima = 0;
     turns.flat = y[0] == y[1];
@@ -36,8 +47,8 @@ void find_turning_points(std::span<const double> y, TurningPoints& turns) {
         for (; i < last && y[i] != y[i + 1]; ++i) {
             const bool rises_in = y[i - 1] < y[i];
             const bool falls_out = y[i] > y[i + 1];
-            turns.maxima[maxima] = i;
-            turns.minima[minima] = i;
+            maxima_at[maxima] = i;
+            minima_at[minima] = i;
             maxima += static_cast<std::size_t>(rises_in & falls_out);
             minima += static_cast<std::size_t>(!rises_in & !falls_out);
         }
@@ -46,11 +57,11 @@ void find_turning_points(std::span<const double> y, TurningPoints& turns) {
         turns.flat = true;
         std::size_t ahead = i + 1;
         while (ahead < last && y[ahead] == y[i]) ++ahead;
-        if (y[i - 1] < y[i] && y[ahead] < y[i]) turns.maxima[maxima++] = (i + ahead - 1) / 2;  // left of two middles
+        if (y[i - 1] < y[i] && y[ahead] < y[i]) maxima_at[maxima++] = (i + ahead - 1) / 2;  // left of two middles
         i = ahead;
     }
-    turns.maxima.resize(maxima);
-    turns.minima.resize(turns.flat ? 0 : minima);
+    turns.maxima_count = maxima;
+    turns.minima_count = turns.flat ? 0 : minima;
 }
 
 // Lowest sample of each valley: valley v lies left of maximum v (v = k: right of the last one).
@@ -63,19 +74,21 @@ struct ValleyLows {
 // be another maximum). Without equal neighbours that valley is a single strict minimum; the end
 // valleys hold one when the stretch first falls (or last rises), else their end sample is lowest.
 void valley_lows_from_minima(const TurningPoints& turns, std::size_t n, ValleyLows& valleys) {
-    const std::size_t k = turns.maxima.size();
-    const std::size_t before_first = !turns.minima.empty() && turns.minima[0] < turns.maxima[0] ? 1 : 0;
+    const std::span<const std::size_t> maxima = turns.maxima();
+    const std::span<const std::size_t> minima = turns.minima();
+    const std::size_t k = maxima.size();
+    const std::size_t before_first = !minima.empty() && minima[0] < maxima[0] ? 1 : 0;
     std::vector<std::size_t>& lows = valleys.for_left;
     lows.resize(k + 1);
-    lows[0] = before_first == 1 ? turns.minima[0] : 0;
-    for (std::size_t v = 1; v < k; ++v) lows[v] = turns.minima[before_first + v - 1];
+    lows[0] = before_first == 1 ? minima[0] : 0;
+    for (std::size_t v = 1; v < k; ++v) lows[v] = minima[before_first + v - 1];
     const std::size_t after_last = before_first + k - 1;
-    lows[k] = after_last < turns.minima.size() ? turns.minima[after_last] : n - 1;
+    lows[k] = after_last < minima.size() ? minima[after_last] : n - 1;
     valleys.for_right = lows;
 }
 
 // Valleys with flat stretches: each is scanned for its lowest samples, keeping ties apart by side.
-void valley_lows_by_scan(std::span<const double> y, const std::vector<std::size_t>& maxima, ValleyLows& lows) {
+void valley_lows_by_scan(std::span<const double> y, std::span<const std::size_t> maxima, ValleyLows& lows) {
     const std::size_t k = maxima.size();
     const std::size_t n = y.size();
     lows.for_left.resize(k + 1);
@@ -139,7 +152,7 @@ Workspace& workspace() {
 // it pops have their right walks end at it. Each entry carries the lowest point of the stretch on
 // its left that it closes, and the lowest valley passed so far on its right up to the entry above
 // it (which the entry inherits when the one above is popped).
-void prominence_bases(std::span<const double> y, const std::vector<std::size_t>& maxima, const ValleyLows& lows,
+void prominence_bases(std::span<const double> y, std::span<const std::size_t> maxima, const ValleyLows& lows,
                       Workspace& work) {
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -197,7 +210,7 @@ void prominence_bases(std::span<const double> y, const std::vector<std::size_t>&
 std::vector<std::size_t> local_maxima(std::span<const double> y) {
     TurningPoints& turns = workspace().turns;
     find_turning_points(y, turns);
-    return turns.maxima;
+    return {turns.maxima().begin(), turns.maxima().end()};
 }
 
 Peaks find_peaks(std::span<const double> y, const PeakSearch& search) {
@@ -214,7 +227,7 @@ Peaks find_peaks(std::span<const double> y, const PeakSearch& search) {
             y.begin());
         const std::span<const double> stretch = y.subspan(begin, end - begin);
         find_turning_points(stretch, work.turns);
-        const std::vector<std::size_t>& maxima = work.turns.maxima;
+        const std::span<const std::size_t> maxima = work.turns.maxima();
         if (maxima.empty()) {
             begin = end;
             continue;

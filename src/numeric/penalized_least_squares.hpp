@@ -2,6 +2,7 @@
 // Banded penalised least squares (Whittaker smoother), the linear core of asymmetric least-squares
 // baselines.
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -17,7 +18,7 @@ public:
     // Throws ValueError when lam is negative or not finite.
     PenalizedLeastSquares(std::size_t n, double lam);
 
-    [[nodiscard]] std::size_t size() const noexcept { return _penalty_diagonal.size(); }
+    [[nodiscard]] std::size_t size() const noexcept { return _size; }
     [[nodiscard]] double lam() const noexcept { return _lam; }
 
     // weights and y must both have size() elements (ValueError otherwise). Throws ValueError when the
@@ -37,12 +38,22 @@ private:
     void substitute_outward(std::span<double> b) const;
     [[nodiscard]] std::size_t middle() const noexcept { return (size() - 2) / 2; }
 
+    // The entries of lam · DᵀD on one row: the diagonal, then those toward the previous row and the
+    // one before it (0 outside the matrix).
+    struct PenaltyRow {
+        double diagonal = 0.0;
+        double first = 0.0;
+        double second = 0.0;
+    };
+    static PenaltyRow penalty_row(std::size_t i, std::size_t n, double lam);
+    // Row i of the penalty, for i <= size() + 1. Only the two rows at each end differ from the
+    // interior, so the bands are not stored: on long signals, fewer arrays to stream through.
+    [[nodiscard]] PenaltyRow penalty(std::size_t i) const noexcept;
+
+    std::size_t _size = 0;
     double _lam = 0.0;
-    // lam · DᵀD by band: main diagonal, then the first and second sub-diagonal indexed by their row
-    // ((i, i-1) and (i, i-2)), with two zeros past the end so that both sweeps read them unguarded.
-    std::vector<double> _penalty_diagonal;
-    std::vector<double> _penalty_first;
-    std::vector<double> _penalty_second;
+    PenaltyRow _interior;
+    std::array<PenaltyRow, 6> _edges;  // rows 0, 1, then size() - 2 .. size() + 1
     // Factor scratch, kept between solves: reciprocal pivots, and the factor entry between each row
     // and its neighbour toward the end its elimination started from (the top part's and the bottom
     // part's rows are apart). The entry two rows away is the band entry times a reciprocal pivot,

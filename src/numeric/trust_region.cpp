@@ -44,6 +44,19 @@ struct Point {
     double cost = 0.0;   // ½ |residuals|²
 };
 
+// The buffers of a fit's two points, kept per thread from one fit to the next: a several-Gaussian
+// fit's Jacobians are large enough that freeing them gave the memory back to the system, and the
+// next fit spent a fifth of its time having it mapped in again.
+struct PointBuffers {
+    Point current;
+    Point trial;
+};
+
+PointBuffers& point_buffers() {
+    thread_local PointBuffers buffers;
+    return buffers;
+}
+
 // Evaluates the model at new points, counting them against the cap.
 class Evaluator {
 public:
@@ -283,12 +296,18 @@ std::unique_ptr<StepStrategy> strategy(const FitOptions& options, std::span<cons
 // Runs the trust-region iteration from an evaluated, differentiated start point.
 class Iteration {
 public:
-    Iteration(const TrustRegionProblem& problem, const FitOptions& options, Evaluator& evaluator, Point start)
-        : _problem(problem), _options(options), _evaluator(evaluator), _current(std::move(start)) {
+    // trial: a point whose buffers the trial steps reuse.
+    Iteration(const TrustRegionProblem& problem, const FitOptions& options, Evaluator& evaluator, Point start,
+              Point trial)
+        : _problem(problem), _options(options), _evaluator(evaluator), _current(std::move(start)),
+          _trial(std::move(trial)) {
         _linear = linearise(_current, problem);
         _strategy = strategy(options, {_current.parameters.data(), static_cast<std::size_t>(_current.parameters.size())},
                              _linear.gram);
     }
+
+    // The last trial point, for its buffers.
+    Point take_trial() { return std::move(_trial); }
 
     // Iterates until a tolerance or the smallest region is reached; throws FitNotConverged at the
     // cap or after too many iterations.
@@ -378,17 +397,20 @@ Eigen::MatrixXd gram_matrix(const Eigen::MatrixXd& jacobian) {
 TrustRegionSolution solve_trust_region(const TrustRegionProblem& problem, std::span<const double> start,
                                        const FitOptions& options, std::size_t cap) {
     Evaluator evaluator(problem, cap);
-    Point point;
+    PointBuffers& buffers = point_buffers();
+    Point point = std::move(buffers.current);
     const VectorXd p = Eigen::Map<const VectorXd>(start.data(), static_cast<Index>(start.size()));
     if (!evaluator.evaluate(p, point) || !evaluator.differentiate(point))
         throw ValueError("The fit model is not finite at the start values.");
-    Iteration iteration(problem, options, evaluator, std::move(point));
+    Iteration iteration(problem, options, evaluator, std::move(point), std::move(buffers.trial));
     Point end = iteration.run(2 * cap + 10);
     TrustRegionSolution solution;
     solution.parameters.assign(end.parameters.begin(), end.parameters.end());
     solution.values.assign(end.values.begin(), end.values.end());
-    solution.jacobian = std::move(end.jacobian);
+    if (options.with_covariance) solution.jacobian = end.jacobian;
     solution.evaluations = evaluator.evaluations();
+    buffers.current = std::move(end);
+    buffers.trial = iteration.take_trial();
     return solution;
 }
 

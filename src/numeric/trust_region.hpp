@@ -27,7 +27,8 @@ struct TrustRegionProblem {
 struct TrustRegionSolution {
     std::vector<double> parameters;
     std::vector<double> values;  // the model at the parameters
-    Eigen::MatrixXd jacobian;    // of the model at the parameters, samples × parameters
+    Eigen::MatrixXd jacobian;    // of the model at the parameters, samples × parameters; empty
+                                 // unless options.with_covariance
     std::size_t evaluations = 0; // as FitOptions::max_evaluations counts them
 };
 

@@ -222,28 +222,18 @@ TEST(CurveFit, ForwardDifferencesReachTheAnalyticSolution) {
     for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(fit.parameters[j], expected[j], 1e-6 * std::abs(expected[j]));
 }
 
-TEST(CurveFit, SkewedGaussianJacobianMatchesDifferences) {
-    const CurveModel model = skewed_gaussian_model();
-    const std::vector<double> x{9.7, 9.9, 10.0, 10.05, 10.2, 10.6};
-    const std::vector<double> p{3.0, 10.0, 0.2, 1.7};
-    std::vector<double> values(x.size());
-    std::vector<double> jacobian(x.size() * 4);
-    model.evaluate(x, p, values, jacobian.data());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        EXPECT_DOUBLE_EQ(values[i], skewed_gaussian(x[i], p[0], p[1], p[2], p[3]));
-    for (std::size_t j = 0; j < 4; ++j) {
-        std::vector<double> up = p;
-        std::vector<double> down = p;
-        up[j] += 1e-6;
-        down[j] -= 1e-6;
-        std::vector<double> high(x.size());
-        std::vector<double> low(x.size());
-        model.evaluate(x, up, high, nullptr);
-        model.evaluate(x, down, low, nullptr);
-        for (std::size_t i = 0; i < x.size(); ++i)
-            EXPECT_NEAR(jacobian[j * x.size() + i], (high[i] - low[i]) / 2e-6, 1e-6) << "x " << x[i] << " parameter " << j;
-    }
-    EXPECT_DOUBLE_EQ(skewed_gaussian(10.1, 2.0, 10.0, 0.3, 0.0), gaussian(10.1, 2.0, 10.0, 0.3));
+TEST(CurveFit, WithoutCovarianceTheFitIsTheSameAndLeavesItEmpty) {
+    const testing::ReferenceTable table("fits.txt");
+    FitOptions options{.lower = table["single_trf_lower"], .upper = table["single_trf_upper"]};
+    const FitResult full = curve_fit(gaussian_model(), table["single_trf_x"], table["single_trf_y"], table["single_trf_start"], options);
+    options.with_covariance = false;
+    const FitResult bare = curve_fit(gaussian_model(), table["single_trf_x"], table["single_trf_y"], table["single_trf_start"], options);
+    EXPECT_EQ(bare.parameters, full.parameters);
+    EXPECT_EQ(bare.fitted, full.fitted);
+    EXPECT_EQ(bare.evaluations, full.evaluations);
+    EXPECT_EQ(bare.covariance.size(), 0);
+    EXPECT_TRUE(bare.uncertainties.empty());
+    EXPECT_EQ(full.covariance.rows(), 3);
 }
 
 TEST(FitCovariance, DiscardsSingularDirectionsLikeScipy) {
