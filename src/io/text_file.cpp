@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -155,14 +156,47 @@ void remove_stale_temporaries(const fs::path& folder) {
     }
 }
 
-std::string read_text_file(const fs::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+FileDescriptor open_for_reading(const fs::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             throw FileNotFound("No such file: " + path.string());
         }
         throw Error("Could not open " + path.string() + ": " + system_reason());
     }
+    return file;
+}
+
+}  // namespace
+
+FileBytes::FileBytes(const fs::path& path) {
+    const FileDescriptor file = open_for_reading(path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        // Populated in one call: faulting the pages in one by one costs more than parsing them.
+        void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+        if (mapping != MAP_FAILED) {
+            _mapping = mapping;
+            _mapped_size = size;
+            _view = std::string_view(static_cast<const char*>(mapping), size);
+            return;
+        }
+    }
+    _read = read_text_file(path);
+    _view = _read;
+}
+
+FileBytes::~FileBytes() {
+    if (_mapping != nullptr) {
+        ::munmap(_mapping, _mapped_size);
+    }
+}
+
+std::string read_text_file(const fs::path& path) {
+    const FileDescriptor file = open_for_reading(path);
     // Read straight into the string (sized from the file, grown if the file grows meanwhile): large
     // files were copied twice through a small buffer.
     std::error_code size_error;
