@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Below this a chunk's thread costs more than it saves.
-constexpr std::size_t chunk_bytes = std::size_t{4} << 20;
+constexpr std::size_t min_chunk_bytes = std::size_t{4} << 20;
 
 // Exact powers of ten: a double holds 10^0 ... 10^22 without rounding.
 constexpr std::array<double, 23> powers_of_ten = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -63,12 +63,24 @@ const char* parse_short_decimal(const char* p, const char* end, double& value) {
     return p;
 }
 
-// Cells are short: a plain loop beats a call to memchr per cell.
-const char* find_comma(const char* p, const char* end) {
-    while (p != end && *p != ',') {
+// Whether a line's content ends at p: at its line break, or at a CR just before one.
+bool ends_line(const char* p, const char* end) {
+    return p == end || *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
+}
+
+// The end of the cell starting at p: a comma or the end of the line's content. Cells are short:
+// a plain loop beats a call to memchr per cell.
+const char* cell_end(const char* p, const char* end) {
+    while (!ends_line(p, end) && *p != ',') {
         ++p;
     }
     return p;
+}
+
+// The start of the next line, from the end of a line's content.
+const char* next_line_start(const char* p, const char* end) {
+    p += p != end && *p == '\r' ? 1 : 0;
+    return p + (p != end ? 1 : 0);
 }
 
 const char* find_newline(const char* p, const char* end) {
@@ -140,45 +152,47 @@ public:
         const char* p = _chunk.text.data();
         const char* const end = p + _chunk.text.size();
         for (std::size_t line = _chunk.first_line; p != end && _result.rows < max_rows; ++line) {
-            const char* const line_end = find_newline(p, end);
-            const char* const content_end = line_end != p && line_end[-1] == '\r' ? line_end - 1 : line_end;
-            if (content_end != p) {  // a blank line is no row
-                parse_line(p, content_end, line);
+            if (!ends_line(p, end)) {  // a blank line is no row
+                p = parse_line(p, end, line);
                 ++_result.rows;
             }
-            p = line_end == end ? end : line_end + 1;
+            p = next_line_start(p, end);
         }
         return std::move(_result);
     }
 
 private:
-    void parse_line(const char* p, const char* end, std::size_t line) {
+    // Reads the line starting at p; returns the end of its content.
+    const char* parse_line(const char* p, const char* end, std::size_t line) {
         for (std::size_t field = 0; field < _targets.size(); ++field) {
             const char* const stop = parse_cell(_targets[field], p, end);
-            if (stop == end) {
+            if (stop == end || *stop != ',') {
                 pad(field + 1);
-                return;
+                return stop;
             }
             p = stop + 1;
         }
-        const auto cells = _targets.size() + static_cast<std::size_t>(std::count(p, end, ',')) + 1;
+        std::size_t cells = _targets.size() + 1;
+        for (; !ends_line(p, end); ++p) {
+            cells += *p == ',' ? 1 : 0;
+        }
         throw ParseError("Expected " + std::to_string(_targets.size()) + " fields on line " + std::to_string(line) +
                          " of " + std::string(_source) + ", saw " + std::to_string(cells));
     }
 
-    // Stores the cell starting at p; returns its end (a comma or end).
+    // Stores the cell starting at p; returns its end (a comma or the end of the line's content).
     const char* parse_cell(const Target& target, const char* p, const char* end) {
         if (target.kind == Target::Kind::number) {
             double value = 0.0;
             const char* stop = parse_short_decimal(p, end, value);
-            if (stop == nullptr || (stop != end && *stop != ',')) {
-                stop = find_comma(p, end);
+            if (stop == nullptr || !(ends_line(stop, end) || *stop == ',')) {
+                stop = cell_end(p, end);
                 value = general_number(target.column, std::string_view(p, static_cast<std::size_t>(stop - p)));
             }
             store(target.column, value);
             return stop;
         }
-        const char* const stop = find_comma(p, end);
+        const char* const stop = cell_end(p, end);
         if (target.kind == Target::Kind::text) {
             _result.texts[target.column].emplace_back(p, stop);
         }
@@ -227,14 +241,17 @@ std::vector<Target> targets_of(const std::vector<int>& output_index, const CsvTa
     return targets;
 }
 
-// The text cut at the first line start at or after every multiple of chunk_bytes.
+// The text cut into about equal chunks, one per core (two at least, so that one core runs the
+// same code as many), each starting at a line start. Every row after the first chunk's is copied
+// once more when the chunks are joined: more chunks than cores would copy more for nothing.
 std::vector<Chunk> cut_into_chunks(std::string_view text) {
+    const std::size_t count = std::clamp<std::size_t>(text.size() / min_chunk_bytes, 1, std::max<std::size_t>(2, core_count()));
     std::vector<Chunk> chunks;
     std::size_t start = 0;
-    while (start < text.size()) {
+    for (std::size_t i = 1; i <= count && start < text.size(); ++i) {
         std::size_t end = text.size();
-        if (text.size() - start > chunk_bytes) {
-            const std::size_t newline = text.find('\n', start + chunk_bytes - 1);
+        if (i < count) {
+            const std::size_t newline = text.find('\n', std::max(start, text.size() / count * i));
             end = newline == std::string_view::npos ? text.size() : newline + 1;
         }
         chunks.push_back({text.substr(start, end - start)});
