@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "io/csv_plain_rows.hpp"
+#include "io/file_bytes.hpp"
 #include "io/error.hpp"
 #include "io/text.hpp"
-#include "io/text_file.hpp"
 
 namespace elutra::io {
 namespace {

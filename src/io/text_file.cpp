@@ -9,44 +9,18 @@
 #include <random>
 #include <set>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 #include "io/error.hpp"
+#include "io/file_descriptor.hpp"
 #include "io/text.hpp"
 
 namespace elutra::io {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string system_reason() { return std::strerror(errno); }
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    [[nodiscard]] int get() const { return _fd; }
-    // Closes now and reports whether the close succeeded (a deferred write error shows here).
-    bool close() {
-        const int fd = _fd;
-        _fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int _fd;
-};
 
 // Named after the target, so that a left-over file is recognisable, but cut short enough for the
 // 255-byte name limit of file systems whatever the target's length.
@@ -153,45 +127,6 @@ void remove_stale_temporaries(const fs::path& folder) {
         if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
             ::unlink(entry.c_str());
         }
-    }
-}
-
-namespace {
-
-FileDescriptor open_for_reading(const fs::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            throw FileNotFound("No such file: " + path.string());
-        }
-        throw Error("Could not open " + path.string() + ": " + system_reason());
-    }
-    return file;
-}
-
-}  // namespace
-
-FileBytes::FileBytes(const fs::path& path) {
-    const FileDescriptor file = open_for_reading(path);
-    struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        // Populated in one call: faulting the pages in one by one costs more than parsing them.
-        void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
-        if (mapping != MAP_FAILED) {
-            _mapping = mapping;
-            _mapped_size = size;
-            _view = std::string_view(static_cast<const char*>(mapping), size);
-            return;
-        }
-    }
-    _read = read_text_file(path);
-    _view = _read;
-}
-
-FileBytes::~FileBytes() {
-    if (_mapping != nullptr) {
-        ::munmap(_mapping, _mapped_size);
     }
 }
 

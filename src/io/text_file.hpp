@@ -1,7 +1,6 @@
 #pragma once
 // Reading and writing whole files.
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,25 +9,6 @@ namespace elutra::io {
 
 // The whole file as bytes. FileNotFound when it does not exist, Error when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
-
-// A whole file's bytes, mapped into memory (not copied) when it is a regular file, else read.
-// The file must not shrink while it is mapped: the pages past its new end would be gone.
-class FileBytes {
-public:
-    // Errors as read_text_file.
-    explicit FileBytes(const std::filesystem::path& path);
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes();
-
-    [[nodiscard]] std::string_view view() const { return _view; }
-
-private:
-    void* _mapping = nullptr;
-    std::size_t _mapped_size = 0;
-    std::string _read;  // the bytes of a file that cannot be mapped
-    std::string_view _view;
-};
 
 // The whole file as UTF-8 text: a UTF-16 file with its byte-order mark is converted and a UTF-8
 // mark removed (see decode_text). Errors as read_text_file.
