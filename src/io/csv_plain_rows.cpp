@@ -245,7 +245,8 @@ std::vector<Target> targets_of(const std::vector<int>& output_index, const CsvTa
 // same code as many), each starting at a line start. Every row after the first chunk's is copied
 // once more when the chunks are joined: more chunks than cores would copy more for nothing.
 std::vector<Chunk> cut_into_chunks(std::string_view text) {
-    const std::size_t count = std::clamp<std::size_t>(text.size() / min_chunk_bytes, 1, std::max<std::size_t>(2, core_count()));
+    const std::size_t most = std::max<std::size_t>(2, core_count());
+    const std::size_t count = std::clamp<std::size_t>(text.size() / min_chunk_bytes, 1, most);
     std::vector<Chunk> chunks;
     std::size_t start = 0;
     for (std::size_t i = 1; i <= count && start < text.size(); ++i) {
