@@ -26,11 +26,8 @@ void add_commands(CLI::App& app, const WindowCommands& add_window_commands) {
 
 CLI::App make_app() { return CLI::App{"Elutra: chromatography data conversion and peak integration", "elutra-cli"}; }
 
-}  // namespace
-
-int run_cli(int argc, char** argv, const WindowCommands& add_window_commands) {
-    CLI::App app = make_app();
-    add_commands(app, add_window_commands);
+// Parses argv and runs the chosen subcommand; returns the exit code.
+int run(CLI::App& app, int argc, char** argv) {
     // Subcommands run in their callbacks, inside parse.
     try {
         app.parse(argc, argv);
@@ -49,16 +46,29 @@ int run_cli(int argc, char** argv, const WindowCommands& add_window_commands) {
     return 0;
 }
 
-bool runs_without_windows(int argc, char** argv) {
+// Whether the console commands can answer argv: its first argument names one of them, or it asks
+// only for the version. Anything before the subcommand (--help) concerns the whole tool.
+bool console_answers(const CLI::App& console, int argc, char** argv) {
     if (argc < 2) return false;  // the help, which lists every command
     const std::string first(argv[1]);
     if (argc == 2 && first == "--version") return true;
-    // Anything before the subcommand (--help) concerns the whole tool, so only a subcommand in first
-    // place stays here.
+    return !console.get_subcommands([&](const CLI::App* command) { return command->check_name(first); }).empty();
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv, const WindowCommands& add_window_commands) {
+    CLI::App app = make_app();
+    add_commands(app, add_window_commands);
+    return run(app, argc, argv);
+}
+
+std::optional<int> run_console_cli(int argc, char** argv) {
+    // Built once for both the check and the run: building it is a good part of the start-up.
     CLI::App app = make_app();
     add_commands(app, {});
-    const CLI::App& console = app;
-    return !console.get_subcommands([&](const CLI::App* command) { return command->check_name(first); }).empty();
+    if (!console_answers(app, argc, argv)) return std::nullopt;
+    return run(app, argc, argv);
 }
 
 }  // namespace elutra::app

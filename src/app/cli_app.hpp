@@ -2,6 +2,7 @@
 // The elutra-cli command line, shared by the console tool and the window tool it hands over to.
 
 #include <functional>
+#include <optional>
 
 namespace CLI {
 class App;
@@ -16,8 +17,9 @@ using WindowCommands = std::function<void(CLI::App& app)>;
 // the others, parses argv and runs the chosen subcommand; returns the exit code.
 int run_cli(int argc, char** argv, const WindowCommands& add_window_commands);
 
-// Whether argv can be answered without the window commands: its first argument names one of the
-// console subcommands, or it asks only for the version.
-bool runs_without_windows(int argc, char** argv);
+// Runs argv as run_cli does without the window commands when they are not needed: its first
+// argument names one of the console subcommands, or it asks only for the version. Otherwise
+// returns nothing, having printed nothing.
+std::optional<int> run_console_cli(int argc, char** argv);
 
 }  // namespace elutra::app

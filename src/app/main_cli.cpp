@@ -4,6 +4,6 @@
 #include "app/window_tool.hpp"
 
 int main(int argc, char** argv) {
-    if (elutra::app::runs_without_windows(argc, argv)) return elutra::app::run_cli(argc, argv, {});
+    if (const auto exit_code = elutra::app::run_console_cli(argc, argv)) return *exit_code;
     return elutra::app::hand_over_to_window_tool(argv);
 }

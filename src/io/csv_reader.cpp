@@ -12,9 +12,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "io/csv_plain_rows.hpp"
+#include "io/file_bytes.hpp"
 #include "io/error.hpp"
 #include "io/text.hpp"
-#include "io/text_file.hpp"
 
 namespace elutra::io {
 namespace {
@@ -46,6 +47,9 @@ public:
     }
 
     [[nodiscard]] std::size_t line_number() const { return _row_line; }
+    // The text after the rows read so far, and the file line it starts on.
+    [[nodiscard]] std::string_view rest() const { return _text.substr(std::min(_pos, _text.size())); }
+    [[nodiscard]] std::size_t next_line() const { return _line + 1; }
 
 private:
     void read_row(std::vector<std::string_view>& cells) {
@@ -180,8 +184,18 @@ std::vector<std::string> parse_into(std::string_view text, const CsvReadOptions&
     }
 
     std::vector<std::string> failed;
-    std::vector<bool> column_failed(table.columns.size(), false);
     const std::size_t max_rows = options.max_rows.value_or(std::numeric_limits<std::size_t>::max());
+    if (tokenizer.rest().find('"') == std::string_view::npos) {
+        const PlainRows rows{tokenizer.rest(), tokenizer.next_line(), max_rows, source};
+        const std::vector<bool> column_failed = parse_plain_rows(rows, output_index, table);
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (column_failed[c]) {
+                failed.push_back(table.columns[c].name);
+            }
+        }
+        return failed;
+    }
+    std::vector<bool> column_failed(table.columns.size(), false);
     // Columns sized once from the line count: growing them row by row copied long files' columns
     // over and over into fresh memory.
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -281,8 +295,12 @@ CsvTable parse_csv(std::string_view text, const CsvReadOptions& options, std::st
 }
 
 CsvTable read_csv(const std::filesystem::path& path, const CsvReadOptions& options) {
-    const std::string text = read_decoded_text_file(path);
-    return parse_csv(text, options, path.string());
+    const FileBytes bytes(path);
+    // A UTF-8 byte-order mark is skipped by the parser; only UTF-16 needs converting.
+    if (has_utf16_mark(bytes.view())) {
+        return parse_csv(decode_text(bytes.view()), options, path.string());
+    }
+    return parse_csv(bytes.view(), options, path.string());
 }
 
 namespace {

@@ -14,38 +14,13 @@
 #include <utility>
 
 #include "io/error.hpp"
+#include "io/file_descriptor.hpp"
 #include "io/text.hpp"
 
 namespace elutra::io {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string system_reason() { return std::strerror(errno); }
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    [[nodiscard]] int get() const { return _fd; }
-    // Closes now and reports whether the close succeeded (a deferred write error shows here).
-    bool close() {
-        const int fd = _fd;
-        _fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int _fd;
-};
 
 // Named after the target, so that a left-over file is recognisable, but cut short enough for the
 // 255-byte name limit of file systems whatever the target's length.
@@ -156,13 +131,7 @@ void remove_stale_temporaries(const fs::path& folder) {
 }
 
 std::string read_text_file(const fs::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            throw FileNotFound("No such file: " + path.string());
-        }
-        throw Error("Could not open " + path.string() + ": " + system_reason());
-    }
+    const FileDescriptor file = open_for_reading(path);
     // Read straight into the string (sized from the file, grown if the file grows meanwhile): large
     // files were copied twice through a small buffer.
     std::error_code size_error;

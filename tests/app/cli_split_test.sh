@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # elutra-cli answers the console commands itself and hands every other command line to
 # elutra-cli-windows: whichever program answers, the output and exit code must be those of the
-# whole tool, and the console tool must not load the GUI libraries.
+# whole tool, and the console tool must not load the GUI libraries (nor the shared libraries it
+# carries linked in).
 #   cli_split_test.sh BIN_DIR
 set -u
 bin="$1"
@@ -39,8 +40,9 @@ same method from-results --help
 same no-such-command
 same read
 
-if readelf -d "$bin/elutra-cli" | grep -q 'NEEDED.*libQt6'; then
-  echo "FAILED: elutra-cli links the Qt libraries:"
+# Binding these shared libraries at start took most of the console tool's start-up time.
+if readelf -d "$bin/elutra-cli" | grep -Eq 'NEEDED.*(libQt6|libstdc\+\+|libxml2|libicu|libfmt)'; then
+  echo "FAILED: elutra-cli loads the Qt libraries, the C++ runtime or the XML reader at start:"
   readelf -d "$bin/elutra-cli" | grep NEEDED
   failures=$((failures + 1))
 fi

@@ -102,6 +102,32 @@ TEST(ImportData, ReportsFilesItCannotUse) {
     EXPECT_NO_THROW((void)import_one("S1.csv", "RT (min),5,5.0\n1,2,3\n"));
 }
 
+// A file long enough to be read in chunks on several threads: its rows come back in order, whole
+// across the chunk boundaries, and a word deep in a late chunk is reported in its own row.
+TEST(ImportData, LongFilesReadInChunksKeepEveryRow) {
+    std::string text = "RT (min),744.0,1302.0\r\n";
+    constexpr int rows = 600000;
+    for (int row = 0; row < rows; ++row) {
+        text += std::to_string(row) + ".25,-" + std::to_string(row % 977) + ".5," + std::to_string(row) + "\r\n";
+    }
+    const SampleTable table = import_one("S1.csv", text);
+    ASSERT_EQ(table.row_count(), static_cast<std::size_t>(rows));
+    const auto time = table.column("RT (min)");
+    const auto signal = table.column("744");
+    const auto other = table.column("1302");
+    for (std::size_t row = 0; row < rows; ++row) {
+        ASSERT_EQ(time[row], static_cast<double>(row) + 0.25) << row;
+        ASSERT_EQ(signal[row], -static_cast<double>(row % 977) - 0.5) << row;
+        ASSERT_EQ(other[row], static_cast<double>(row)) << row;
+    }
+
+    const std::string late_row = "\n500000.25,";
+    const std::size_t cell = text.find(late_row) + late_row.size();
+    text.replace(cell, text.find(',', cell) - cell, "n.d.");
+    EXPECT_EQ(error_message([&] { (void)import_one("S1.csv", text); }),
+              "Column '744.0' of S1.csv holds text where numbers are expected: 'n.d.' in data row 500001.");
+}
+
 TEST(ImportData, TheFirstFailingFileInListOrderFailsTheImport) {
     TempFolder folder;
     const Names files{"S1.csv", "S2.csv", "S3.csv", "S4.csv", "S5.csv"};
