@@ -74,14 +74,18 @@ public:
     // conditioned last. ValueError when the trace has not been conditioned.
     [[nodiscard]] double baseline_threshold(std::size_t position) const { return trace(position).threshold; }
 
-    // The detected peak nearest to `time` (the earliest on ties) when it lies strictly closer than
-    // max_distance minutes.
+    // The detected peak or shoulder nearest to `time` (the earliest on ties) when it lies strictly
+    // closer than max_distance minutes.
     [[nodiscard]] std::optional<std::size_t> nearest_peak(std::size_t position, double time,
                                                           double max_distance) const;
 
-    // Quantifies the detected peak `peak` of the trace at `position`: valleys, neighbourhood, then
-    // Gaussian fitting or, for single-channel data without deconvolution, direct integration.
-    // Throws on failure; the window reports it and records nothing.
+    // The sample nearest `time` when the smoothed corrected signal there reaches the trace's threshold:
+    // a place a reference retention time points at as a peak where none was detected.
+    [[nodiscard]] std::optional<std::size_t> pointed_place(std::size_t position, double time) const;
+
+    // Quantifies the detected peak, shoulder or pointed place `peak` of the trace at `position`: valleys,
+    // neighbourhood, then Gaussian fitting or, for single-channel data without deconvolution, direct integration.
+    // Throws on failure (ValueError on a sample below the threshold); the window reports it and records nothing.
     [[nodiscard]] PeakFit quantify_peak(std::size_t position, std::size_t peak) const;
 
     // Whether a fit on the trace at `position` is too small to count as a peak (undefined
@@ -91,8 +95,10 @@ public:
     // Quantifies the detected peak as selecting it does; never throws for a failed fit.
     [[nodiscard]] PeakPick pick_peak(std::size_t position, std::size_t peak) const;
     // A later sample's automatic picks: per reference compound, on each trace that carries it, the
-    // detected peak nearest each reference time within the compound's tolerance (minutes;
-    // reference_tolerance when it has none), or a marker at that time. In the order they are drawn.
+    // detected peak or shoulder nearest each reference time within the compound's tolerance (minutes;
+    // reference_tolerance when it has none) unless it is also the nearest of another reference time
+    // of the trace that lies nearer it, else the place of the reference time when the signal reaches the threshold there, else a marker
+    // at that time. In the order they are drawn.
     [[nodiscard]] std::vector<PeakPick> auto_picks(const PeakResults& reference_peaks,
                                                    const ReferenceTolerances& tolerances) const;
 
@@ -108,6 +114,9 @@ private:
     RunContext _run_context;
     Diagnostics _diagnostics;
     std::vector<std::optional<ConditionedTrace>> _conditioned;
+
+    [[nodiscard]] PeakPick auto_pick(std::size_t position, double time, double tolerance,
+                                     const std::vector<double>& trace_times) const;
 };
 
 }  // namespace elutra::analysis

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <fmt/format.h>
 
+#include "analysis/shoulders.hpp"
 #include "io/error.hpp"
 #include "numeric/baseline_estimate.hpp"
 #include "numeric/penalized_least_squares.hpp"
@@ -153,7 +155,14 @@ ConditionedTrace condition_trace(std::span<const double> x, std::span<const doub
         trace.y_filtered,
         {trace.threshold, settings.maximum_peak_amplitude,
          prominence_in_force(settings.peak_prominence, estimate.noise, trace.threshold)});
+    trace.shoulders = find_shoulders(trace.y_corrected, trace.peaks(), trace.threshold, smoothing_params(settings));
     return trace;
+}
+
+std::vector<std::size_t> ConditionedTrace::sites() const {
+    std::vector<std::size_t> all;
+    std::merge(peaks().begin(), peaks().end(), shoulders.begin(), shoulders.end(), std::back_inserter(all));
+    return all;
 }
 
 }  // namespace elutra::analysis

@@ -31,15 +31,18 @@ struct ConditionedTrace {
     std::vector<double> y_filtered;  // smoothed corrected signal: detection and display scaling
     std::vector<double> raw;         // the signal as read, for drawing
     numeric::Peaks peak_properties;  // detected peaks with their prominence bases
+    std::vector<std::size_t> shoulders;  // peaks without a maximum of their own, ascending
     double threshold = 0.0;          // minimum peak amplitude in force (user value or automatic)
     double noise = 0.0;              // noise deviation of the baseline estimate; 0 when unmeasured
 
     [[nodiscard]] const std::vector<std::size_t>& peaks() const {
         return peak_properties.positions;
     }
+    // The detected peaks and the shoulders, ascending: every place a peak can be selected.
+    [[nodiscard]] std::vector<std::size_t> sites() const;
 };
 
-// Baseline, correction (optionally clipped), smoothing and peak detection of one trace.
+// Baseline, correction (optionally clipped), smoothing, peak and shoulder detection of one trace.
 // ValueError when x and signal differ in length.
 ConditionedTrace condition_trace(std::span<const double> x, std::span<const double> signal,
                                  const model::PeakParameters& settings);

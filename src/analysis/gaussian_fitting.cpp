@@ -10,6 +10,7 @@
 #include "analysis/boundaries.hpp"
 #include "analysis/bounded_fit.hpp"
 #include "analysis/conditioning.hpp"
+#include "analysis/peak_models.hpp"
 #include "io/ordered_pool.hpp"
 #include "io/error.hpp"
 #include "numeric/curve_models.hpp"
@@ -52,68 +53,6 @@ std::size_t closest_component(std::span<const double> parameters, double time) {
     return best;
 }
 
-// A Gaussian standing on the decaying tail of an earlier peak: amp · exp(-(x - cen)² / (2 wid²)) +
-// level · exp(-(x - x0) / decay), parameters (amp, cen, wid, level, decay), x0 the segment's start.
-// Far from its apex a tailing peak decays exponentially, so the tail is told apart from the peak
-// by the samples between the two.
-numeric::CurveModel gaussian_on_tail_model(double x0) {
-    numeric::CurveModel model;
-    model.parameter_count = 5;
-    model.evaluate = [x0](std::span<const double> x, std::span<const double> p, std::span<double> values,
-                          double* jacobian) {
-        const auto [amp, cen, wid, level, decay] = std::array{p[0], p[1], p[2], p[3], p[4]};
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double u = x[i] - cen;
-            const double peak = std::exp(-u * u / (2.0 * wid * wid));
-            const double tail = std::exp(-(x[i] - x0) / decay);
-            values[i] = amp * peak + level * tail;
-            if (jacobian != nullptr) {  // column-major: ∂f(x[i]) / ∂p[j] at jacobian[j * n + i]
-                const std::size_t n = x.size();
-                jacobian[i] = peak;
-                jacobian[n + i] = amp * peak * u / (wid * wid);
-                jacobian[2 * n + i] = amp * peak * u * u / (wid * wid * wid);
-                jacobian[3 * n + i] = tail;
-                jacobian[4 * n + i] = level * tail * (x[i] - x0) / (decay * decay);
-            }
-        }
-    };
-    return model;
-}
-
-// exp(x²) · erfc(x) for x >= 0, by its asymptotic series where erfc underflows.
-double scaled_erfc(double x) {
-    if (x < 25.0) {
-        return std::exp(x * x) * std::erfc(x);
-    }
-    const double h = 1.0 / (2.0 * x * x);
-    return (1.0 - h + 3.0 * h * h) / (x * std::sqrt(std::numbers::pi));
-}
-
-// A Gaussian (amp, cen, wid) convolved with an exponential decay of time constant tau, scaled so
-// that its area is the Gaussian's, amp · wid · √(2π), whatever tau: the shape of a tailing peak.
-double tailing_gaussian(double x, double amp, double cen, double wid, double tau) {
-    const double z = (x - cen) / wid;
-    const double k = wid / tau;
-    const double u = (k - z) / std::numbers::sqrt2;
-    const double scale = amp * std::sqrt(0.5 * std::numbers::pi) * k;
-    // Two forms of one value: each keeps its exponential finite on its side.
-    return u >= 0.0 ? scale * std::exp(-0.5 * z * z) * scaled_erfc(u)
-                    : scale * std::exp(0.5 * k * k - k * z) * std::erfc(u);
-}
-
-// Parameters (amp, cen, wid, tau); the Jacobian is taken by differences.
-numeric::CurveModel tailing_gaussian_model() {
-    numeric::CurveModel model;
-    model.parameter_count = 4;
-    model.has_jacobian = false;
-    model.evaluate = [](std::span<const double> x, std::span<const double> p, std::span<double> values, double*) {
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            values[i] = tailing_gaussian(x[i], p[0], p[1], p[2], p[3]);
-        }
-    };
-    return model;
-}
-
 // Which model a fit input stands for.
 enum class ModelKind { multi, single, single_on_tail, tailing };
 
@@ -141,7 +80,7 @@ public:
         }
     }
 
-    PeakFit run(std::span<const std::size_t> overlaps) {
+    PeakFit run(std::span<const std::size_t> overlaps, bool shoulder) {
         std::vector<std::size_t> candidates(overlaps.begin(), overlaps.end());
         if (std::find(candidates.begin(), candidates.end(), _selected) == candidates.end()) {
             candidates.push_back(_selected);
@@ -152,6 +91,7 @@ public:
             inputs.push_back(multi_input(candidates));
             drop_farthest(candidates);
         }
+        const std::size_t multi_count = inputs.size();
         inputs.push_back(single_input());
         inputs.push_back(tailing_input(inputs.back()));
         if (auto on_tail = single_on_tail_input(overlaps)) {
@@ -162,8 +102,11 @@ public:
         const auto fits = io::run_in_order<std::optional<numeric::FitResult>>(
             inputs.size(), io::core_count(), [&](std::size_t k) { return fit(inputs[k]); });
         const ModelKind lone = lone_model(inputs, fits);
+        const bool multi_converged = std::any_of(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(multi_count),
+                                                 [](const auto& fit) { return fit.has_value(); });
+        const bool lone_allowed = !(shoulder && multi_converged);
         for (std::size_t k = 0; k < fits.size(); ++k) {
-            if (fits[k] && (inputs[k].kind == ModelKind::multi || inputs[k].kind == lone)) {
+            if (fits[k] && (inputs[k].kind == ModelKind::multi || (lone_allowed && inputs[k].kind == lone))) {
                 keep_if_better(inputs[k], *fits[k]);
             }
         }
@@ -486,8 +429,9 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 
 PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
                           std::size_t selected, std::span<const std::size_t> overlaps,
-                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings) {
-    return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps);
+                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings,
+                          bool shoulder) {
+    return GaussianFitter(x_full, y_full, selected, trace_peaks, settings).run(overlaps, shoulder);
 }
 
 }  // namespace elutra::analysis

@@ -35,9 +35,12 @@ WidthSeed _width_seed_and_bounds(std::span<const double> x, std::span<const doub
 // farthest neighbour each time) and alone, keeps the lowest-error model (a lone Gaussian must win by
 // more than 2 %), and returns the selected component's trimmed curve, area and parameters.
 // trace_peaks are all detected peaks of the trace. Non-convergence only skips an attempt; other
-// fit failures, and no converged model at all, are errors.
+// fit failures, and no converged model at all, are errors. A selected shoulder (a peak on its
+// neighbour's flank, without a maximum of its own) is taken from the multi-Gaussian models alone
+// when any converged: a lone model fitted there takes in the flank.
 PeakFit fit_selected_peak(std::span<const double> x_full, std::span<const double> y_full,
                           std::size_t selected, std::span<const std::size_t> overlaps,
-                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings);
+                          std::span<const std::size_t> trace_peaks, const model::PeakParameters& settings,
+                          bool shoulder = false);
 
 }  // namespace elutra::analysis

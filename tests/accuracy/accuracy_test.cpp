@@ -34,12 +34,12 @@ const AreaThreshold area_thresholds[] = {
     {"HPLC",    Row::isolated_high_snr, 0.010, 0.030, 0},
     {"HPLC",    Row::isolated_low_snr,  0.020, 0.030, 0},
     {"HPLC",    Row::pairs,             0.010, 0.050, 0},
-    {"HPLC",    Row::shoulders,         0.030, 0.050, 1},  // target blank 0: shoulders without a maximum
+    {"HPLC",    Row::shoulders,         0.030, 0.050, 0},
     {"HPLC",    Row::tailed,            0.005, 0.015, 0},
     {"General", Row::isolated_high_snr, 0.010, 0.040, 0},  // target worst 0.03: one peak at +3.45 %
     {"General", Row::isolated_low_snr,  0.020, 0.050, 0},
     {"General", Row::pairs,             0.010, 0.050, 0},
-    {"General", Row::shoulders,         0.020, 0.050, 2},  // target blank 0: shoulders without a maximum
+    {"General", Row::shoulders,         0.020, 0.050, 0},
     {"General", Row::tailed,            0.010, 0.015, 0},
     {"FID",     Row::isolated_high_snr, 0.010, 0.350, 0},  // target worst 0.03: one peak at +30 %
     {"FID",     Row::isolated_low_snr,  0.050, 0.450, 0},

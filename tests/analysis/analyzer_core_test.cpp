@@ -85,10 +85,52 @@ TEST(AnalyzerCore, QuantifiesByFittingOrDirectlyAndRejectsUndetectedPeaks) {
         ASSERT_EQ(trace.peaks().size(), 1U);
         EXPECT_EQ(core.quantify_peak(0, trace.peaks()[0]).model_type, k.label) << model::to_text(k.schema);
     }
-    // The neighbourhood search reads the list place, and fitting then fails on the valley search.
+    // A sample on the baseline, with no peak detected there, is no peak to quantify.
     AnalyzerCore core({"a"}, {}, model::PeakParameters{});
     core.condition_trace(0, c.x, c.y);
     EXPECT_THROW((void)core.quantify_peak(0, 1500), ValueError);
+}
+
+// Two compounds on one trace where the second has no maximum of its own (a shoulder, or the smaller
+// of a pair one width apart): a later sample's automatic picks give each its own component and area,
+// not the detected peak's fit twice.
+TEST(AnalyzerCore, AutomaticPicksGiveAPeakWithoutAMaximumItsOwnComponent) {
+    struct Case {
+        const char* name;
+        testing::PeakShape host, partner;
+    };
+    const Case cases[] = {
+        {"5 % shoulder", {1000.0, 10.0, 0.1}, {50.0, 10.35, 0.1}},
+        {"half-height partner one width after", {400.0, 10.0, 0.1}, {200.0, 10.24, 0.1}},
+        {"half-height partner one width before", {400.0, 10.0, 0.1}, {200.0, 9.76, 0.1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto trace = testing::make_chromatogram(4000, 0.0, 0.005, {c.host, c.partner}, 0.0, 0.0, 1.0);
+        AnalyzerCore core({"1050"}, {{"1050", std::vector<std::string>{"IIIa", "IIIa'"}}}, model::PeakParameters{});
+        core.condition_trace(0, trace.x, trace.y);
+        PeakResults reference;
+        reference.record("IIIa").retention_time = {c.host.cen};
+        reference.record("IIIa'").retention_time = {c.partner.cen};
+        const std::vector<PeakPick> picks = core.auto_picks(reference, {});
+        ASSERT_EQ(picks.size(), 2U);
+        ASSERT_TRUE(picks[0].fit && picks[1].fit) << picks[0].error << picks[1].error;
+        EXPECT_NE(picks[0].peak, picks[1].peak);
+        EXPECT_NEAR(picks[0].fit->area / c.host.area(), 1.0, 0.02);
+        EXPECT_NEAR(picks[1].fit->area / c.partner.area(), 1.0, 0.05);
+    }
+}
+
+// A place pointed at without a detected peak is a peak there only where the signal reaches the
+// threshold.
+TEST(AnalyzerCore, PointedPlaceNeedsSignalAboveTheThreshold) {
+    const auto trace = testing::make_chromatogram(4000, 0.0, 0.005, {{300.0, 10.0, 0.1}}, 0.0, 0.0, 1.0);
+    AnalyzerCore core({"1050"}, {}, model::PeakParameters{});
+    const ConditionedTrace& t = core.condition_trace(0, trace.x, trace.y);
+    const auto on_flank = core.pointed_place(0, 10.15);
+    ASSERT_TRUE(on_flank.has_value());
+    EXPECT_NEAR(t.x[*on_flank], 10.15, 0.003);
+    EXPECT_FALSE(core.pointed_place(0, 14.0).has_value());
 }
 
 TEST(AnalyzerCore, CollectsItsEntriesThroughTheCompoundMap) {

@@ -58,7 +58,7 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
     }
 }
 
-// The detected peak a click at `time` means. Beyond the fixed time a click only takes a peak not yet
+// The detected peak or shoulder a click at `time` means. Beyond the fixed time a click only takes a peak not yet
 // selected on the trace: a click on a close partner that has no detected peak of its own must not
 // give the partner its neighbour's area (and leave one of the two compounds without a selection).
 std::optional<std::size_t> GDGTAnalyzer::clicked_peak(std::size_t position, double time, double tolerance) const {

@@ -1,0 +1,22 @@
+#pragma once
+// The curve models the analyzer fits beside the multi-Gaussian: a Gaussian on an earlier peak's
+// decaying tail, and a tailing peak (a Gaussian convolved with an exponential decay).
+
+#include "numeric/least_squares.hpp"
+
+namespace elutra::analysis {
+
+// A Gaussian standing on the decaying tail of an earlier peak: amp · exp(-(x - cen)² / (2 wid²)) +
+// level · exp(-(x - x0) / decay), parameters (amp, cen, wid, level, decay), x0 the segment's start.
+// Far from its apex a tailing peak decays exponentially, so the tail is told apart from the peak
+// by the samples between the two.
+numeric::CurveModel gaussian_on_tail_model(double x0);
+
+// A Gaussian (amp, cen, wid) convolved with an exponential decay of time constant tau, scaled so
+// that its area is the Gaussian's, amp · wid · √(2π), whatever tau: the shape of a tailing peak.
+double tailing_gaussian(double x, double amp, double cen, double wid, double tau);
+
+// Parameters (amp, cen, wid, tau); the Jacobian is taken by differences.
+numeric::CurveModel tailing_gaussian_model();
+
+}  // namespace elutra::analysis
