@@ -245,9 +245,11 @@ QCPLayer* Canvas::layer_for(double z_order) {
     }
     const auto above = _layers.upper_bound(z_order);
     QCPLayer* reference = above != _layers.end() ? above->second : layer(QStringLiteral("axes"));
-    const QString name = QStringLiteral("z ") + QString::number(z_order, 'g', 17);
-    addLayer(name, reference, limBelow);
-    QCPLayer* created = layer(name);
+    // Inserted by hand: addLayer() clears every paint buffer of the plot, several megabytes per layer
+    // and figure, while the next replot sets the buffers up anyway. The plot deletes its layers.
+    auto* created = new QCPLayer(this, QStringLiteral("z ") + QString::number(z_order, 'g', 17));
+    mLayers.insert(reference->index(), created);
+    updateLayerIndices();
     _layers.emplace(z_order, created);
     return created;
 }

@@ -2,10 +2,10 @@
 
 #include "figure/canvas.hpp"
 #include "figure/legend_item.hpp"
+#include "figure/png_encoding.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -371,13 +371,11 @@ void write_png(const QImage& image, const std::filesystem::path& path) {
         throw WriteError("Cannot save the figure as \"" + path.string() + "\": the folder \"" + folder.string() +
                          "\" does not exist.");
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    const std::optional<QByteArray> bytes = detail::encode_png(image);
+    if (!bytes) {
         throw WriteError("Cannot encode the figure as PNG for \"" + path.string() + "\".");
     }
-    io::write_file_atomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    io::write_file_atomically(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
 }
 
 QWidget* Figure::window() const { return _impl->window; }

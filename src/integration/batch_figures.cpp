@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "figure/figure.hpp"
+#include "io/ordered_pool.hpp"
 
 namespace elutra::integration {
 
 BatchFigures::BatchFigures(std::size_t workers, std::size_t capacity) : _capacity(std::max<std::size_t>(capacity, 1)) {
-    const std::size_t count = workers != 0 ? workers : std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t count = workers != 0 ? workers : io::core_count();
     _workers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) _workers.emplace_back([this] { work(); });
 }
