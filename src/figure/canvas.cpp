@@ -254,6 +254,26 @@ QCPLayer* Canvas::layer_for(double z_order) {
     return created;
 }
 
+void Canvas::render(QImage& image, double scale) {
+    const QSize pixels(static_cast<int>(std::lround(scale * width())), static_cast<int>(std::lround(scale * height())));
+    if (image.size() != pixels || image.format() != QImage::Format_RGB32) {
+        image = QImage(pixels, QImage::Format_RGB32);
+    }
+    image.fill(Qt::white);
+    QCPPainter painter;
+    if (!painter.begin(&image)) return;  // an empty image
+    const QRect shown = viewport();
+    setViewport(QRect(QPoint(0, 0), size()));
+    painter.setMode(QCPPainter::pmNoCaching);
+    if (!qFuzzyCompare(scale, 1.0)) {
+        // Enlarged lines keep their proportions; reduced ones stay at least a pixel wide.
+        if (scale > 1.0) painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.scale(scale, scale);
+    }
+    draw(&painter);
+    setViewport(shown);
+}
+
 QCPItemText* Canvas::add_text(QCPAxisRect* rect, double x, double y, std::string_view text,
                               const TextOptions& options) {
     auto* item = new QCPItemText(this);

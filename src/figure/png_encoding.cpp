@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace elutra::figure::detail {
 namespace {
@@ -14,7 +15,10 @@ public:
     PngWriter()
         : _png(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)),
           _info(_png != nullptr ? png_create_info_struct(_png) : nullptr) {
-        if (_info == nullptr) throw std::bad_alloc();
+        if (_info == nullptr) {
+            png_destroy_write_struct(&_png, nullptr);
+            throw std::bad_alloc();
+        }
         png_set_write_fn(_png, &_bytes, append, nullptr);
     }
     ~PngWriter() { png_destroy_write_struct(&_png, &_info); }
@@ -42,9 +46,21 @@ private:
     QByteArray _bytes;
 };
 
+// One row as PNG wants it: R, G, B and, with alpha, A bytes, whatever the machine's byte order.
+void pack_row(const QRgb* pixels, int width, bool alpha, std::vector<png_byte>& row) {
+    png_byte* out = row.data();
+    for (int x = 0; x < width; ++x) {
+        const QRgb pixel = pixels[x];
+        *out++ = static_cast<png_byte>(qRed(pixel));
+        *out++ = static_cast<png_byte>(qGreen(pixel));
+        *out++ = static_cast<png_byte>(qBlue(pixel));
+        if (alpha) *out++ = static_cast<png_byte>(qAlpha(pixel));
+    }
+}
+
 // libpng reports errors by longjmp to here: this function holds nothing that needs destroying.
-// `pixels` is RGBX8888 or RGBA8888.
-bool write_pixels(png_structp png, png_infop info, const QImage& pixels, bool alpha) {
+// `pixels` is RGB32 or ARGB32; rows are packed one at a time into `row`, so no second image is made.
+bool write_pixels(png_structp png, png_infop info, const QImage& pixels, bool alpha, std::vector<png_byte>& row) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width()), static_cast<png_uint_32>(pixels.height()), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -56,8 +72,10 @@ bool write_pixels(png_structp png, png_infop info, const QImage& pixels, bool al
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
-    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the unused fourth byte
-    for (int y = 0; y < pixels.height(); ++y) png_write_row(png, pixels.constScanLine(y));
+    for (int y = 0; y < pixels.height(); ++y) {
+        pack_row(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), pixels.width(), alpha, row);
+        png_write_row(png, row.data());
+    }
     png_write_end(png, info);
     return true;
 }
@@ -67,10 +85,11 @@ bool write_pixels(png_structp png, png_infop info, const QImage& pixels, bool al
 std::optional<QByteArray> encode_png(const QImage& image) {
     if (image.isNull()) return std::nullopt;
     const bool alpha = image.hasAlphaChannel();
-    // Byte orders that are the same on every machine, as PNG wants them.
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    // A figure's own format already, which converts nothing.
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    std::vector<png_byte> row(static_cast<std::size_t>(pixels.width()) * (alpha ? 4 : 3));
     PngWriter writer;
-    if (!write_pixels(writer.png(), writer.info(), pixels, alpha)) return std::nullopt;
+    if (!write_pixels(writer.png(), writer.info(), pixels, alpha, row)) return std::nullopt;
     return std::move(writer.bytes());
 }
 

@@ -42,6 +42,14 @@ void BatchFigures::wait() {
     rethrow_failure();
 }
 
+QImage BatchFigures::spare_image() {
+    const std::lock_guard lock(_mutex);
+    if (_spare.empty()) return {};
+    QImage image = std::move(_spare.back());
+    _spare.pop_back();
+    return image;
+}
+
 void BatchFigures::work() {
     std::unique_lock lock(_mutex);
     while (true) {
@@ -59,6 +67,7 @@ void BatchFigures::work() {
             failure = std::current_exception();
         }
         lock.lock();
+        if (_spare.size() < _capacity) _spare.push_back(std::move(job.image));
         --_writing;
         if (failure && !_failure) _failure = failure;
         _changed.notify_all();
