@@ -3,6 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test Multimed
 find_package(QCustomPlotQt6 CONFIG REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(LibXml2 REQUIRED)
+find_package(PNG REQUIRED)
 find_package(liblzf CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 find_package(fmt REQUIRED)

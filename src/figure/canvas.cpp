@@ -245,11 +245,33 @@ QCPLayer* Canvas::layer_for(double z_order) {
     }
     const auto above = _layers.upper_bound(z_order);
     QCPLayer* reference = above != _layers.end() ? above->second : layer(QStringLiteral("axes"));
-    const QString name = QStringLiteral("z ") + QString::number(z_order, 'g', 17);
-    addLayer(name, reference, limBelow);
-    QCPLayer* created = layer(name);
+    // Inserted by hand: addLayer() clears every paint buffer of the plot, several megabytes per layer
+    // and figure, while the next replot sets the buffers up anyway. The plot deletes its layers.
+    auto* created = new QCPLayer(this, QStringLiteral("z ") + QString::number(z_order, 'g', 17));
+    mLayers.insert(reference->index(), created);
+    updateLayerIndices();
     _layers.emplace(z_order, created);
     return created;
+}
+
+void Canvas::render(QImage& image, double scale) {
+    const QSize pixels(static_cast<int>(std::lround(scale * width())), static_cast<int>(std::lround(scale * height())));
+    if (image.size() != pixels || image.format() != QImage::Format_RGB32) {
+        image = QImage(pixels, QImage::Format_RGB32);
+    }
+    image.fill(Qt::white);
+    QCPPainter painter;
+    if (!painter.begin(&image)) return;  // an empty image
+    const QRect shown = viewport();
+    setViewport(QRect(QPoint(0, 0), size()));
+    painter.setMode(QCPPainter::pmNoCaching);
+    if (!qFuzzyCompare(scale, 1.0)) {
+        // Enlarged lines keep their proportions; reduced ones stay at least a pixel wide.
+        if (scale > 1.0) painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.scale(scale, scale);
+    }
+    draw(&painter);
+    setViewport(shown);
 }
 
 QCPItemText* Canvas::add_text(QCPAxisRect* rect, double x, double y, std::string_view text,

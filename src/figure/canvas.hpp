@@ -6,6 +6,7 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -55,6 +56,10 @@ public:
     QCPItemText* add_text(QCPAxisRect* rect, double x, double y, std::string_view text, const TextOptions& options);
 
     void request_redraw() { replot(rpQueuedReplot); }
+    // Draws the plot at `scale` times its size into `image`, RGB32 on white, whose memory is reused when
+    // it already has that size and format, as exports draw: fresh memory per figure cost a batch more
+    // than filling it.
+    void render(QImage& image, double scale);
     // The box the subplots fill, in figure fractions (the customary layout until set).
     void set_subplot_box(const Rect& box);
     // Places the subplots when the canvas was resized since, so that pixel conversions are right

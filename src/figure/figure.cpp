@@ -2,10 +2,10 @@
 
 #include "figure/canvas.hpp"
 #include "figure/legend_item.hpp"
+#include "figure/png_encoding.hpp"
 #include "io/error.hpp"
 #include "io/text_file.hpp"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -339,26 +339,29 @@ void Figure::set_window_title(std::string_view title) { _impl->window->setWindow
 void Figure::set_subplot_box(const Rect& box) { _impl->canvas()->set_subplot_box(box); }
 
 QImage Figure::to_image(double dpi) const {
+    QImage image;
+    render(image, dpi);
+    return image;
+}
+
+void Figure::render(QImage& image, double dpi) const {
     if (!(dpi > 0.0) || !std::isfinite(dpi)) {
         throw ValueError("The resolution of an exported figure must be a positive number of dots per inch.");
     }
     const double scale = dpi / pixels_per_inch;
     auto* canvas = _impl->canvas();
     canvas->refresh_layout();
-    QPixmap pixmap = canvas->toPixmap(0, 0, scale);
+    canvas->render(image, scale);
     {
-        QPainter painter(&pixmap);
+        QPainter painter(&image);
         painter.scale(scale, scale);
         for (QWidget* control : _impl->window->visible_controls()) {
             control->render(&painter, control->pos(), QRegion(), QWidget::DrawChildren);
         }
     }
-    QImage image = pixmap.toImage();
-    pixmap = QPixmap();  // the image no longer shares its pixels, so setting its resolution copies nothing
     const auto dots_per_meter = static_cast<int>(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dots_per_meter);
     image.setDotsPerMeterY(dots_per_meter);
-    return image;
 }
 
 void Figure::save_png(const std::filesystem::path& path, double dpi) const {
@@ -371,13 +374,11 @@ void write_png(const QImage& image, const std::filesystem::path& path) {
         throw WriteError("Cannot save the figure as \"" + path.string() + "\": the folder \"" + folder.string() +
                          "\" does not exist.");
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    const std::optional<QByteArray> bytes = detail::encode_png(image);
+    if (!bytes) {
         throw WriteError("Cannot encode the figure as PNG for \"" + path.string() + "\".");
     }
-    io::write_file_atomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    io::write_file_atomically(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
 }
 
 QWidget* Figure::window() const { return _impl->window; }

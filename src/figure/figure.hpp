@@ -126,6 +126,9 @@ public:
     // The figure as an image of (width_in * dpi) x (height_in * dpi) pixels, with
     // its visible text boxes and buttons. Works for figures that were never shown.
     [[nodiscard]] QImage to_image(double dpi = pixels_per_inch) const;
+    // to_image into `image`, whose memory is reused when it already has that size (RGB32): a batch
+    // draws each figure into the image of one written before.
+    void render(QImage& image, double dpi = pixels_per_inch) const;
     // Writes to_image(dpi) as a PNG file, replacing the file in one step. Throws
     // WriteError when the folder does not exist or the file cannot be written.
     void save_png(const std::filesystem::path& path, double dpi = pixels_per_inch) const;

@@ -102,12 +102,12 @@ SegmentGraph::DrawState SegmentGraph::state_for(const QCPPainter& painter) const
             device != nullptr ? device->devicePixelRatioF() : 1.0};
 }
 
-void SegmentGraph::draw_into_pixmap(const DrawState& state) {
+void SegmentGraph::draw_into(QImage& drawing, const DrawState& state) {
     const QSize size = (QSizeF(state.area.size()) * state.pixel_ratio).toSize();
-    if (_drawing.size() != size) _drawing = QPixmap(size);
-    _drawing.setDevicePixelRatio(state.pixel_ratio);
-    _drawing.fill(Qt::transparent);
-    QCPPainter cache(&_drawing);
+    if (drawing.size() != size) drawing = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    drawing.setDevicePixelRatio(state.pixel_ratio);
+    drawing.fill(Qt::transparent);
+    QCPPainter cache(&drawing);
     _opaque_pen = translucent_line_only();
     cache.setModes(state.modes);
     cache.setAntialiasing(state.antialiased);
@@ -116,7 +116,6 @@ void SegmentGraph::draw_into_pixmap(const DrawState& state) {
     cache.setClipRect(QRectF(state.area).translated(-state.shift));
     QCPGraph::draw(&cache);
     _opaque_pen = false;
-    _drawn_for = state;
 }
 
 bool SegmentGraph::translucent_line_only() const {
@@ -131,14 +130,20 @@ void SegmentGraph::draw(QCPPainter* painter) {
         return;
     }
     const DrawState state = state_for(*painter);
-    if (!_drawn_for || !(*_drawn_for == state) || _drawing.isNull()) {
-        draw_into_pixmap(state);
+    QImage* drawing = &_drawing;
+    if (painter->modes().testFlag(QCPPainter::pmNoCaching)) {
+        thread_local QImage export_drawing;
+        drawing = &export_drawing;
+        draw_into(*drawing, state);
+    } else if (!_drawn_for || !(*_drawn_for == state) || _drawing.isNull()) {
+        draw_into(_drawing, state);
+        _drawn_for = state;
     }
-    // The pixmap holds whole pixels: it goes where the box is, without the painter's shift.
+    // The drawing holds whole pixels: it goes where the box is, without the painter's shift.
     painter->save();
     painter->resetTransform();
     if (translucent_line_only()) painter->setOpacity(painter->opacity() * pen().color().alphaF());
-    painter->drawPixmap(state.area.topLeft(), _drawing);
+    painter->drawImage(state.area.topLeft(), *drawing);
     painter->restore();
 }
 

@@ -4,7 +4,7 @@
 
 #include <qcustomplot.h>
 
-#include <QPixmap>
+#include <QImage>
 
 #include <optional>
 
@@ -28,7 +28,9 @@ namespace elutra::figure::detail {
 // A click adds a shaded peak but leaves the long curves as they were; redrawing nine traces of
 // 30,000 samples each time took most of a click's time. So the graph keeps its last drawing as a
 // pixmap and draws that again until its axes' ranges, its box, pen, brush, data or the painter's
-// settings change. Exports at another scale and vector output draw afresh.
+// settings change. Exports draw afresh, into one drawing all curves share, and leave the kept
+// drawing for the screen; a batch run exports every curve once, and a fresh drawing per curve cost
+// more in new memory than in drawing. Vector output draws straight.
 class SegmentGraph : public QCPGraph {
 public:
     SegmentGraph(QCPAxis* key_axis, QCPAxis* value_axis) : QCPGraph(key_axis, value_axis) {}
@@ -67,11 +69,12 @@ private:
         bool operator==(const DrawState&) const = default;
     };
     [[nodiscard]] DrawState state_for(const QCPPainter& painter) const;
-    void draw_into_pixmap(const DrawState& state);
+    // Draws the curve alone into `drawing`, sized to the box, for laying on where the box is.
+    void draw_into(QImage& drawing, const DrawState& state);
     // A translucent solid line alone: kept opaque in the drawing, which is laid on with the pen's alpha.
     [[nodiscard]] bool translucent_line_only() const;
 
-    QPixmap _drawing;
+    QImage _drawing;
     std::optional<DrawState> _drawn_for;
     bool _opaque_pen = false;  // while a translucent line is drawn into the kept drawing
 };

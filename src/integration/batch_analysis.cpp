@@ -108,7 +108,9 @@ GroupAnalysisOutcome finish_group(const std::shared_ptr<PreparedGroup>& prepared
                                      if (figure == nullptr) return;  // the analysis failed before drawing
                                      // A failed sample keeps the window as it stood, to show how far it got.
                                      if (analyzer->finished()) analyzer->prepare_saved_figure();
-                                     figures.submit(figure->to_image(), path);
+                                     QImage image = figures.spare_image();
+                                     figure->render(image);
+                                     figures.submit(std::move(image), path);
                                      if (figure->exists()) figure->close();
                                  }};
     audit(std::move(group));

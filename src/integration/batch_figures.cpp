@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "figure/figure.hpp"
+#include "io/ordered_pool.hpp"
 
 namespace elutra::integration {
 
 BatchFigures::BatchFigures(std::size_t workers, std::size_t capacity) : _capacity(std::max<std::size_t>(capacity, 1)) {
-    const std::size_t count = workers != 0 ? workers : std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t count = workers != 0 ? workers : io::core_count();
     _workers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) _workers.emplace_back([this] { work(); });
 }
@@ -41,6 +42,14 @@ void BatchFigures::wait() {
     rethrow_failure();
 }
 
+QImage BatchFigures::spare_image() {
+    const std::lock_guard lock(_mutex);
+    if (_spare.empty()) return {};
+    QImage image = std::move(_spare.back());
+    _spare.pop_back();
+    return image;
+}
+
 void BatchFigures::work() {
     std::unique_lock lock(_mutex);
     while (true) {
@@ -58,6 +67,7 @@ void BatchFigures::work() {
             failure = std::current_exception();
         }
         lock.lock();
+        if (_spare.size() < _capacity) _spare.push_back(std::move(job.image));
         --_writing;
         if (failure && !_failure) _failure = failure;
         _changed.notify_all();

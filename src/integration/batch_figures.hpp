@@ -4,7 +4,9 @@
 // is analysed. Encoding and the flush to disk were about half of a batch sample's time.
 //
 //   BatchFigures figures;
-//   figures.submit(figure.to_image(), folder / "S1_isoGDGTs.png");
+//   QImage image = figures.spare_image();
+//   figure.render(image);  // into the memory of a figure already written
+//   figures.submit(std::move(image), folder / "S1_isoGDGTs.png");
 //   figures.wait();  // before the sample's results row, which must never precede its figures
 
 #include <condition_variable>
@@ -34,6 +36,9 @@ public:
     void submit(QImage image, std::filesystem::path path);
     // Returns when every figure handed over is written; throws the first write error.
     void wait();
+    // The image of a figure already written, to draw the next one into; null when there is none yet.
+    // Fresh memory for every figure cost more than drawing into it.
+    [[nodiscard]] QImage spare_image();
 
 private:
     struct Job {
@@ -48,6 +53,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     std::deque<Job> _waiting;
+    std::vector<QImage> _spare;  // written, at most `_capacity`
     std::size_t _writing = 0;
     std::exception_ptr _failure;
     bool _closing = false;

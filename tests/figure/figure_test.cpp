@@ -697,6 +697,38 @@ TEST(FigureExport, SavesPngsOfTheFigureSizeTimesDpi) {
     }
 }
 
+// Every channel differs from its neighbours and from pixel to pixel, so a swapped byte order, a
+// lost alpha or a wrong row stride all show; the odd width leaves rows that are not word multiples.
+QImage varied_image(QImage::Format format) {
+    QImage image(37, 11, format);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgba((x * 7) % 256, (y * 23) % 256, (x * y + 40) % 256, (x * 5 + y * 3) % 256));
+        }
+    }
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(3937);
+    return image;
+}
+
+TEST(FigureExport, PngFilesHoldTheImagePixelsAndResolutionExactly) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = std::filesystem::path(folder.path().toStdString()) / "pixels.png";
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
+        const QImage image = varied_image(format);
+        write_png(image, path);
+        QImage saved;
+        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG")) << format;
+        EXPECT_EQ(saved.hasAlphaChannel(), image.hasAlphaChannel()) << format;
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
+            << format;
+        EXPECT_EQ(saved.dotsPerMeterX(), 11811) << format;
+        EXPECT_EQ(saved.dotsPerMeterY(), 3937) << format;
+    }
+    EXPECT_THROW(write_png(QImage(), path), WriteError);
+}
+
 TEST(FigureExport, MissingFolderIsAClearErrorAndWritesNothing) {
     QTemporaryDir folder;
     const auto missing = std::filesystem::path(folder.path().toStdString()) / "Figures" / "S1_isoGDGTs.png";

@@ -1,5 +1,6 @@
 // The figures of a batch written in the background: every image handed over is on disk, intact,
-// when wait() returns, and a write that fails is reported rather than lost.
+// when wait() returns, a write that fails is reported rather than lost, and written images come back
+// for the next figures.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,6 +36,33 @@ TEST(BatchFiguresTest, EveryFigureHandedOverIsWrittenIntactWhenWaitReturns) {
         const QImage written(QString::fromStdString((folder / ("F" + std::to_string(i) + ".png")).string()));
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), numbered_image(i)) << i;
     }
+}
+
+// A spare is an image already written: drawing over it at once, as the batch does, spoils no file.
+TEST(BatchFiguresTest, WrittenImagesComeBackAsSparesThatCanBeDrawnOver) {
+    const testing::TempFolder folder;
+    constexpr int count = 12;
+    BatchFigures figures(2, 2);
+    EXPECT_TRUE(figures.spare_image().isNull());
+    int spares = 0;
+    for (int i = 0; i < count; ++i) {
+        QImage spare = figures.spare_image();
+        if (!spare.isNull()) {
+            ++spares;
+            spare.fill(Qt::black);
+        }
+        figures.submit(numbered_image(i), folder / ("F" + std::to_string(i) + ".png"));
+    }
+    figures.wait();
+    for (int i = 0; i < count; ++i) {
+        const QImage written(QString::fromStdString((folder / ("F" + std::to_string(i) + ".png")).string()));
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), numbered_image(i)) << i;
+    }
+    EXPECT_GT(spares, 0);  // the queue holds two, so the writers had finished some before the last
+    int left = 0;
+    for (QImage spare = figures.spare_image(); !spare.isNull(); spare = figures.spare_image()) ++left;
+    EXPECT_LE(left, 2);  // no more than the queue holds, whatever the folder's size
+    EXPECT_GT(left, 0);
 }
 
 TEST(BatchFiguresTest, AFailedWriteIsReportedByWaitAndTheWriterGoesOn) {
