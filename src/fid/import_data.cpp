@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "io/console.hpp"
@@ -307,61 +308,94 @@ std::pair<RunData, std::vector<std::string>> check_existing_jsons(RunData import
     return {std::move(*stored), std::move(added)};
 }
 
-ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out, std::istream& in) {
-    ImportResult result;
-    result.folder_path = ask_folder(std::move(folder_path), out, in);
-    const std::vector<fs::path> files = txt_entries(result.folder_path);
+namespace {
+
+// One export read: its sample record, or nothing (told on out) when it yields none. Files without a
+// time or a signal column are listed in the folder's no_time_col / no_signal_col.
+std::optional<SampleRecord> read_one_export(const fs::path& file, ExportFolder& folder, std::ostream& out) {
+    const std::string filename = file.filename().string();
+    const std::vector<std::string> lines = text_lines(io::drop_invalid_utf8(io::read_decoded_text_file(file)));
+    const std::optional<std::size_t> marker = find_marker(lines);
+    if (!marker || *marker + 2 >= lines.size()) {
+        out << "Could not find table start in " << filename << '\n';
+        return std::nullopt;
+    }
+    TextTable table;
+    try {
+        table = split_table(lines, *marker + 1);
+    } catch (const ParseError& e) {
+        out << "Failed to parse table in " << filename << ": " << e.what() << '\n';
+        return std::nullopt;
+    }
+    const DetectedColumns columns = detect_columns(table.header);
+    if (!columns.time) folder.no_time_col.push_back(filename);
+    if (!columns.signal) folder.no_signal_col.push_back(filename);
+    if (!columns.time || !columns.signal) return std::nullopt;
+
+    SampleRecord record;
+    record.metadata = parse_metadata_block(metadata_text(lines, *marker), out);
+    const bool decimal_comma = io::uses_decimal_comma(numeric_cells(table, columns));
+    if (decimal_comma) out << "Reading " << filename << " with decimal commas.\n";
+    record.raw_data.columns.push_back(numeric_column(table, *columns.time, decimal_comma));
+    if (*columns.signal != *columns.time) {
+        record.raw_data.columns.push_back(numeric_column(table, *columns.signal, decimal_comma));
+    }
+    for (const Column& column : record.raw_data.columns) warn_when_no_numbers(column, filename, out);
+    folder.time_column = table.header[*columns.time];
+    folder.signal_column = table.header[*columns.signal];
+    return record;
+}
+
+// Reads every export of the folder in listing order and hands each sample to keep.
+void read_folder(std::optional<fs::path> folder_path, std::ostream& out, std::istream& in, ExportFolder& folder,
+                 const std::function<void(const std::string&, SampleRecord)>& keep) {
+    folder.folder_path = ask_folder(std::move(folder_path), out, in);
+    const std::vector<fs::path> files = txt_entries(folder.folder_path);
     if (files.empty()) {
-        const std::string message =
-            "No .txt files found in " + result.folder_path.string() + ". Aborting.";
+        const std::string message = "No .txt files found in " + folder.folder_path.string() + ". Aborting.";
         out << message << '\n';
         throw Cancelled(message);
     }
-    std::tie(result.output_path, result.figures_path) = create_output_folders(result.folder_path);
-
-    RunData imported;
+    std::tie(folder.output_path, folder.figures_path) = create_output_folders(folder.folder_path);
     for (const fs::path& file : files) {
-        const std::string filename = file.filename().string();
-        const std::vector<std::string> lines =
-            text_lines(io::drop_invalid_utf8(io::read_decoded_text_file(file)));
-        const std::optional<std::size_t> marker = find_marker(lines);
-        if (!marker || *marker + 2 >= lines.size()) {
-            out << "Could not find table start in " << filename << '\n';
-            continue;
+        if (std::optional<SampleRecord> record = read_one_export(file, folder, out)) {
+            const std::string name = sample_name(file.filename().string());
+            folder.exports.insert_or_assign(name, file);
+            keep(name, std::move(*record));
         }
-        TextTable table;
-        try {
-            table = split_table(lines, *marker + 1);
-        } catch (const ParseError& e) {
-            out << "Failed to parse table in " << filename << ": " << e.what() << '\n';
-            continue;
-        }
-        const DetectedColumns columns = detect_columns(table.header);
-        if (!columns.time) result.no_time_col.push_back(filename);
-        if (!columns.signal) result.no_signal_col.push_back(filename);
-        if (!columns.time || !columns.signal) continue;
-
-        SampleRecord record;
-        record.metadata = parse_metadata_block(metadata_text(lines, *marker), out);
-        const bool decimal_comma = io::uses_decimal_comma(numeric_cells(table, columns));
-        if (decimal_comma) out << "Reading " << filename << " with decimal commas.\n";
-        record.raw_data.columns.push_back(numeric_column(table, *columns.time, decimal_comma));
-        if (*columns.signal != *columns.time) {
-            record.raw_data.columns.push_back(numeric_column(table, *columns.signal, decimal_comma));
-        }
-        for (const Column& column : record.raw_data.columns) warn_when_no_numbers(column, filename, out);
-        result.time_column = table.header[*columns.time];
-        result.signal_column = table.header[*columns.signal];
-        imported.samples.insert_or_assign(sample_name(filename), std::move(record));
     }
     out << "Found " << files.size() << " .txt files.\n";
-    if (!result.no_time_col.empty()) out << "Files missing time column: " << joined(result.no_time_col) << '\n';
-    if (!result.no_signal_col.empty()) {
-        out << "Files missing signal column: " << joined(result.no_signal_col) << '\n';
+    if (!folder.no_time_col.empty()) out << "Files missing time column: " << joined(folder.no_time_col) << '\n';
+    if (!folder.no_signal_col.empty()) {
+        out << "Files missing signal column: " << joined(folder.no_signal_col) << '\n';
     }
+}
+
+}  // namespace
+
+ImportResult import_data(std::optional<fs::path> folder_path, std::ostream& out, std::istream& in) {
+    ImportResult result;
+    RunData imported;
+    read_folder(std::move(folder_path), out, in, result, [&](const std::string& name, SampleRecord record) {
+        imported.samples.insert_or_assign(name, std::move(record));
+    });
     std::tie(result.data_dict, result.unprocessed_samples) =
         check_existing_jsons(std::move(imported), result.output_path);
     return result;
+}
+
+ExportFolder scan_folder(std::optional<fs::path> folder_path, std::ostream& out, std::istream& in) {
+    ExportFolder folder;
+    read_folder(std::move(folder_path), out, in, folder, [](const std::string&, SampleRecord) {});
+    return folder;
+}
+
+SampleRecord read_export(const fs::path& file) {
+    ExportFolder ignored;
+    std::ostream quiet(nullptr);
+    std::optional<SampleRecord> record = read_one_export(file, ignored, quiet);
+    if (!record) throw ParseError(file.string() + " no longer holds a readable chromatogram.");
+    return std::move(*record);
 }
 
 }  // namespace elutra::fid

@@ -17,8 +17,8 @@ namespace elutra::fid {
 // The name of the result file in the output folder.
 inline constexpr std::string_view result_file_name = "FID_output.json";
 
-struct ImportResult {
-    RunData data_dict;                         // earlier results plus the new samples
+// What reading a folder of exports tells apart from the samples themselves.
+struct ExportFolder {
     std::vector<std::string> no_time_col;      // file names whose header has no time column
     std::vector<std::string> no_signal_col;    // file names whose header has no signal column
     std::optional<std::string> time_column;    // of the last file that yielded a sample
@@ -26,6 +26,11 @@ struct ImportResult {
     std::filesystem::path folder_path;         // the input folder as used
     std::filesystem::path output_path;         // "<folder>/Elutra output"
     std::filesystem::path figures_path;        // "<folder>/Elutra output/Figures"
+    OrderedMap<std::filesystem::path> exports;  // sample name to its file, for every file that yields one
+};
+
+struct ImportResult : ExportFolder {
+    RunData data_dict;                         // earlier results plus the new samples
     std::vector<std::string> unprocessed_samples;  // samples the result file did not hold yet
 };
 
@@ -41,6 +46,14 @@ struct ImportResult {
 // commas."), and a time or signal column without a number in any row is reported with a warning.
 ImportResult import_data(std::optional<std::filesystem::path> folder_path = std::nullopt,
                          std::ostream& out = std::cout, std::istream& in = std::cin);
+
+// import_data without keeping any raw data or reading the result file: the same reading, checks
+// and messages, for a run that reads each sample again (read_export) when it integrates it.
+ExportFolder scan_folder(std::optional<std::filesystem::path> folder_path = std::nullopt,
+                         std::ostream& out = std::cout, std::istream& in = std::cin);
+
+// The sample record of one export as import_data reads it; ParseError when it yields none.
+SampleRecord read_export(const std::filesystem::path& file);
 
 // The sample name of an export: the file name with every ".txt" removed (upper case stays).
 std::string sample_name(std::string_view file_name);

@@ -111,7 +111,9 @@ JsonValue integration_metadata_json(const IntegrationMetadata& meta, JsonAllocat
     return object;
 }
 
-JsonValue sample_json(const SampleRecord& record, JsonAllocator& allocator) {
+}  // namespace
+
+JsonValue to_json(const SampleRecord& record, JsonAllocator& allocator) {
     JsonValue object(rapidjson::kObjectType);
     io::add_member(object, "Metadata", metadata_json(record.metadata, allocator), allocator);
     io::add_member(object, "Raw Data", raw_data_json(record.raw_data, allocator), allocator);
@@ -128,6 +130,8 @@ JsonValue sample_json(const SampleRecord& record, JsonAllocator& allocator) {
     }
     return object;
 }
+
+namespace {
 
 // ---- reading ---------------------------------------------------------------------------------
 
@@ -253,7 +257,9 @@ IntegrationMetadata integration_metadata_from_json(const JsonValue& json) {
     return meta;
 }
 
-SampleRecord sample_from_json(const JsonValue& json, std::string_view name) {
+}  // namespace
+
+SampleRecord sample_record_from_json(const JsonValue& json, std::string_view name) {
     if (!json.IsObject()) layout_error("sample '" + std::string(name) + "'");
     SampleRecord record;
     for (const auto& m : json.GetObject()) {
@@ -276,8 +282,6 @@ SampleRecord sample_from_json(const JsonValue& json, std::string_view name) {
     }
     return record;
 }
-
-}  // namespace
 
 const std::vector<double>& RawData::column(std::string_view name) const {
     for (const Column& c : columns) {
@@ -321,7 +325,7 @@ io::JsonValue to_json(const PeakEntry& entry, io::JsonAllocator& allocator) {
 io::JsonValue to_json(const RunData& run_data, io::JsonAllocator& allocator) {
     JsonValue samples(rapidjson::kObjectType);
     for (const auto& [name, record] : run_data.samples) {
-        io::add_member(samples, name, sample_json(record, allocator), allocator);
+        io::add_member(samples, name, to_json(record, allocator), allocator);
     }
     JsonValue object(rapidjson::kObjectType);
     io::add_member(object, "Samples", std::move(samples), allocator);
@@ -369,7 +373,7 @@ RunData run_data_from_json(const io::JsonValue& json) {
         if (!samples->IsObject()) layout_error("\"Samples\"");
         for (const auto& m : samples->GetObject()) {
             std::string name(m.name.GetString(), m.name.GetStringLength());
-            SampleRecord record = sample_from_json(m.value, name);
+            SampleRecord record = sample_record_from_json(m.value, name);
             run.samples.insert_or_assign(std::move(name), std::move(record));
         }
     }

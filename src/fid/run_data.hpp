@@ -138,10 +138,12 @@ struct RunData {
 io::JsonValue to_json(const RunData& run_data, io::JsonAllocator& allocator);
 io::JsonValue to_json(const FitCandidate& candidate, io::JsonAllocator& allocator);
 io::JsonValue to_json(const PeakEntry& entry, io::JsonAllocator& allocator);
+io::JsonValue to_json(const SampleRecord& record, io::JsonAllocator& allocator);
 
 // Reads the JSON form back. Raw data columns may hold null for undefined values (read as NaN).
 // ParseError naming the offending key when the layout does not fit.
 RunData run_data_from_json(const io::JsonValue& json);
 FitCandidate fit_candidate_from_json(const io::JsonValue& json);
+SampleRecord sample_record_from_json(const io::JsonValue& json, std::string_view name);
 
 }  // namespace elutra::fid

@@ -159,13 +159,17 @@ std::string read_text_file(const fs::path& path) {
 }
 
 void write_file_atomically(const fs::path& path, std::string_view content) {
+    write_file_atomically(path, [content](const ByteSink& sink) { sink(content); });
+}
+
+void write_file_atomically(const fs::path& path, const std::function<void(const ByteSink&)>& produce) {
     fs::path temporary;
     FileDescriptor file = create_temporary(path, temporary);
     if (file.get() < 0) {
         throw WriteError("Could not write " + path.string() + ": " + system_reason());
     }
     try {
-        write_all(file.get(), content, path);
+        produce([&](std::string_view piece) { write_all(file.get(), piece, path); });
         if (::fsync(file.get()) != 0) {
             throw WriteError("Could not write " + path.string() + ": " + system_reason());
         }
@@ -182,6 +186,15 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
         throw WriteError("Could not write " + path.string() + ": " + system_reason());
     }
     remove_stale_temporaries_once(temporary.parent_path());
+}
+
+void write_at(const fs::path& path, std::uint64_t offset, std::string_view content, bool cut_after) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    const auto fail = [&] { throw WriteError("Could not write " + path.string() + ": " + system_reason()); };
+    if (file.get() < 0 || ::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) fail();
+    write_all(file.get(), content, path);
+    if (cut_after && ::ftruncate(file.get(), static_cast<off_t>(offset + content.size())) != 0) fail();
+    if (::fdatasync(file.get()) != 0 || !file.close()) fail();
 }
 
 void append_to_file(const fs::path& path, std::string_view content, bool sync) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing whole files.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,14 @@ std::string read_decoded_text_file(const std::filesystem::path& path);
 // successful save in a folder, the process removes the unlocked files of that pattern there:
 // the leftovers of writers that were killed.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+// The same for content too large to hold at once: produce hands it to the sink piece by piece.
+using ByteSink = std::function<void(std::string_view)>;
+void write_file_atomically(const std::filesystem::path& path, const std::function<void(const ByteSink&)>& produce);
+
+// Writes content at offset into an existing file, growing it when needed; with cut_after the file
+// then ends there. Returns once the bytes are on the disk. Throws WriteError naming the path.
+void write_at(const std::filesystem::path& path, std::uint64_t offset, std::string_view content, bool cut_after);
 
 // Adds content at the end of an existing file. With sync, returns once the file is on the disk; without,
 // the bytes survive the process being killed but not the machine losing power. Throws WriteError

@@ -1,6 +1,7 @@
 #include "fid/window/fid_integration.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -10,6 +11,7 @@
 #include "fid/import_data.hpp"
 #include "fid/progress_bar.hpp"
 #include "fid/result_files.hpp"
+#include "fid/result_store.hpp"
 #include "fid/window/sample_figure.hpp"
 #include "figure/application.hpp"
 #include "io/error.hpp"
@@ -56,7 +58,7 @@ IntegrationMetadata method_label_metadata(const std::vector<model::MethodLabel>&
     return meta;
 }
 
-IntegrationMetadata labels_from_window(const RunData& data, const std::string& first, const std::string& time_column,
+IntegrationMetadata labels_from_window(const SampleRecord& record, const std::string& first, const std::string& time_column,
                                        const std::string& signal_column, const model::FidParameters& settings,
                                        const FidInteraction& interaction) {
     std::ostream& out = *interaction.out;
@@ -64,7 +66,7 @@ IntegrationMetadata labels_from_window(const RunData& data, const std::string& f
         << "Press Shift+Delete or Shift+Backspace to remove the last peak.\n"
         << "Press 'Finished' once satisfied.\n";
     figure::ensure_application();
-    const RawData& raw = data.samples.at(first).raw_data;
+    const RawData& raw = record.raw_data;
     const std::vector<double>& x = raw.column(time_column);
     const std::vector<double>& y = raw.column(signal_column);
     std::optional<std::vector<std::size_t>> peaks;
@@ -104,16 +106,6 @@ RunData in_name_order(RunData data) {
     return data;
 }
 
-// The content to store: the result file's samples with every sample of this run put in (replacing
-// those of the same name) and the file's "Integration Metadata" kept; or the run itself when there
-// is no result file yet.
-RunData merged_with_result_file(const RunData& data, const fs::path& output_path) {
-    std::optional<RunData> stored = load_json(output_path);
-    if (!stored || (stored->samples.empty() && !stored->integration_metadata)) return in_name_order(data);
-    for (const auto& [name, record] : data.samples) stored->samples.insert_or_assign(name, record);
-    return in_name_order(std::move(*stored));
-}
-
 // The labels a sample got no area for: not found, or never reached.
 std::vector<std::string> labels_without_area(const RunData& data, const std::string& sample) {
     std::vector<std::string> missing;
@@ -144,15 +136,111 @@ void write_run_summary(const fs::path& output_path, const fs::path& figures_path
     for (const auto& [sample, labels] : samples) write_missing_labels(sample, labels, out);
 }
 
-void run_backend(RunData run, const ImportResult& imported, const FidIntegrationOptions& options,
-                 const std::optional<PeakLabelData>& stored, const FidInteraction& interaction) {
-    if (!imported.time_column || !imported.signal_column) {
-        throw ValueError("No export in " + imported.folder_path.string() + " has both a time and a signal column.");
+// Where a run takes the records of the samples it integrates from, one at a time.
+struct SampleSource {
+    std::vector<std::string> to_do;                           // in name order
+    std::function<SampleRecord(const std::string&)> read;     // the record to integrate
+};
+
+// What a run needs besides its samples.
+struct RunSetup {
+    const std::string& time_column;
+    const std::string& signal_column;
+    const fs::path& output_path;
+    const fs::path& figures_path;
+    const model::FidParameters& settings;
+    bool manual;
+    const std::optional<PeakLabelData>& peak_labels;
+    const FidInteraction& interaction;
+    const std::vector<model::MethodLabel>& method_labels;
+};
+
+IntegrationMetadata run_labels(const SampleSource& source, const RunSetup& setup) {
+    std::ostream& out = *setup.interaction.out;
+    if (!setup.method_labels.empty()) {
+        out << "Using the method's labels.\n";
+        return method_label_metadata(setup.method_labels, setup.time_column, setup.signal_column);
     }
-    run.integration_metadata = IntegrationMetadata{};
-    FID_integration_backend(std::move(run), *imported.time_column, *imported.signal_column, imported.output_path,
-                            imported.figures_path, options.settings,
-                            options.manual_peak_integration, stored, interaction, options.method_labels);
+    if (setup.manual && setup.peak_labels) {
+        out << "Using stored peak labels for manual integration.\n";
+        return stored_label_metadata(*setup.peak_labels, setup.time_column, setup.signal_column);
+    }
+    const std::string& first = source.to_do.front();
+    return labels_from_window(source.read(first), first, setup.time_column, setup.signal_column, setup.settings,
+                              setup.interaction);
+}
+
+// Integrates one sample and stores it; returns the labels it got no area for. Only the samples
+// being integrated are in memory, never the whole folder.
+std::vector<std::string> integrate_and_store(RunData one, const std::string& key, const RunSetup& setup,
+                                             ResultStore& store) {
+    std::ostream& out = *setup.interaction.out;
+    if (setup.manual) {
+        run_peak_integrator_manual(one, key, setup.settings, setup.figures_path, out, setup.interaction.on_manual_window);
+    } else {
+        run_peak_integrator(one, key, setup.settings, setup.figures_path, out);
+    }
+    one = round_dict_floats(one);
+    store.put(key, one.samples.at(key), one.integration_metadata);
+    output_csv(in_name_order(store.summary()), setup.output_path);
+    return labels_without_area(one, key);
+}
+
+void run_samples(const SampleSource& source, ResultStore& store, const RunSetup& setup) {
+    if (source.to_do.empty()) return;
+    std::ostream& out = *setup.interaction.out;
+    const IntegrationMetadata meta = run_labels(source, setup);
+    ProgressBar progress(out, "Integrating samples", source.to_do.size(), "sample");
+    MissingLabels done;
+    for (const std::string& key : source.to_do) {
+        if (setup.interaction.on_sample) setup.interaction.on_sample(done.size() + 1, source.to_do.size(), key);
+        RunData one;
+        one.integration_metadata = meta;
+        one.samples.insert_or_assign(key, source.read(key));
+        if (one.samples.at(key).other_entries.contains(legacy_done_key)) {
+            out << key << " already processed\n";
+            done.emplace_back(key, std::vector<std::string>{});
+            progress.update();
+            continue;
+        }
+        // Every sample is integrated from its data as read, whatever its place in the run, so that
+        // a resumed run gives what an uninterrupted one gives; only the stored copy is rounded.
+        done.emplace_back(key, integrate_and_store(std::move(one), key, setup, store));
+        progress.update();
+    }
+    progress.close();
+    write_run_summary(setup.output_path, setup.figures_path, done, out);
+}
+
+// The samples of the folder the result file does not hold with results, read when they are integrated.
+SampleSource left_to_do(const ExportFolder& folder, const ResultStore& store) {
+    SampleSource source;
+    for (const auto& [name, file] : folder.exports) {
+        const SampleRecord* stored = store.summary().samples.find(name);
+        if (stored == nullptr || !stored->processed_data) source.to_do.push_back(name);
+    }
+    source.to_do = in_name_order(std::move(source.to_do));
+    source.read = [&folder, &store](const std::string& name) {
+        return store.summary().samples.contains(name) ? store.read(name) : read_export(folder.exports.at(name));
+    };
+    return source;
+}
+
+// The samples of the run data without results, in name order.
+std::vector<std::string> without_results(const RunData& data) {
+    std::vector<std::string> names;
+    for (const auto& [name, record] : data.samples) {
+        if (!record.processed_data) names.push_back(name);
+    }
+    return in_name_order(std::move(names));
+}
+
+// The stored samples of one cluster still without results.
+SampleSource cluster_to_do(const std::string& cluster, const ResultStore& store) {
+    SampleSource source;
+    source.to_do = without_results(samples_in_cluster(store.summary(), cluster));
+    source.read = [&store](const std::string& name) { return store.read(name); };
+    return source;
 }
 
 }  // namespace
@@ -188,24 +276,26 @@ void integration(const FidIntegrationOptions& options, const FidInteraction& int
     const std::optional<PeakLabelData> stored = stored_labels(options);
     std::ostream& out = *interaction.out;
     if (options.categorized) out << "Pre-categorized data.\n";
-    const ImportResult imported = import_data(options.folder_path, out, *interaction.in);
-    if (imported.unprocessed_samples.empty()) {
-        out << "Nothing left to do: every export in " << imported.folder_path.string()
-            << " already has results in " << (imported.output_path / "FID_output.json").string()
+    const ExportFolder folder = scan_folder(options.folder_path, out, *interaction.in);
+    ResultStore store(folder.output_path, out);
+    const SampleSource source = left_to_do(folder, store);
+    if (source.to_do.empty()) {
+        out << "Nothing left to do: every export in " << folder.folder_path.string()
+            << " already has results in " << (folder.output_path / "FID_output.json").string()
             << ". To integrate a sample again, delete it from that file and run again.\n";
         return;
     }
-
+    if (!folder.time_column || !folder.signal_column) {
+        throw ValueError("No export in " + folder.folder_path.string() + " has both a time and a signal column.");
+    }
+    const RunSetup setup{*folder.time_column, *folder.signal_column, folder.output_path, folder.figures_path,
+                         options.settings, options.manual_peak_integration, stored, interaction, options.method_labels};
     if (!options.categorized) {
-        RunData run;
-        for (const std::string& name : in_name_order(imported.unprocessed_samples)) {
-            run.samples.insert_or_assign(name, imported.data_dict.samples.at(name));
-        }
-        run_backend(std::move(run), imported, options, stored, interaction);
+        run_samples(source, store, setup);
         return;
     }
     for (const std::string& cluster : get_cluster_labels(*options.categorized)) {
-        run_backend(samples_in_cluster(imported.data_dict, cluster), imported, options, stored, interaction);
+        run_samples(cluster_to_do(cluster, store), store, setup);
     }
 }
 
@@ -215,49 +305,13 @@ void FID_integration_backend(RunData data_dict, const std::string& time_column, 
                              const std::optional<PeakLabelData>& peak_labels,
                              const FidInteraction& interaction,
                              const std::vector<model::MethodLabel>& method_labels) {
-    std::ostream& out = *interaction.out;
-    std::vector<std::string> to_do;
-    for (const auto& [name, record] : data_dict.samples) {
-        if (!record.processed_data) to_do.push_back(name);
-    }
-    to_do = in_name_order(std::move(to_do));
-    if (to_do.empty()) return;
-
-    if (!method_labels.empty()) {
-        out << "Using the method's labels.\n";
-        data_dict.integration_metadata = method_label_metadata(method_labels, time_column, signal_column);
-    } else if (manual && peak_labels) {
-        out << "Using stored peak labels for manual integration.\n";
-        data_dict.integration_metadata = stored_label_metadata(*peak_labels, time_column, signal_column);
-    } else {
-        data_dict.integration_metadata =
-            labels_from_window(data_dict, to_do.front(), time_column, signal_column, settings, interaction);
-    }
-
-    ProgressBar progress(out, "Integrating samples", to_do.size(), "sample");
-    MissingLabels done;
-    for (const std::string& key : to_do) {
-        if (interaction.on_sample) interaction.on_sample(done.size() + 1, to_do.size(), key);
-        if (data_dict.samples.at(key).other_entries.contains(legacy_done_key)) {
-            out << key << " already processed\n";
-            done.emplace_back(key, std::vector<std::string>{});
-            progress.update();
-            continue;
-        }
-        if (manual) {
-            run_peak_integrator_manual(data_dict, key, settings, figures_path, out, interaction.on_manual_window);
-        } else {
-            run_peak_integrator(data_dict, key, settings, figures_path, out);
-        }
-        data_dict = round_dict_floats(data_dict);
-        const RunData content = merged_with_result_file(data_dict, output_path);
-        save_json(content, output_path);
-        output_csv(content, output_path);
-        done.emplace_back(key, labels_without_area(data_dict, key));
-        progress.update();
-    }
-    progress.close();
-    write_run_summary(output_path, figures_path, done, out);
+    SampleSource source;
+    source.to_do = without_results(data_dict);
+    source.read = [&data_dict](const std::string& name) { return data_dict.samples.at(name); };
+    ResultStore store(output_path, *interaction.out);
+    run_samples(source, store,
+                {time_column, signal_column, output_path, figures_path, settings, manual, peak_labels, interaction,
+                 method_labels});
 }
 
 }  // namespace elutra::fid

@@ -1,8 +1,9 @@
 #pragma once
 // The FID integration run: import a folder of GC-FID text exports, let the user label the wanted
 // peaks once on the first new sample (or take the stored labels), integrate every new sample
-// automatically or by hand, and rewrite "FID_output.json" and both result tables after every
-// sample. A rerun integrates only exports whose samples the result file does not hold yet.
+// automatically or by hand, and save each sample to "FID_output.json" and both result tables as
+// soon as it is done. A rerun integrates only exports whose samples the result file does not hold
+// with results. Only the sample in hand is held in memory, so a folder of any size can be run.
 // Samples are labelled, integrated and stored in name order ("S2" before "S10"), and the run
 // ends with the paths of its result files.
 
@@ -58,8 +59,8 @@ bool sample_name_before(const std::string& a, const std::string& b);
 
 // Labels the run (a method's labels, stored labels or the identification window on the first sample
 // to do), then
-// integrates every sample of data_dict without "Processed Data", saving the result file and the
-// tables in output_path after each one.
+// integrates every sample of data_dict without "Processed Data", saving it to the result file and
+// the tables in output_path after each one.
 void FID_integration_backend(RunData data_dict, const std::string& time_column, const std::string& signal_column,
                              const std::filesystem::path& output_path, const std::filesystem::path& figures_path,
                              const model::FidParameters& settings, bool manual = false,

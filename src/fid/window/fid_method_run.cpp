@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "fid/import_data.hpp"
+#include "fid/result_store.hpp"
 #include "fid/window/fid_integration.hpp"
 #include "io/error.hpp"
 #include "io/json.hpp"
@@ -19,10 +19,9 @@ namespace {
 const char* const output_folder_name = "Elutra output";
 const char* const runs_file_name = "method_runs.json";
 
-std::set<std::string> processed_samples(const std::optional<RunData>& data) {
+std::set<std::string> processed_samples(const RunData& data) {
     std::set<std::string> names;
-    if (!data) return names;
-    for (const auto& [name, record] : data->samples) {
+    for (const auto& [name, record] : data.samples) {
         if (record.processed_data) names.insert(name);
     }
     return names;
@@ -62,19 +61,16 @@ io::JsonValue sample_entry(const std::string& name, const SampleRecord& record, 
 
 // The run's entry: the samples it integrated, and whether it stopped before the end.
 void record_run(const model::Method& method, const model::MethodStamp& stamp, const fs::path& output,
-                const std::set<std::string>& done_before, bool stopped) {
-    const std::optional<RunData> data = load_json(output);
+                const RunData& stored, const std::set<std::string>& done_before, bool stopped) {
     model::append_method_run(output / runs_file_name, [&](io::JsonAllocator& allocator) {
         io::JsonValue run(rapidjson::kObjectType);
         model::add_method_stamp(run, stamp, allocator);
         io::add_member(run, "Mode", io::json_string(model::to_text(method.mode), allocator), allocator);
         io::add_member(run, "Stopped", io::JsonValue(stopped), allocator);
         io::JsonValue samples(rapidjson::kArrayType);
-        if (data) {
-            for (const auto& [name, record] : data->samples) {
-                if (record.processed_data && !done_before.contains(name)) {
-                    samples.PushBack(sample_entry(name, record, method, allocator), allocator);
-                }
+        for (const auto& [name, record] : stored.samples) {
+            if (record.processed_data && !done_before.contains(name)) {
+                samples.PushBack(sample_entry(name, record, method, allocator), allocator);
             }
         }
         io::add_member(run, "Samples", std::move(samples), allocator);
@@ -88,7 +84,7 @@ bool run_fid_method(const model::Method& method, const model::MethodStamp& stamp
                     std::ostream& out, FidSampleProgress on_sample) {
     if (method.mode != model::Mode::fid) throw ValueError("Only an FID method runs on a folder of FID exports.");
     const fs::path output = folder / output_folder_name;
-    const std::set<std::string> done_before = processed_samples(load_json(output));
+    const std::set<std::string> done_before = processed_samples(ResultStore(output, out).summary());
     FidInteraction interaction;
     interaction.out = &out;
     interaction.on_sample = std::move(on_sample);
@@ -96,13 +92,14 @@ bool run_fid_method(const model::Method& method, const model::MethodStamp& stamp
         integration({.folder_path = folder, .settings = method.fid_parameters, .method_labels = method.labels},
                     interaction);
     } catch (...) {
-        if (fs::exists(output)) record_run(method, stamp, output, done_before, true);
+        if (fs::exists(output)) record_run(method, stamp, output, ResultStore(output, out).summary(), done_before, true);
         throw;
     }
-    record_run(method, stamp, output, done_before, false);
-    const std::optional<RunData> data = load_json(output);
-    return data && std::all_of(data->samples.begin(), data->samples.end(),
-                               [](const auto& sample) { return sample.second.processed_data.has_value(); });
+    const ResultStore stored(output, out);
+    record_run(method, stamp, output, stored.summary(), done_before, false);
+    return stored.exists() &&
+           std::all_of(stored.summary().samples.begin(), stored.summary().samples.end(),
+                       [](const auto& sample) { return sample.second.processed_data.has_value(); });
 }
 
 }  // namespace elutra::fid
