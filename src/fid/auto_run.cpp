@@ -95,6 +95,60 @@ model::FitMode label_fit_mode(model::FitMode mode, std::span<const std::size_t> 
     return mode == model::FitMode::single && neighbours.size() > 1 ? model::FitMode::both : mode;
 }
 
+std::size_t nearest_sample(std::span<const double> x, double t) {
+    const auto after = std::lower_bound(x.begin(), x.end(), t);
+    if (after == x.begin()) return 0;
+    if (after == x.end() || t - *(after - 1) <= *after - t) return static_cast<std::size_t>(after - x.begin()) - 1;
+    return static_cast<std::size_t>(after - x.begin());
+}
+
+// The window position of every label's peak. Times are shifted by the run's retention drift (the
+// median offset of the labels' matched peaks). A label takes the nearest detected peak within the
+// matching tolerance that is nearer to it than to any other label's time: of two labels on one merged
+// peak, the first matched the one maximum although it may be its partner's. A label left without a
+// peak, within twice the tolerance of a detected peak and where the signal at its time stands above the
+// detection threshold, is fitted at that sample:
+// a shoulder or a partner less than about a peak width from a larger peak has no maximum of its own
+// to detect, and was recorded missing while its host took its area.
+std::vector<std::optional<std::size_t>> label_positions(const SampleIntegration& window,
+                                                        std::span<const std::size_t> detected,
+                                                        const std::vector<std::optional<std::size_t>>& matches,
+                                                        std::span<const double> times, double threshold) {
+    std::vector<double> offsets;
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        if (matches[i]) offsets.push_back(window.x[detected[*matches[i]]] - times[i]);
+    const double drift = offsets.empty() ? 0.0 : numeric::nan_median(offsets);
+    const auto distance = [&](std::size_t label, std::size_t position) {
+        return std::abs(window.x[position] - times[label] - drift);
+    };
+    const auto nearest_label = [&](std::size_t position) {
+        std::size_t best = 0;
+        for (std::size_t j = 1; j < times.size(); ++j)
+            if (distance(j, position) < distance(best, position)) best = j;
+        return best;
+    };
+    std::vector<std::optional<std::size_t>> positions;
+    const auto taken = [&](std::size_t p) { return std::find(positions.begin(), positions.end(), p) != positions.end(); };
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::optional<std::size_t> own;
+        for (const std::size_t d : detected) {
+            if (distance(i, d) <= label_match_tolerance && nearest_label(d) == i && !taken(d) &&
+                (!own || distance(i, d) < distance(i, *own))) {
+                own = d;
+            }
+        }
+        const bool beside_a_peak = std::any_of(detected.begin(), detected.end(), [&](std::size_t d) {
+            return distance(i, d) <= 2.0 * label_match_tolerance;
+        });
+        if (!own && beside_a_peak) {
+            const std::size_t p = nearest_sample(window.x, times[i] + drift);
+            if (p > 0 && p + 1 < window.x.size() && !taken(p) && window.corrected[p] >= threshold) own = p;
+        }
+        positions.push_back(own);
+    }
+    return positions;
+}
+
 // A label's chosen model, or why none could be chosen, with what the choice wrote.
 struct LabelChoice {
     std::optional<FitCandidate> model;
@@ -106,6 +160,14 @@ struct LabelChoice {
 
 numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence) {
     return numeric::find_peaks(y, {.min_height = height, .max_height = std::nullopt, .min_prominence = prominence});
+}
+
+std::vector<std::size_t> snap_targets(std::span<const double> x, std::span<const double> y,
+                                      const model::FidParameters& settings) {
+    const double noise =
+        numeric::estimate_baseline(x, y, {.method = numeric::BaselineMethod::asymmetric_least_squares}).noise;
+    return detect_peaks(y, settings.minimum_peak_amplitude, std::max(settings.peak_prominence, 3.0 * noise))
+        .positions;
 }
 
 std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
@@ -161,35 +223,49 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         window.smoothed = numeric::smoother(signal, sp.window, sp.order, smoothing_window);
         numeric::clip_negative(window.smoothed);
         const numeric::BaselineEstimate base = numeric::estimate_baseline(
-            window.x, window.smoothed, {.method = numeric::BaselineMethod::noise_centred_polynomial});
+            window.x, signal, {.method = numeric::BaselineMethod::asymmetric_least_squares});
         window.corrected.resize(window.smoothed.size());
         std::transform(window.smoothed.begin(), window.smoothed.end(), base.baseline.begin(),
                        window.corrected.begin(), [](double s, double b) { return std::max(s - b, 0.0); });
         // Noise wiggles on the tops of peaks are no peaks: a label matched to one is fitted off its
         // apex. The prominence in force is at least three noise deviations.
         const double prominence = std::max(settings.peak_prominence, 3.0 * base.noise);
-        const numeric::Peaks peaks = detect_peaks(
-            window.corrected, settings.minimum_peak_amplitude.value_or(base.threshold), prominence);
-        const auto matches = match_labels(window.x, peaks.positions, times);
+        const double threshold = settings.minimum_peak_amplitude.value_or(base.threshold);
+        const numeric::Peaks peaks = detect_peaks(window.corrected, threshold, prominence);
+        const std::vector<std::optional<std::size_t>> label_peaks = label_positions(
+            window, peaks.positions, match_labels(window.x, peaks.positions, times), times, threshold);
+        std::vector<std::size_t> positions = peaks.positions;  // detected peaks and flank peaks
+        for (const auto& p : label_peaks)
+            if (p && !std::binary_search(peaks.positions.begin(), peaks.positions.end(), *p)) positions.push_back(*p);
+        std::sort(positions.begin(), positions.end());
 
-        std::vector<std::size_t> matched;  // label indices with a detected peak
+        std::vector<std::size_t> matched;  // label indices with a peak
         for (std::size_t i = 0; i < meta.labels.size(); ++i)
-            if (matches[i]) matched.push_back(i);
+            if (label_peaks[i]) matched.push_back(i);
         std::optional<NeighbourhoodBounds> neighbourhood;
         const bool search_neighbours = settings.gaussian_fit_mode != model::FitMode::single;
         if (search_neighbours && !matched.empty()) neighbourhood.emplace(window, peaks, settings);
+        const auto neighbours_of = [&](std::size_t peak) {
+            std::vector<std::size_t> found = peaks_sharing_fit_region(window.x, window.corrected, positions, peak,
+                                                                      settings);
+            if (neighbourhood && std::binary_search(peaks.positions.begin(), peaks.positions.end(), peak)) {
+                const std::vector<std::size_t> more = neighbourhood->neighbours(peaks, peak);
+                found.insert(found.end(), more.begin(), more.end());
+                std::sort(found.begin(), found.end());
+                found.erase(std::unique(found.begin(), found.end()), found.end());
+            }
+            return found;
+        };
         // The labels' models are chosen side by side; the areas are then integrated in label order,
         // so the ensemble draws from the shared random generator do not depend on timing.
-        const auto peak_of = [&](std::size_t label) { return peaks.positions[*matches[label]]; };
+        const auto peak_of = [&](std::size_t label) { return *label_peaks[label]; };
         std::vector<LabelChoice> choices = io::run_in_order<LabelChoice>(
             matched.size(), io::core_count(), [&](std::size_t k) {
                 const std::size_t peak = peak_of(matched[k]);
                 LabelChoice choice;
                 std::ostringstream text;
                 try {
-                    const std::vector<std::size_t> neighbours =
-                        neighbourhood ? neighbourhood->neighbours(peaks, peak)
-                                      : peaks_in_fit_region(window.x, window.corrected, peaks, peak, settings);
+                    const std::vector<std::size_t> neighbours = neighbours_of(peak);
                     choice.model = choose_gaussian_model(window.x, window.corrected, peak, neighbours, settings,
                                                          label_fit_mode(settings.gaussian_fit_mode, neighbours), text);
                 } catch (const std::exception& e) {
@@ -201,7 +277,7 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         std::size_t next = 0;
         for (std::size_t i = 0; i < meta.labels.size(); ++i) {
             const std::string& label = meta.labels[i];
-            if (!matches[i]) {
+            if (!label_peaks[i]) {
                 processed.insert_or_assign(label, MissingPeak{});
                 continue;
             }

@@ -24,6 +24,12 @@ inline constexpr double window_margin = 0.5;
 // their prominence bases.
 numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> height, double prominence);
 
+// The peaks a click in the identification window snaps to on a raw trace: local maxima at least the
+// given minimum amplitude high whose prominence is at least the setting and three noise deviations
+// (noise maxima on a peak's flank pulled clicks off peaks without a maximum of their own).
+std::vector<std::size_t> snap_targets(std::span<const double> x, std::span<const double> y,
+                                      const model::FidParameters& settings);
+
 // For every label time in order: the index (into peak_positions) of the nearest detected peak within
 // label_match_tolerance that no earlier label took, or none.
 std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,

@@ -282,16 +282,21 @@ std::size_t nearest_component(std::span<const double> params, double time) {
     return best;
 }
 
-std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
-                                             const numeric::Peaks& peaks, std::size_t peak,
-                                             const model::FidParameters& settings) {
+std::vector<std::size_t> peaks_sharing_fit_region(std::span<const double> x, std::span<const double> y,
+                                                  std::span<const std::size_t> positions, std::size_t peak,
+                                                  const model::FidParameters& settings) {
     require_window(x, y, peak);
-    const Region region = slope_region(x, y, peak, settings);
-    std::vector<std::size_t> inside;
-    for (const std::size_t p : peaks.positions) {
-        if ((p >= region.first && p <= region.last) || p == peak) inside.push_back(p);
+    const SlopeProfile profile(x, y, smoothing_params(settings));
+    const double pk_sns = settings.peak_boundary_derivative_sensitivity;
+    const Boundaries own = profile.boundaries(peak, pk_sns);
+    std::vector<std::size_t> sharing;
+    for (const std::size_t p : positions) {
+        const Boundaries other = profile.boundaries(p, pk_sns);
+        if (p == peak || (other.left <= own.right && own.left <= other.right)) sharing.push_back(p);
     }
-    return inside;
+    if (std::find(sharing.begin(), sharing.end(), peak) == sharing.end()) sharing.push_back(peak);
+    std::sort(sharing.begin(), sharing.end());
+    return sharing;
 }
 
 std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std::span<const double> y,

@@ -68,11 +68,13 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
                                                             const numeric::Peaks& peaks,
                                                             const model::FidParameters& settings);
 
-// The detected peaks (positions, ascending) inside the region a lone Gaussian of `peak` is fitted
-// over (its slope boundaries); `peak` itself included.
-std::vector<std::size_t> peaks_in_fit_region(std::span<const double> x, std::span<const double> y,
-                                             const numeric::Peaks& peaks, std::size_t peak,
-                                             const model::FidParameters& settings);
+// The peaks among `positions` whose fit regions (the slope boundaries a lone Gaussian is fitted
+// over) overlap that of `peak`, ascending, `peak` included. A small peak on the flank of a large one
+// has a region of its own that starts after the large peak's apex, and the large peak's region may
+// stop short of the small one, but the two regions overlap.
+std::vector<std::size_t> peaks_sharing_fit_region(std::span<const double> x, std::span<const double> y,
+                                                  std::span<const std::size_t> positions, std::size_t peak,
+                                                  const model::FidParameters& settings);
 
 // The detected peaks (positions, ascending) whose extended bounds overlap those of the peak at
 // `peak` (a detected position; ValueError otherwise).

@@ -199,6 +199,14 @@ double json_number(const io::JsonValue& object, const char* key) {
                                                                                   : std::nan("");
 }
 
+// The chosen candidate's name ("multi", "single", "asymmetric"), empty for a missing peak.
+std::string fid_model_name(const io::JsonValue& record) {
+    if (!record.IsObject() || !record.HasMember("Model Parameters")) return {};
+    const io::JsonValue& model = record["Model Parameters"];
+    return model.IsObject() && model.HasMember("name") && model["name"].IsString() ? model["name"].GetString()
+                                                                                  : std::string();
+}
+
 std::vector<Measurement> read_fid_output(const AccuracySet& set, const fs::path& folder) {
     const fs::path file = folder / "Elutra output" / "FID_output.json";
     const io::JsonDocument stored = fs::exists(file) ? io::read_json_file(file) : io::JsonDocument();
@@ -216,6 +224,7 @@ std::vector<Measurement> read_fid_output(const AccuracySet& set, const fs::path&
             if (processed != nullptr && processed->IsObject() && processed->HasMember(label)) {
                 measurement.area = json_number((*processed)[label], "Peak Area - best fit");
                 measurement.rt = json_number((*processed)[label], "Retention Time");
+                measurement.model = fid_model_name((*processed)[label]);
             }
             measurements.push_back(measurement);
         }
@@ -397,6 +406,8 @@ std::vector<Measurement> run_fid(const fs::path& folder) {
     } catch (const std::exception& error) {
         ADD_FAILURE() << "The FID run stopped: " << error.what() << "\n" << console.str();
     }
+    // What the run said (labels refused, fits failed) explains blank peaks.
+    std::cerr << console.str();
     return read_fid_output(set, folder);
 }
 

@@ -41,17 +41,17 @@ const AreaThreshold area_thresholds[] = {
     {"General", Row::pairs,             0.010, 0.050, 0},
     {"General", Row::shoulders,         0.020, 0.050, 0},
     {"General", Row::tailed,            0.010, 0.015, 0},
-    {"FID",     Row::isolated_high_snr, 0.010, 0.350, 0},  // target worst 0.03: one peak at +30 %
-    {"FID",     Row::isolated_low_snr,  0.050, 0.450, 0},
-    {"FID",     Row::pairs,             0.010, 0.900, 1},  // target worst 0.05, blank 0
-    {"FID",     Row::shoulders,         9.000, 9.000, 2},  // target worst 0.05, blank 0: shoulders without a maximum
-    {"FID",     Row::tailed,            0.030, 0.250, 0},
+    {"FID",     Row::isolated_high_snr, 0.010, 0.030, 0},
+    {"FID",     Row::isolated_low_snr,  0.050, 0.070, 0},
+    {"FID",     Row::pairs,             0.010, 0.050, 0},
+    {"FID",     Row::shoulders,         0.030, 0.050, 1},  // target blank 0: one shoulder blank on this seed
+    {"FID",     Row::tailed,            0.030, 0.050, 0},
 };
 struct RetentionThreshold {
     const char* mode;
     double worst;
 };
-const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.03}, {"General", 0.02}, {"FID", 0.1}};
+const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.03}, {"General", 0.02}, {"FID", 0.01}};
 constexpr double tex86_worst = 0.005;
 constexpr std::size_t tex86_blank = 0;
 // clang-format on

@@ -73,7 +73,7 @@ TEST(FidBaseline, FollowsTheDriftAndSetsSixNoiseDeviations) {
     EXPECT_GT(b.threshold, 2.0 * threshold);  // the drift's spread, which hid small peaks
 }
 
-TEST(FidBaseline, TheAutomaticRunsBaselineRunsThroughTheNoiseAndIgnoresDrift) {
+TEST(FidBaseline, TheNoiseCentredPolynomialRunsThroughTheNoiseAndIgnoresDrift) {
     std::mt19937 generator(5);
     std::normal_distribution<double> noise(0.0, 0.1);
     std::vector<double> drifting, flat;
@@ -149,6 +149,71 @@ TEST_F(FidAutoRun, SmallPeaksOnAStronglyDriftingBaselineAreFound) {
         const auto* result = std::get_if<PeakResult>(run.samples.at("S1").processed_data->find(p.label));
         ASSERT_NE(result, nullptr) << p.label << "\n" << out.str();
         EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.05) << p.label;
+    }
+}
+
+// A GC trace at the application's default settings: narrow peaks (sigma 0.012 min, 0.002 min steps)
+// with noise 0.03 on a drifting baseline with a broad hump, labelled at the true apexes.
+struct DefaultSettingsRun : FidAutoRun {
+    static constexpr double noise_sd = 0.03;
+    static double baseline(double t) { return 5.0 + 0.05 * t + 0.8 * std::exp(-0.5 * std::pow((t - 9.0) / 1.5, 2)); }
+
+    ProcessedData integrate(const testing::Chromatogram& c) {
+        RunData run = alkane_run(c);
+        for (std::size_t i = 0; i < c.peaks.size(); ++i) run.integration_metadata->retention_times[i] = c.peaks[i].apex();
+        model::FidParameters defaults;
+        std::ostringstream out;
+        integrate_sample(run, "S1", defaults, out);
+        return *run.samples.at("S1").processed_data;
+    }
+
+    static testing::Chromatogram trace(std::vector<testing::TruePeak> peaks) {
+        testing::Chromatogram c;
+        c.peaks = std::move(peaks);
+        testing::Noise noise(7);
+        for (int k = 0; k <= 6000; ++k) {
+            const double t = 4.0 + k * 0.002;
+            double y = baseline(t) + noise.next(noise_sd);
+            for (const auto& p : c.peaks) y += numeric::gaussian(t, p.amp, p.cen, p.sigma);
+            c.time.push_back(t);
+            c.signal.push_back(y);
+        }
+        return c;
+    }
+};
+
+TEST_F(DefaultSettingsRun, SmallPeaksOnAHumpAndAtTheWindowsEdgesKeepTheirAreas) {
+    // S/N 20: the polynomial baseline missed the hump and bent at the window's ends (+50 to +230 %
+    // on such peaks), and its noise, measured on the smoothed signal, let noise maxima pass as
+    // neighbours to be deconvolved.
+    const testing::Chromatogram c = trace({{"C15", 0.6, 6.0, 0.012, 0.0},
+                                           {"C16", 0.6, 8.0, 0.013, 0.0},
+                                           {"C17", 0.6, 9.0, 0.013, 0.0},
+                                           {"C18", 0.6, 10.5, 0.014, 0.0},
+                                           {"C19", 0.6, 13.0, 0.015, 0.0}});
+    const ProcessedData processed = integrate(c);
+    for (const auto& p : c.peaks) {
+        const auto* result = std::get_if<PeakResult>(processed.find(p.label));
+        ASSERT_NE(result, nullptr) << p.label;
+        EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.06) << p.label << " " << result->model.name;
+    }
+}
+
+TEST_F(DefaultSettingsRun, AShoulderAndAPartnerWithoutMaximaOfTheirOwnAreFittedWithTheirHosts) {
+    // A 4 % shoulder 1.75 peak widths after its host, and a pair one peak width apart whose smaller
+    // member has no maximum: both were recorded missing, and the host took the whole merged peak.
+    const double fwhm = 2.3548 * 0.015;
+    const testing::Chromatogram c = trace({{"Host", 10.0, 8.0, 0.015, 0.0},
+                                           {"Shoulder", 0.4, 8.0 + 1.75 * fwhm, 0.015, 0.0},
+                                           {"A", 4.0, 11.0, 0.015, 0.0},
+                                           {"B", 6.0, 11.0 + fwhm, 0.015, 0.0}});
+    const ProcessedData processed = integrate(c);
+    for (const auto& p : c.peaks) {
+        const auto* result = std::get_if<PeakResult>(processed.find(p.label));
+        ASSERT_NE(result, nullptr) << p.label;
+        EXPECT_EQ(result->model.name, "multi") << p.label;
+        EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.05) << p.label;
+        EXPECT_NEAR(result->retention_time, p.cen, 0.005) << p.label;
     }
 }
 

@@ -71,15 +71,22 @@ struct WindowFixture {
 
 TEST(FidPeakIdWindow, NearestSnapsToDetectedPeaksAndSaysWhyASecondClickOnOneDoesNothing) {
     WindowFixture f("nearest");
-    f.user.answers = {"C20", "C22"};
+    f.user.answers = {"C20", "C22", "Shoulder"};
     f.click(2.03);
-    f.click(1.98);  // the same detected peak: no dialog, but a word why
+    f.click(2.0);  // on the label's marker: no dialog, but a word why
     EXPECT_EQ(f.out.str(),
               "The peak nearest to the click (2.00 min) is already labelled 'C20'; click closer to another peak.\n");
     f.click(2.96);
-    EXPECT_EQ(f.user.prompts, (std::vector<std::string>{"Label for peak at x = 2.00", "Label for peak at x = 3.00"}));
-    EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22"}));
-    EXPECT_EQ(f.times(), (std::vector<double>{f.trace.time[400], f.trace.time[600]}));
+    // Nearest to the labelled 3.00 but well away from its marker: a peak without a maximum of its
+    // own, labelled at the clicked time.
+    f.click(3.2);
+    EXPECT_EQ(f.user.prompts, (std::vector<std::string>{"Label for peak at x = 2.00", "Label for peak at x = 3.00",
+                                                        "Label for peak at x = 3.20"}));
+    EXPECT_EQ(f.window.peak_order(), (std::vector<std::string>{"C20", "C22", "Shoulder"}));
+    ASSERT_EQ(f.times().size(), 3u);
+    EXPECT_EQ(f.times()[0], f.trace.time[400]);
+    EXPECT_EQ(f.times()[1], f.trace.time[600]);
+    EXPECT_NEAR(f.times()[2], 3.2, 0.02);
     EXPECT_EQ(f.window.fig().axes(0).xlabel(), "Retention Time (min)");
     EXPECT_EQ(f.window.fig().axes(0).ylabel(), "Value (pA)");
 }

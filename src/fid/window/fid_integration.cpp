@@ -71,7 +71,7 @@ IntegrationMetadata labels_from_window(const SampleRecord& record, const std::st
     const std::vector<double>& y = raw.column(signal_column);
     std::optional<std::vector<std::size_t>> peaks;
     if (settings.selection_method == model::SelectionMethod::nearest) {
-        peaks = detect_peaks(y, settings.minimum_peak_amplitude, settings.peak_prominence).positions;
+        peaks = snap_targets(x, y, settings);
     }
     FID_Peak_ID window(x, y, settings.selection_method, std::move(peaks), interaction.peak_id_prompts, out);
     window.fig().set_window_title("Peak Identification: " + first);

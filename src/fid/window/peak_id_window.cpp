@@ -26,6 +26,8 @@ namespace {
 constexpr double figure_width_in = 10.0;
 constexpr double figure_height_in = 5.0;
 constexpr double wait_pass_seconds = 0.1;
+// A click this close to a label's marker repeats that label rather than marking a peak beside it.
+constexpr double repeat_click_pixels = 4.0;
 constexpr const char* limit_names[] = {"X0", "X1", "Y0", "Y1"};
 constexpr figure::Rect limit_rects[] = {
     {0.15, 0.02, 0.1, 0.04}, {0.3, 0.02, 0.1, 0.04}, {0.45, 0.02, 0.1, 0.04}, {0.6, 0.02, 0.1, 0.04}};
@@ -131,9 +133,19 @@ double FID_Peak_ID::label_time(double clicked) const {
     return best;
 }
 
+bool FID_Peak_ID::near_label(const figure::MouseEvent& event, double t) const {
+    return std::abs(event.pixel.x() - _fig.axes(0).to_pixel(t, 0.0).x()) <= repeat_click_pixels;
+}
+
 void FID_Peak_ID::on_click(const figure::MouseEvent& event) {
     if (!event.in_axes()) return;
-    const double t = label_time(event.x);
+    double t = label_time(event.x);
+    if (_positions.contains(t) && !near_label(event, t)) {
+        // A shoulder, or a partner less than about a peak width from a labelled peak, has no
+        // maximum of its own to snap to: the nearest one is its labelled neighbour. A click away
+        // from that label's marker labels the clicked time instead.
+        t = round_decimals(event.x, 5);
+    }
     if (_positions.contains(t)) {
         // Said aloud: a click on the baseline lands on the nearest detected peak, which may be labelled.
         const auto labelled = std::find_if(_peak_dict.begin(), _peak_dict.end(),

@@ -88,6 +88,7 @@ public:
 
 private:
     [[nodiscard]] double label_time(double clicked) const;
+    [[nodiscard]] bool near_label(const figure::MouseEvent& event, double t) const;
     void add_label(const std::string& label, double t, figure::Artist line);
     // The limit fields and the labels' height follow a view changed by zoom, pan or Home.
     void view_changed();
