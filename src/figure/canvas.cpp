@@ -128,9 +128,10 @@ Canvas::Canvas(QWidget* parent, QSize size, int nrows, bool share_x)
         style_axis(rect->axis(QCPAxis::atLeft), true);
         style_axis(rect->axis(QCPAxis::atTop), false);
         style_axis(rect->axis(QCPAxis::atRight), false);
+        // In the layout first: an item's positions take the plot's first axis rect when created.
+        plotLayout()->addElement(row, 0, rect);
         _power_labels.push_back(add_power_label(rect));
         ticker_of(rect->axis(QCPAxis::atLeft)).set_power_label(_power_labels.back());
-        plotLayout()->addElement(row, 0, rect);
         _subplots.push_back(rect);
         _y_titles.emplace_back();
     }
