@@ -18,8 +18,8 @@
 
 namespace elutra::integration {
 
-// Where a batch run stands once a sample's figures and record are saved (its audit and results row
-// follow at once).
+// Where a batch run stands once a sample's figures, record and audit are saved (its results row
+// follows at once).
 struct BatchProgress {
     std::size_t done = 0;   // samples of this run saved, this one included
     std::size_t total = 0;  // samples this run integrates (those already in the results table skipped)
