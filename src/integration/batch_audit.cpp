@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -113,27 +114,39 @@ void BatchAudit::begin_group(const RunProgress& progress) {
 
 void BatchAudit::flush_sample() {
     if (_pending.empty()) return;
-    BatchSample sample{.sample_name = _pending.front().audit.sample_name};
+    SampleAudit sample = take_sample();
+    write_sample_file(sample);
+    count_saved(std::move(sample.sample));
+}
+
+BatchAudit::SampleAudit BatchAudit::take_sample() {
+    SampleAudit taken{.sample = {.sample_name = _pending.empty() ? std::string() : _pending.front().audit.sample_name},
+                      .groups = std::exchange(_pending, {})};
+    for (const auto& [group_name, group] : taken.groups) {
+        BatchSample& sample = taken.sample;
+        sample.not_found.insert(sample.not_found.end(), group.not_found.begin(), group.not_found.end());
+        if (!group.failure.empty()) sample.failure += (sample.failure.empty() ? "" : "; ") + group.failure;
+    }
+    return taken;
+}
+
+void BatchAudit::write_sample_file(const SampleAudit& sample) const {
     io::JsonDocument document(rapidjson::kObjectType);
     auto& allocator = document.GetAllocator();
     model::add_method_stamp(document, _options.stamp, allocator);
-    io::add_member(document, "Sample Name", io::json_string(sample.sample_name, allocator), allocator);
+    io::add_member(document, "Sample Name", io::json_string(sample.sample.sample_name, allocator), allocator);
     io::JsonValue groups(rapidjson::kObjectType);
-    for (const auto& [group_name, group] : _pending) {
-        sample.not_found.insert(sample.not_found.end(), group.not_found.begin(), group.not_found.end());
-        if (!group.failure.empty()) sample.failure += (sample.failure.empty() ? "" : "; ") + group.failure;
+    for (const auto& [group_name, group] : sample.groups) {
         io::add_member(groups, group_name, group_json(group, allocator), allocator);
     }
-    io::add_member(document, "Status", io::json_string(sample.failure.empty() ? "integrated" : "failed", allocator),
-                   allocator);
+    io::add_member(document, "Status",
+                   io::json_string(sample.sample.failure.empty() ? "integrated" : "failed", allocator), allocator);
     io::add_member(document, "Groups", std::move(groups), allocator);
     const fs::path folder = _output_folder / audit_folder_name;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw WriteError("Could not create the folder " + folder.string() + ": " + error.message());
-    io::write_json_file(folder / record_file_name(sample.sample_name), document, audit_indent, true);
-    _samples.push_back(std::move(sample));
-    _pending.clear();
+    io::write_json_file(folder / record_file_name(sample.sample.sample_name), document, audit_indent, true);
 }
 
 void BatchAudit::write_run(bool stopped) const {

@@ -18,8 +18,8 @@
 
 namespace elutra::integration {
 
-// Where a batch run stands once a sample's figures and record are saved (its audit and results row
-// follow at once).
+// Where a batch run stands once a sample's figures, record and audit are saved (its results row
+// follows at once).
 struct BatchProgress {
     std::size_t done = 0;   // samples of this run saved, this one included
     std::size_t total = 0;  // samples this run integrates (those already in the results table skipped)
@@ -61,17 +61,27 @@ public:
     void add(GroupAudit group) { _pending.push_back({_group_name, std::move(group)}); }
     // Writes the file of the sample whose groups were added last.
     void flush_sample();
+
+    struct NamedGroupAudit {
+        std::string group_name;
+        GroupAudit audit;
+    };
+    struct SampleAudit {
+        BatchSample sample;
+        std::vector<NamedGroupAudit> groups;
+    };
+    // flush_sample in steps, for a run that writes files in the background: takes the sample whose
+    // groups were added last, writes its file (on any thread: it reads only what the run does not
+    // change), and counts it as saved once its row is due.
+    [[nodiscard]] SampleAudit take_sample();
+    void write_sample_file(const SampleAudit& sample) const;
+    void count_saved(BatchSample sample) { _samples.push_back(std::move(sample)); }
     // Adds this run to the folder's list of method runs.
     void write_run(bool stopped) const;
 
     [[nodiscard]] const std::vector<BatchSample>& samples() const { return _samples; }
 
 private:
-    struct NamedGroupAudit {
-        std::string group_name;
-        GroupAudit audit;
-    };
-
     [[nodiscard]] io::JsonValue group_json(const GroupAudit& group, io::JsonAllocator& allocator) const;
     [[nodiscard]] double expected_rt(const std::string& compound) const;
 

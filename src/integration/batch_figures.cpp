@@ -23,15 +23,19 @@ BatchFigures::~BatchFigures() {
     _workers.clear();  // joins once the queue is empty
 }
 
-void BatchFigures::rethrow_failure() {
-    if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
+void BatchFigures::rethrow_failure() const {
+    if (_failure) std::rethrow_exception(_failure);
 }
 
-void BatchFigures::submit(QImage image, std::filesystem::path path) {
+void BatchFigures::submit(QImage image, std::filesystem::path path) { enqueue({std::move(image), std::move(path), {}}); }
+
+void BatchFigures::submit_task(std::function<void()> write) { enqueue({{}, {}, std::move(write)}); }
+
+void BatchFigures::enqueue(Job job) {
     std::unique_lock lock(_mutex);
     _changed.wait(lock, [this] { return _waiting.size() < _capacity || _failure; });
     rethrow_failure();
-    _waiting.push_back({std::move(image), std::move(path)});
+    _waiting.push_back(std::move(job));
     lock.unlock();
     _changed.notify_all();
 }
@@ -62,12 +66,16 @@ void BatchFigures::work() {
         _changed.notify_all();  // room for the next image
         std::exception_ptr failure;
         try {
-            figure::write_png(job.image, job.path);
+            if (job.write) {
+                job.write();
+            } else {
+                figure::write_png(job.image, job.path);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
         lock.lock();
-        if (_spare.size() < _capacity) _spare.push_back(std::move(job.image));
+        if (!job.image.isNull() && _spare.size() < _capacity) _spare.push_back(std::move(job.image));
         --_writing;
         if (failure && !_failure) _failure = failure;
         _changed.notify_all();

@@ -1,7 +1,9 @@
 #pragma once
 // The figures of a batch run written in the background: the GUI thread draws a figure into an
 // image and hands it over, and worker threads encode it as PNG and write it while the next sample
-// is analysed. Encoding and the flush to disk were about half of a batch sample's time.
+// is analysed. Encoding and the flush to disk were about half of a batch sample's time. The
+// sample's other files (record, audit) go the same way as tasks, so their formatting leaves the
+// GUI thread too.
 //
 //   BatchFigures figures;
 //   QImage image = figures.spare_image();
@@ -14,6 +16,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,8 +35,12 @@ public:
     // Writes what is still waiting (a stopped run keeps the figures of its finished groups).
     ~BatchFigures();
 
-    // Throws the first write error of an earlier figure (WriteError), so a failure is not lost.
+    // Throws the first write error of an earlier figure (WriteError), so a failure is not lost. The
+    // error stays: once a file failed, every later submit and wait throws it, so no sample handed
+    // over after it can count as saved, whichever call met the error first.
     void submit(QImage image, std::filesystem::path path);
+    // Runs a write of another file on a worker; what it throws is reported like a figure's error.
+    void submit_task(std::function<void()> write);
     // Returns when every figure handed over is written; throws the first write error.
     void wait();
     // The image of a figure already written, to draw the next one into; null when there is none yet.
@@ -44,10 +51,12 @@ private:
     struct Job {
         QImage image;
         std::filesystem::path path;
+        std::function<void()> write;  // set: a task instead of the image
     };
 
+    void enqueue(Job job);
     void work();
-    void rethrow_failure();  // with the lock held
+    void rethrow_failure() const;  // with the lock held
 
     std::size_t _capacity;
     std::mutex _mutex;

@@ -1,7 +1,10 @@
 #include "integration/batch_run.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "integration/batch_analysis.hpp"
 #include "integration/batch_audit.hpp"
@@ -99,18 +102,34 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     const std::function<void(const BatchProgress&)> report =
         options.progress ? options.progress
                          : [&bar](const BatchProgress& progress) { bar.update(progress.done, progress.total); };
-    BatchFigures figures;
-    // The row goes last: a sample with a row has its figures and audit, so a resumed run may skip it.
-    // A run stopped from the progress report leaves the sample without either, to be done again.
-    driver.before_results_row = [&figures, &audit, &at, &report] {
-        figures.wait();
-        report({.done = at.sample_number, .total = at.sample_count, .sample_name = at.sample_name});
-        audit.flush_sample();
+    BatchFigures files;
+    // The sample handed over last: reported, counted and given its row once its files are on disk,
+    // which is checked when the next sample is handed over, so its files are written meanwhile.
+    // A run stopped from the progress report leaves that sample without a row, to be done again.
+    std::function<void()> unsaved;
+    const auto save_handed_over = [&files, &unsaved] {
+        const std::function<void()> save = std::exchange(unsaved, {});
+        if (!save) return;
+        files.wait();
+        save();
     };
+    driver.save_sample = [&](SampleRecord record, fs::path path, std::function<void()> write_row) {
+        save_handed_over();
+        auto sample = std::make_shared<const BatchAudit::SampleAudit>(audit.take_sample());
+        auto written = std::make_shared<const SampleRecord>(std::move(record));
+        files.submit_task([written, path = std::move(path)] { written->write(path); });
+        files.submit_task([&audit, sample] { audit.write_sample_file(*sample); });
+        unsaved = [&audit, &report, progress = at, sample, write_row = std::move(write_row)] {
+            report({.done = progress.sample_number, .total = progress.sample_count, .sample_name = progress.sample_name});
+            audit.count_saved(sample->sample);
+            write_row();
+        };
+    };
+    driver.finish_saving = save_handed_over;
     std::istringstream no_answers;  // a method answers every question; a prompt would be a fault
     const IntegrationHooks hooks{.analyze_group = {},
                                  .prepare_group = unattended_analysis(
-                                     stored_picks(method), [&audit](GroupAudit group) { audit.add(std::move(group)); }, figures),
+                                     stored_picks(method), [&audit](GroupAudit group) { audit.add(std::move(group)); }, files),
                                  .edit_metadata = {},
                                  .in = &no_answers,
                                  .out = options.out};
@@ -118,11 +137,10 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     try {
         result.run = hplc_integration(folder, std::move(driver), hooks);
     } catch (...) {
-        // The sample in progress has no row, and no audit either: the next run integrates it again.
+        // The samples without a row (and so not in the list of this run) are integrated again by the next run.
         audit.write_run(true);
         throw;
     }
-    audit.flush_sample();
     audit.write_run(result.run.report.stopped);
     result.samples = audit.samples();
     write_batch_summary(result.samples, *options.out);

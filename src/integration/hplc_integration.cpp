@@ -210,7 +210,8 @@ public:
           _windows(groups.windows),
           _analyze(analyze),
           _progress(options.progress_callback),
-          _before_results_row(options.before_results_row),
+          _save_sample(options.save_sample),
+          _finish_saving(options.finish_saving),
           _guides_the_user(options.show_introduction),
           _lists_samples(options.list_samples),
           _out(out) {}
@@ -244,10 +245,14 @@ public:
                 if (_lists_samples) write_missing_compounds(report.samples.back(), _out);
                 _is_reference = false;
             }
+            if (_finish_saving) _finish_saving();
         } catch (const Cancelled&) {
             report.stopped = true;
             sync(results, report);
             write_run_summary(report, _out);
+            throw;
+        } catch (...) {
+            save_handed_over();
             throw;
         }
         sync(results, report);
@@ -255,6 +260,16 @@ public:
     }
 
 private:
+    // After an error the samples handed over before it keep their rows; the error that stopped the
+    // run is the one to report, not a later one of this save.
+    void save_handed_over() const {
+        if (!_finish_saving) return;
+        try {
+            _finish_saving();
+        } catch (...) {  // NOLINT(bugprone-empty-catch)
+        }
+    }
+
     // Rows are appended as samples finish; they go to the disk once, when the run ends.
     void sync(ResultsTable& results, const RunReport& report) const {
         if (!report.samples.empty()) results.save(_folder.results_file_path, true);
@@ -306,10 +321,17 @@ private:
         if (error) {
             throw WriteError("Could not create the folder " + _folder.sample_path.string() + ": " + error.message());
         }
-        record.write(_folder.sample_path / record_file_name(name));
-        if (_before_results_row) _before_results_row();
-        results.append(row);
-        results.save(_folder.results_file_path, false);
+        const fs::path record_path = _folder.sample_path / record_file_name(name);
+        std::function<void()> write_row = [&results, row = std::move(row), path = _folder.results_file_path] {
+            results.append(row);
+            results.save(path, false);
+        };
+        if (_save_sample) {
+            _save_sample(std::move(record), record_path, std::move(write_row));
+        } else {
+            record.write(record_path);
+            write_row();
+        }
         return outcome;
     }
 
@@ -347,7 +369,8 @@ private:
     const WindowInfo& _windows;
     const GroupAnalysis& _analyze;
     const ProgressCallback& _progress;
-    const std::function<void()>& _before_results_row;
+    const decltype(HplcIntegrationOptions::save_sample)& _save_sample;
+    const std::function<void()>& _finish_saving;
     bool _guides_the_user;  // an interactive run: hints about what the windows will show
     bool _lists_samples;
     std::ostream& _out;

@@ -13,6 +13,7 @@
 //   // result.report tells which samples were saved and which compounds stayed empty.
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "model/peak_parameters.hpp"
 #include "integration/group_analysis.hpp"
 #include "integration/run_report.hpp"
+#include "integration/sample_record.hpp"
 #include "integration/window_params.hpp"
 
 namespace elutra::integration {
@@ -66,10 +68,13 @@ struct HplcIntegrationOptions {
     std::optional<model::TimeWindow> reference_window;
     MessageCallback message_callback;
     ProgressCallback progress_callback;
-    // Called when a sample's figures and record are handed over, before its results row is written:
-    // a batch that writes figures in the background waits for them here, so a resumed run, which
-    // skips the samples in the table, never skips one whose figures are missing.
-    std::function<void()> before_results_row;
+    // Set: each sample's record and the write of its results row are handed over here instead of
+    // written at once. A batch that writes files in the background calls write_row on this thread
+    // once the record and figures are on disk, so a resumed run, which skips the samples in the
+    // table, never skips one whose files are missing. finish_saving is called when the samples
+    // end, or when an error stops the run, to save what was handed over.
+    std::function<void(SampleRecord record, std::filesystem::path path, std::function<void()> write_row)> save_sample;
+    std::function<void()> finish_saving;
     // The welcome, the picking instructions and the resume hints; a batch run, which nobody picks in,
     // leaves them out.
     bool show_introduction = true;

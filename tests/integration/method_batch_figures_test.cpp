@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "temp_folder.hpp"
@@ -65,19 +66,22 @@ TEST(BatchFiguresTest, WrittenImagesComeBackAsSparesThatCanBeDrawnOver) {
     EXPECT_GT(left, 0);
 }
 
-TEST(BatchFiguresTest, AFailedWriteIsReportedByWaitAndTheWriterGoesOn) {
+// A failure stays reported, whichever call meets it first, so nothing handed over after it counts as saved.
+TEST(BatchFiguresTest, AFailedWriteIsReportedByEveryLaterSubmitAndWait) {
     const testing::TempFolder folder;
     BatchFigures figures(1, 4);
-    figures.submit(numbered_image(1), folder / "missing" / "F1.png");
-    try {
-        figures.wait();
-        ADD_FAILURE() << "a figure in a missing folder was reported as written";
-    } catch (const WriteError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("F1.png"));
+    figures.submit_task([] { throw WriteError("Could not write F1.png"); });
+    const std::function<void()> later_calls[] = {[&] { figures.wait(); },
+                                                 [&] { figures.submit(numbered_image(2), folder / "F2.png"); },
+                                                 [&] { figures.wait(); }};
+    for (const auto& call : later_calls) {
+        try {
+            call();
+            ADD_FAILURE() << "a failed write was not reported";
+        } catch (const WriteError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("F1.png"));
+        }
     }
-    figures.submit(numbered_image(2), folder / "F2.png");
-    figures.wait();
-    EXPECT_TRUE(fs::exists(folder / "F2.png"));
 }
 
 TEST(BatchFiguresTest, FiguresStillWaitingAreWrittenWhenTheWriterGoes) {

@@ -308,6 +308,30 @@ TEST_F(MethodBatchTest, ASampleThatCannotBeAnalysedIsReportedAndTheRunIsNotCompl
     EXPECT_EQ(std::string(audit["Status"].GetString()), "failed");
 }
 
+// Records and audits are written in the background; a file that cannot be written still stops the
+// run with its error, and only the samples whose files are all on disk have rows.
+TEST_F(MethodBatchTest, AFileThatCannotBeWrittenStopsTheRunAndTheSamplesBeforeItKeepTheirRows) {
+    const std::string blocked_files[] = {"Individual Samples/S2.json", "Audit/S2.json"};
+    for (const std::string& blocked : blocked_files) {
+        SCOPED_TRACE(blocked);
+        const TempFolder folder;
+        write_samples(folder);
+        const fs::path output = folder / "Output_Elutra";
+        fs::create_directories(output / blocked);  // a folder where the file should go
+        std::vector<std::string> saved;
+        EXPECT_THROW(integrate_with_method(testing::gdgt2_method(), folder.path().string(),
+                                           {.out = &out,
+                                            .progress = [&](const BatchProgress& p) { saved.push_back(p.sample_name); }}),
+                     WriteError);
+        EXPECT_THAT(saved, ElementsAre("S1"));
+        const io::CsvTable table = results_of(folder.path());
+        EXPECT_EQ(table.row_count, 1U);
+        EXPECT_TRUE(fs::is_regular_file(output / "Individual Samples" / "S1.json"));
+        EXPECT_EQ(std::string(json_of(output / "Audit" / "S1.json")["Sample Name"].GetString()), "S1");
+        EXPECT_FALSE(fs::exists(output / "Audit" / "S3.json"));
+    }
+}
+
 // The command fails (a non-zero exit) while a sample fails, and passes once every sample is done.
 TEST_F(MethodBatchTest, TheIntegrateCommandFailsUnlessEverySampleWasProcessed) {
     batch_folder.write("S1.csv", testing::default_sample_csv());
