@@ -129,20 +129,19 @@ void PenalizedLeastSquares::eliminate_toward_middle(std::span<const double> weig
     Elimination from_top = top;
     Elimination from_bottom = bottom;
     bool usable = true;
-    // Row i with its penalty entries toward the rows eliminated before it.
-    const auto down = [&](std::size_t i, double diagonal, double near, double far) {
-        const Elimination::Row row = from_top.eliminate(diagonal + weights[i], near, far, weights[i] * y[i]);
+    // Row i with its penalty entries toward the rows `chain` eliminated before it.
+    const auto eliminate = [&](Elimination& chain, std::size_t i, double diagonal, double near, double far) {
+        const Elimination::Row row = chain.eliminate(diagonal + weights[i], near, far, weights[i] * y[i]);
         usable &= usable_pivot(row.pivot);
         _factor_first[i] = row.first;
         b[i] = row.rhs;
-        _reciprocal_pivot[i] = from_top.advance(row);
+        _reciprocal_pivot[i] = chain.advance(row);
+    };
+    const auto down = [&](std::size_t i, double diagonal, double near, double far) {
+        eliminate(from_top, i, diagonal, near, far);
     };
     const auto up = [&](std::size_t i, double diagonal, double near, double far) {
-        const Elimination::Row row = from_bottom.eliminate(diagonal + weights[i], near, far, weights[i] * y[i]);
-        usable &= usable_pivot(row.pivot);
-        _factor_first[i] = row.first;
-        b[i] = row.rhs;
-        _reciprocal_pivot[i] = from_bottom.advance(row);
+        eliminate(from_bottom, i, diagonal, near, far);
     };
     // Seen from below, row i's neighbours are i + 1 and i + 2; past the end the bands hold zeros.
     const auto up_at = [&](std::size_t i) { up(i, penalty(i).diagonal, penalty(i + 1).first, penalty(i + 2).second); };
