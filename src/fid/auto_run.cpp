@@ -95,13 +95,6 @@ model::FitMode label_fit_mode(model::FitMode mode, std::span<const std::size_t> 
     return mode == model::FitMode::single && neighbours.size() > 1 ? model::FitMode::both : mode;
 }
 
-std::size_t nearest_sample(std::span<const double> x, double t) {
-    const auto after = std::lower_bound(x.begin(), x.end(), t);
-    if (after == x.begin()) return 0;
-    if (after == x.end() || t - *(after - 1) <= *after - t) return static_cast<std::size_t>(after - x.begin()) - 1;
-    return static_cast<std::size_t>(after - x.begin());
-}
-
 // The window position of every label's peak. Times are shifted by the run's retention drift (the
 // median offset of the labels' matched peaks). A label takes the nearest detected peak within the
 // matching tolerance that is nearer to it than to any other label's time: of two labels on one merged

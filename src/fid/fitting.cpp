@@ -39,15 +39,6 @@ std::vector<double> region_values(std::span<const double> values, Region region)
             values.begin() + static_cast<std::ptrdiff_t>(region.last) + 1};
 }
 
-std::size_t nearest_position(std::span<const double> times, double t) {
-    if (times.empty()) throw ValueError("Cannot search an empty curve.");
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        if (std::abs(times[i] - t) < std::abs(times[best] - t)) best = i;
-    }
-    return best;
-}
-
 // A fit converted to the stored candidate form.
 FitCandidate candidate(std::string name, std::vector<double> region_x, const numeric::FitResult& fit) {
     FitCandidate c;
@@ -120,6 +111,16 @@ Region slope_region(std::span<const double> x, std::span<const double> y, std::s
 
 }  // namespace
 
+std::size_t nearest_sample(std::span<const double> x, double t) {
+    if (x.empty()) throw ValueError("Cannot search an empty curve.");
+    // A scan, not a binary search: an export's times are not checked to be ascending.
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        if (std::abs(x[i] - t) < std::abs(x[best] - t)) best = i;
+    }
+    return best;
+}
+
 SmoothingParams smoothing_params(const model::FidParameters& settings) {
     return {settings.smoothing_window, settings.smoothing_factor};
 }
@@ -182,7 +183,7 @@ std::vector<std::pair<double, double>> peak_extended_bounds(std::span<const doub
             const Curve curve = numeric::extrapolate_gaussian(amp, cen, wid, std::nullopt, lowest - 2.0, highest + 2.0,
                                                               extension_step);
             const Boundaries b =
-                calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, x[p]), smoothing_params(settings),
+                calculate_boundaries(curve.x, curve.y, nearest_sample(curve.x, x[p]), smoothing_params(settings),
                                      settings.peak_boundary_derivative_sensitivity);
             return std::pair{curve.x[b.left], curve.x[b.right]};
         });

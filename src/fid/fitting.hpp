@@ -99,6 +99,9 @@ std::optional<FitCandidate> _fit_multi_gaussian(std::span<const double> x, std::
                                                 std::size_t peak, std::span<const std::size_t> neighbours,
                                                 const model::FidParameters& settings);
 
+// The sample of the times x nearest to t, the first on ties. Throws ValueError when x is empty.
+std::size_t nearest_sample(std::span<const double> x, double t);
+
 // The component of a sum of Gaussians (amp, cen, wid triples) whose fitted centre is nearest to
 // time, the first on ties. Two close components may end the fit in each other's place (their
 // centre bounds overlap); the set position of the peak would then name its neighbour's area.

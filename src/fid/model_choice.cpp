@@ -25,14 +25,6 @@ std::size_t shortest_boundable_curve(const SmoothingParams& sp) {
     return static_cast<std::size_t>(std::max(4L, shortest_window + 1));
 }
 
-std::size_t nearest_position(std::span<const double> times, double t) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        if (std::abs(times[i] - t) < std::abs(times[best] - t)) best = i;
-    }
-    return best;
-}
-
 std::vector<FitCandidate> candidates(std::span<const double> x, std::span<const double> y,
                                      std::size_t peak, std::span<const std::size_t> neighbours,
                                      const model::FidParameters& settings, model::FitMode mode,
@@ -57,7 +49,7 @@ Curve multi_component_curve(const FitCandidate& chosen, double peak_time, const 
     const Curve full =
         numeric::extrapolate_gaussian(chosen.params[c], chosen.params[c + 1], chosen.params[c + 2], std::nullopt,
                                       chosen.x.front() - 1.0, chosen.x.back() + 1.0, extension_step);
-    const Boundaries b = calculate_boundaries(full.x, full.y, nearest_position(full.x, peak_time),
+    const Boundaries b = calculate_boundaries(full.x, full.y, nearest_sample(full.x, peak_time),
                                               smoothing_params(settings),
                                               settings.peak_boundary_derivative_sensitivity);
     const auto first = static_cast<std::ptrdiff_t>(b.left) - 1;
@@ -105,7 +97,7 @@ double curve_area(const Curve& curve, double peak_time, const model::FidParamete
         // Every model is bounded where its slope flattens out. Bounding single and skewed models at
         // their points of greatest curvature instead (about cen ∓ √3 wid) would drop some 8 % of
         // every such peak and make areas depend on which model won.
-        const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_position(curve.x, peak_time),
+        const Boundaries b = calculate_boundaries(curve.x, curve.y, nearest_sample(curve.x, peak_time),
                                                   smoothing_params(settings),
                                                   settings.peak_boundary_derivative_sensitivity);
         left = static_cast<long>(b.left);
