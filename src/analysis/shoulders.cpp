@@ -25,16 +25,6 @@ std::vector<double> smoothed_curvature(std::span<const double> y, const Smoothin
     return numeric::smoother(curvature, window, order, numeric::SmoothingWindow::as_given);
 }
 
-// First and last positions around `peak` where `ys` stays above half the peak's value.
-std::pair<std::size_t, std::size_t> half_height_span(std::span<const double> ys, std::size_t peak) {
-    const double half = 0.5 * ys[peak];
-    std::size_t left = peak;
-    while (left > 0 && ys[left - 1] > half) --left;
-    std::size_t right = peak;
-    while (right + 1 < ys.size() && ys[right + 1] > half) ++right;
-    return {left, right};
-}
-
 // The dip among `dips` nearest `peak` inside its half-height span, if any.
 std::optional<std::size_t> own_dip(std::span<const std::size_t> dips, std::span<const double> ys, std::size_t peak) {
     const auto [left, right] = half_height_span(ys, peak);
@@ -47,6 +37,15 @@ std::optional<std::size_t> own_dip(std::span<const std::size_t> dips, std::span<
 }
 
 }  // namespace
+
+std::pair<std::size_t, std::size_t> half_height_span(std::span<const double> ys, std::size_t peak) {
+    const double half = 0.5 * ys[peak];
+    std::size_t left = peak;
+    while (left > 0 && ys[left - 1] > half) --left;
+    std::size_t right = peak;
+    while (right + 1 < ys.size() && ys[right + 1] > half) ++right;
+    return {left, right};
+}
 
 std::vector<std::size_t> find_shoulders(std::span<const double> y, std::span<const std::size_t> peaks,
                                         double threshold, const SmoothingParams& smoothing, double significance) {

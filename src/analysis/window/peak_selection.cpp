@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "analysis/shoulders.hpp"
 #include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "analysis/window/trace_annotations.hpp"
@@ -26,6 +27,21 @@ std::size_t compound_count(const TraceCompounds& compounds) {
         return names->size();
     }
     return 1;
+}
+
+// The place clicked at `time` when the signal there reaches the threshold and it lies farther from the
+// nearest detected peak than that peak's width at half height: a partner or shoulder without a maximum of
+// its own (its bend too shallow to be found), fitted as a component beside its neighbour. A click on a
+// peak's own top, off by some pixels, stays a miss.
+std::optional<std::size_t> clicked_place(const AnalyzerCore& core, std::size_t position, double time) {
+    const auto place = core.pointed_place(position, time);
+    const ConditionedTrace& t = core.trace(position);
+    if (!place || t.peaks().empty()) return place;
+    const auto nearest = std::min_element(t.peaks().begin(), t.peaks().end(), [&](std::size_t a, std::size_t b) {
+        return std::abs(t.x[a] - time) < std::abs(t.x[b] - time);
+    });
+    const auto [left, right] = half_height_span(t.y_filtered, *nearest);
+    return std::abs(t.x[*place] - t.x[*nearest]) > t.x[right] - t.x[left] ? place : std::nullopt;
 }
 
 }  // namespace
@@ -61,11 +77,12 @@ void GDGTAnalyzer::on_click(const figure::MouseEvent& event) {
 // The detected peak or shoulder a click at `time` means. Beyond the fixed time a click only takes a peak not yet
 // selected on the trace: a click on a close partner that has no detected peak of its own must not
 // give the partner its neighbour's area (and leave one of the two compounds without a selection).
+// Without such a peak the clicked place itself is taken where it stands clear of the peaks' tops.
 std::optional<std::size_t> GDGTAnalyzer::clicked_peak(std::size_t position, double time, double tolerance) const {
     if (const auto close = _core.nearest_peak(position, time, min_click_tolerance)) return close;
     const auto peak = _core.nearest_peak(position, time, tolerance);
-    if (peak && _core.integrated_peaks.find(PeakKey{position, *peak}) != nullptr) return std::nullopt;
-    return peak;
+    if (peak && _core.integrated_peaks.find(PeakKey{position, *peak}) == nullptr) return peak;
+    return clicked_place(_core, position, time);
 }
 
 void GDGTAnalyzer::handle_peak_selection(std::size_t position, std::size_t peak) {

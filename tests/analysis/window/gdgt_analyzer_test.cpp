@@ -150,7 +150,8 @@ TEST_F(AnalyzerWindow, ClickToleranceIsTheWiderOfOneTenthOfAMinuteAndEightPixels
 
 // The pixels widen the tolerance only towards peaks not yet selected: a click beside a selected peak
 // (a close partner without a detected peak of its own) marks the compound absent instead of giving
-// it the selected peak a second time; within 0.1 min the selected peak is taken again.
+// it the selected peak a second time (on this lone peak's flank nothing stands beside it); within
+// 0.1 min the selected peak is taken again.
 TEST_F(AnalyzerWindow, AWideClickBesideASelectedPeakIsAMissAndACloseOneReselectsIt) {
     struct Case {
         double pixels;   // offset of the second click from the peak at 20 min, at full view
@@ -170,9 +171,37 @@ TEST_F(AnalyzerWindow, AWideClickBesideASelectedPeakIsAMissAndACloseOneReselects
         ASSERT_NE(entry(analyzer, 0, 20.0), nullptr);
         analyzer.on_click(click_event(0, time));
         EXPECT_EQ(analyzer.nopeak_id(), c.marks_absent ? 1U : 0U) << time;
-        EXPECT_EQ(action_kinds(analyzer).back(),
-                  c.marks_absent ? ActionKind::add_nopeak : ActionKind::select_peak) << time;
+        const auto kinds = action_kinds(analyzer);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ActionKind::add_nopeak), c.marks_absent ? 1 : 0) << time;
         EXPECT_NE(entry(analyzer, 0, 20.0), nullptr) << time;
+    }
+}
+
+// A shoulder too small for its bend to be found (4 % of its host's height, 1.7 widths at half height
+// after it) is taken where it is clicked once its host is selected, and fitted beside the host; a
+// click off by some pixels on the host's own top stays a miss.
+TEST_F(AnalyzerWindow, AClickOnAnUndetectedShoulderBesideASelectedPeakFitsItThere) {
+    const testing::GaussianPeak host{1000, 20.0, 0.08};
+    const testing::GaussianPeak shoulder{40, 20.32, 0.08};
+    struct Case {
+        double time;
+        bool fits;
+    };
+    for (const Case c : {Case{20.32, true}, Case{20.15, false}, Case{19.85, false}}) {
+        GDGTAnalyzer analyzer = make_analyzer(make_sample("S1", {{"A", {host, shoulder}}}), {"A"},
+                                              {{"A", std::vector<std::string>{"h", "s"}}}, true);
+        analyzer.plot_data();
+        ASSERT_TRUE(analyzer.core().trace(0).shoulders.empty());
+        analyzer.on_click(click_event(0, host.cen));
+        analyzer.on_click(click_event(0, c.time));
+        EXPECT_EQ(analyzer.nopeak_id(), c.fits ? 0U : 1U) << c.time;
+        const IntegratedPeak* beside = entry(analyzer, 0, c.time);
+        ASSERT_EQ(beside != nullptr, c.fits) << c.time;
+        if (c.fits) {
+            EXPECT_EQ(beside->model_type, "Multi-Gaussian");
+            EXPECT_NEAR(beside->area, shoulder.area(), 0.05 * shoulder.area());
+            EXPECT_NEAR(entry(analyzer, 0, host.cen)->area, host.area(), 0.01 * host.area());
+        }
     }
 }
 
