@@ -8,24 +8,49 @@ first, with the sample, compound, truth, Elutra's area and the model it came fro
 """
 import argparse
 import csv
+import json
 import pathlib
 import statistics
 import sys
 
 MODES = ["HPLC", "General", "FID"]
-ROWS = ["isolated S/N >= 20", "isolated S/N 10-20", "pairs", "shoulders", "tailed"]
+ROWS = ["isolated S/N >= 20", "isolated S/N 10-20", "pairs", "shoulders >= 5 % height", "shoulders 2-5 % height",
+        "tailed"]
 TARGETS = {"isolated S/N >= 20": "median <= 1 %, worst <= 3 %", "pairs": "worst <= 5 %",
-           "shoulders": "worst <= 5 % (5 % height)"}
+           "shoulders >= 5 % height": "worst <= 5 %"}
+MODE_FOLDERS = {"HPLC": "hplc", "General": "general", "FID": "fid"}
+# A shoulder's height relative to its host's, below which it leaves the target row.
+SHOULDER_TARGET_HEIGHT = 0.05
 TEX86 = ["GDGT-1", "GDGT-2", "GDGT-3", "GDGT-4'"]
 
 
 def row_of(m):
+    if m["kind"] == "shoulder":
+        return ROWS[3] if m["relative_height"] >= SHOULDER_TARGET_HEIGHT else ROWS[4]
     if m["kind"] != "isolated":
-        return {"pair": "pairs", "shoulder": "shoulders", "tailed": "tailed"}[m["kind"]]
+        return {"pair": "pairs", "tailed": "tailed"}[m["kind"]]
     return ROWS[0] if m["snr"] >= 20 else ROWS[1]
 
 
-def read(path, seed):
+def shoulder_heights(folder):
+    """(mode, sample, compound) -> a shoulder's height over its host's, the peak before it on its
+    trace (one noise level per trace, so the S/N ratio is the height ratio)."""
+    heights = {}
+    for mode, name in MODE_FOLDERS.items():
+        path = folder / name / "accuracy_truth.json"
+        if not path.exists():
+            continue
+        for sample, truth in json.loads(path.read_text())["samples"].items():
+            peaks = sorted(truth["peaks"].items(), key=lambda item: item[1]["center"])
+            for k, (compound, peak) in enumerate(peaks):
+                if peak["kind"] != "shoulder":
+                    continue
+                host = next(p for _, p in reversed(peaks[:k]) if p["trace"] == peak["trace"])
+                heights[(mode, sample, compound)] = peak["snr"] / host["snr"]
+    return heights
+
+
+def read(path, seed, heights):
     with open(path, newline="") as handle:
         for m in csv.DictReader(handle):
             for key in ("snr", "true_area", "expected_rt"):
@@ -34,6 +59,7 @@ def read(path, seed):
             m["rt"] = float(m["rt"]) if m["rt"] else float("nan")
             m["found"] = m["area"] == m["area"] and m["area"] > 0
             m["seed"] = seed
+            m["relative_height"] = heights.get((m["mode"], m["sample"], m["compound"]), float("nan"))
             m.setdefault("model", "")
             yield m
 
@@ -120,16 +146,19 @@ def main():
     arguments = parser.parse_args()
     elutra, peer = [], []
     for folder in arguments.folders:
-        elutra += read(folder / "elutra.csv", folder.name)
-        peer += read(folder / "peer.csv", folder.name)
+        heights = shoulder_heights(folder)
+        elutra += read(folder / "elutra.csv", folder.name, heights)
+        peer += read(folder / "peer.csv", folder.name, heights)
     print("| mode | row | peaks | Elutra median abs error | Elutra worst | Elutra blank | "
           "peer median abs error | peer worst | target |")
     print("|---|---|---|---|---|---|---|---|---|")
     for mode in MODES:
+        ran = any(m["mode"] == mode for m in elutra)
         for row in ROWS:
             ours = [m for m in elutra if m["mode"] == mode and row_of(m) == row]
             theirs = [m for m in peer if m["mode"] == mode and row_of(m) == row]
-            if not ours:
+            # A target row stays in the table when the mode ran, even with no peak of its kind.
+            if not ours and not (ran and row in TARGETS):
                 continue
             blank = sum(not m["found"] for m in ours)
             print(f"| {mode} | {row} | {len(ours)} | " + " | ".join(area_cells(ours)) + f" | {blank} | " +
