@@ -51,7 +51,7 @@ struct RetentionThreshold {
     const char* mode;
     double worst;
 };
-const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.03}, {"General", 0.02}, {"FID", 0.01}};
+const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.027}, {"General", 0.02}, {"FID", 0.01}};
 constexpr double tex86_worst = 0.005;
 constexpr std::size_t tex86_blank = 0;
 // clang-format on

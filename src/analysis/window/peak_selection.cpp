@@ -44,6 +44,16 @@ std::optional<std::size_t> clicked_place(const AnalyzerCore& core, std::size_t p
     return std::abs(t.x[*place] - t.x[*nearest]) > t.x[right] - t.x[left] ? place : std::nullopt;
 }
 
+// A detected peak is reported at its highest sample; a peak without a maximum of its own (a shoulder,
+// a place clicked or pointed at) at the top of its fitted curve. The bend it was found by lies off
+// its apex, away from its host: up to 0.03 min on a 4 % shoulder.
+double retention_time(const ConditionedTrace& t, const PeakPick& pick) {
+    const bool detected = std::binary_search(t.peaks().begin(), t.peaks().end(), *pick.peak);
+    const std::vector<double>& curve = pick.fit->curve_y;
+    if (detected || curve.empty()) return pick.time;
+    return pick.fit->curve_x[static_cast<std::size_t>(std::max_element(curve.begin(), curve.end()) - curve.begin())];
+}
+
 }  // namespace
 
 std::string_view action_name(ActionKind kind) {
@@ -111,8 +121,8 @@ void GDGTAnalyzer::draw_pick(const PeakPick& pick) {
 
 void GDGTAnalyzer::draw_fit(const PeakPick& pick) {
     const std::size_t position = pick.position;
-    const double rt = pick.time;
     const PeakFit& fit = *pick.fit;
+    const double rt = retention_time(_core.trace(position), pick);
     figure::Axes& ax = axes(position);
     const PeakKey key{position, *pick.peak};
     // A peak selected again is drawn once, with its latest fit.

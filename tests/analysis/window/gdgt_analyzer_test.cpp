@@ -200,6 +200,7 @@ TEST_F(AnalyzerWindow, AClickOnAnUndetectedShoulderBesideASelectedPeakFitsItTher
         if (c.fits) {
             EXPECT_EQ(beside->model_type, "Multi-Gaussian");
             EXPECT_NEAR(beside->area, shoulder.area(), 0.05 * shoulder.area());
+            EXPECT_NEAR(beside->rt, shoulder.cen, 0.005);  // the fitted apex
             EXPECT_NEAR(entry(analyzer, 0, host.cen)->area, host.area(), 0.01 * host.area());
         }
     }
