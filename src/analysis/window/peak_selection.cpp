@@ -46,7 +46,7 @@ std::optional<std::size_t> clicked_place(const AnalyzerCore& core, std::size_t p
 
 // A detected peak is reported at its highest sample; a peak without a maximum of its own (a shoulder,
 // a place clicked or pointed at) at the top of its fitted curve. The bend it was found by lies off
-// its apex, away from its host: up to 0.03 min on a 4 % shoulder.
+// its apex, away from its host: 0.03 min on a shoulder of 3 % height.
 double retention_time(const ConditionedTrace& t, const PeakPick& pick) {
     const bool detected = std::binary_search(t.peaks().begin(), t.peaks().end(), *pick.peak);
     const std::vector<double>& curve = pick.fit->curve_y;
