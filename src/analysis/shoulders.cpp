@@ -1,78 +1,17 @@
 #include "analysis/shoulders.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-
 #include "analysis/conditioning.hpp"
-#include "numeric/peaks.hpp"
-#include "numeric/smoothing.hpp"
-#include "numeric/statistics.hpp"
+#include "numeric/shoulders.hpp"
 
 namespace elutra::analysis {
-namespace {
-
-// The second derivative of y per sample step, smoothed on both sides of the differencing: twice the
-// peak smoothing window, so noise does not fill it with dips.
-std::vector<double> smoothed_curvature(std::span<const double> y, const SmoothingParams& smoothing) {
-    const auto window = static_cast<long>(2 * smoothing.window + 1);
-    const auto order = static_cast<long>(std::max<std::size_t>(smoothing.order, 2));
-    const std::vector<double> ys = numeric::smoother(y, window, order, numeric::SmoothingWindow::as_given);
-    std::vector<double> curvature(ys.size(), 0.0);
-    for (std::size_t i = 1; i + 1 < ys.size(); ++i) {
-        curvature[i] = ys[i + 1] - 2.0 * ys[i] + ys[i - 1];
-    }
-    return numeric::smoother(curvature, window, order, numeric::SmoothingWindow::as_given);
-}
-
-// The dip among `dips` nearest `peak` inside its half-height span, if any.
-std::optional<std::size_t> own_dip(std::span<const std::size_t> dips, std::span<const double> ys, std::size_t peak) {
-    const auto [left, right] = half_height_span(ys, peak);
-    std::optional<std::size_t> best;
-    for (const std::size_t d : dips) {
-        const auto distance = [peak](std::size_t i) { return i > peak ? i - peak : peak - i; };
-        if (d >= left && d <= right && (!best || distance(d) < distance(*best))) best = d;
-    }
-    return best;
-}
-
-}  // namespace
-
-std::pair<std::size_t, std::size_t> half_height_span(std::span<const double> ys, std::size_t peak) {
-    const double half = 0.5 * ys[peak];
-    std::size_t left = peak;
-    while (left > 0 && ys[left - 1] > half) --left;
-    std::size_t right = peak;
-    while (right + 1 < ys.size() && ys[right + 1] > half) ++right;
-    return {left, right};
-}
 
 std::vector<std::size_t> find_shoulders(std::span<const double> y, std::span<const std::size_t> peaks,
                                         double threshold, const SmoothingParams& smoothing, double significance) {
     if (y.size() < 4 * smoothing.window + 3) {
         return {};
     }
-    std::vector<double> dips_of = smoothed_curvature(y, smoothing);
-    const double noise = numeric::noise_band(dips_of).deviation;
-    if (!(noise > 0.0)) {
-        return {};
-    }
-    for (double& value : dips_of) value = -value;
-    const std::vector<std::size_t> dips = numeric::find_peaks(dips_of, {.min_prominence = significance * noise}).positions;
-    const std::vector<double> ys = smooth_trace(y, smoothing);
-    std::vector<std::size_t> own;
-    for (const std::size_t p : peaks) {
-        if (p < ys.size()) {
-            if (const auto dip = own_dip(dips, ys, p)) own.push_back(*dip);
-        }
-    }
-    std::vector<std::size_t> shoulders;
-    for (const std::size_t d : dips) {
-        const bool is_own = std::find(own.begin(), own.end(), d) != own.end();
-        const bool is_peak = std::find(peaks.begin(), peaks.end(), d) != peaks.end();
-        if (!is_own && !is_peak && ys[d] >= threshold) shoulders.push_back(d);
-    }
-    return shoulders;
+    return numeric::find_shoulders(y, smooth_trace(y, smoothing), peaks, threshold, smoothing.window, smoothing.order,
+                                   significance);
 }
 
 }  // namespace elutra::analysis

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "analysis/analyzer_settings.hpp"
@@ -19,8 +18,5 @@ namespace elutra::analysis {
 std::vector<std::size_t> find_shoulders(std::span<const double> y, std::span<const std::size_t> peaks,
                                         double threshold, const SmoothingParams& smoothing,
                                         double significance = 6.0);
-
-// First and last positions around `peak` where `ys` stays above half the value at `peak`.
-std::pair<std::size_t, std::size_t> half_height_span(std::span<const double> ys, std::size_t peak);
 
 }  // namespace elutra::analysis

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -63,14 +64,17 @@ AccuracyPeak draw_peak(const PeakPlan& plan, double shift, double noise_sd, Norm
     return peak;
 }
 
-// A close neighbour of host, 1 to 2 FWHM later; a shoulder has 2 to 5 % of its height.
-AccuracyPeak draw_neighbour(const AccuracyPeak& host, std::string compound, PeakKind kind, NormalNoise& random) {
+// A close neighbour of host, 1 to 2 FWHM later (or `spacing` FWHM, give or take the retention
+// scatter of any peak); a shoulder has 2 to 5 % of its height.
+AccuracyPeak draw_neighbour(const AccuracyPeak& host, std::string compound, PeakKind kind,
+                            std::optional<double> spacing, NormalNoise& random) {
     const double fwhm = fwhm_per_sigma * host.sigma;
     AccuracyPeak peak = host;
     peak.compound = std::move(compound);
     peak.kind = kind;
     const bool shoulder = kind == PeakKind::shoulder;
-    peak.center = host.center + fwhm * (shoulder ? uniform(random, 1.5, 2.0) : uniform(random, 1.0, 2.0));
+    peak.center = spacing ? host.center + fwhm * *spacing + random.normal(0.0, 0.004)
+                          : host.center + fwhm * (shoulder ? uniform(random, 1.5, 2.0) : uniform(random, 1.0, 2.0));
     const double relative = shoulder ? uniform(random, 0.02, 0.05) : log_uniform(random, 0.5, 2.0);
     peak.area = host.area * relative;
     return peak;
@@ -184,6 +188,7 @@ struct NeighbourPlan {
     std::string host;
     std::string compound;
     PeakKind kind;
+    std::optional<double> spacing = std::nullopt;  // FWHM after the host in every sample; else drawn per sample
 };
 
 struct ModeDesign {
@@ -213,7 +218,8 @@ DrawnSample draw_sample(const ModeDesign& design, std::string name, double shift
             peaks.push_back(draw_peak(plan, shift, trace.noise_sd, random));
             for (const NeighbourPlan& neighbour : design.neighbours) {
                 if (neighbour.host == plan.compound) {
-                    peaks.push_back(draw_neighbour(peaks.back(), neighbour.compound, neighbour.kind, random));
+                    peaks.push_back(
+                        draw_neighbour(peaks.back(), neighbour.compound, neighbour.kind, neighbour.spacing, random));
                 }
             }
         }
@@ -353,8 +359,15 @@ ModeDesign make_fid_design() {
     return design;
 }
 
-const ModeDesign& fid_design() {
-    static const ModeDesign design = make_fid_design();
+// A GC column elutes a pair at the same relative retention in every run, so a label made on one
+// sample stays at its compound: the spacings are drawn once per set. (Drawn per sample, a partner
+// moved by up to a peak width against its host from run to run, and its label fell on the host.)
+ModeDesign draw_fid_design(NormalNoise& random) {
+    ModeDesign design = make_fid_design();
+    for (NeighbourPlan& neighbour : design.neighbours) {
+        neighbour.spacing =
+            neighbour.kind == PeakKind::shoulder ? uniform(random, 1.5, 2.0) : uniform(random, 1.0, 2.0);
+    }
     return design;
 }
 
@@ -431,8 +444,9 @@ std::vector<fs::path> make_accuracy_sets(const fs::path& dir, std::uint32_t seed
 
     const fs::path fid = dir / accuracy_fid_folder;
     fs::create_directories(fid);
-    const std::vector<double> fid_times = design_times(fid_design());
-    const auto fid_samples = draw_samples(fid_design(), "GC_", full ? 5 : 3, fid_times, random);
+    const ModeDesign fid_design = draw_fid_design(random);
+    const std::vector<double> fid_times = design_times(fid_design);
+    const auto fid_samples = draw_samples(fid_design, "GC_", full ? 5 : 3, fid_times, random);
     for (const DrawnSample& sample : fid_samples) {
         write_fid_export(fid / (sample.truth.name + ".txt"), sample.truth.name, fid_times, sample.traces.front());
     }

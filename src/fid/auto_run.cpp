@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "io/error.hpp"
 #include "io/ordered_pool.hpp"
 #include "numeric/baseline_estimate.hpp"
+#include "numeric/shoulders.hpp"
 #include "numeric/statistics.hpp"
 #include "numeric/vector_state.hpp"
 
@@ -23,6 +26,15 @@ namespace {
 // The fewest samples a window needs to be integrated at all. (The classification reflects short
 // windows as often as needed, so a window need not be as long as its rolling window.)
 constexpr std::size_t fewest_window_samples = 5;
+// Noise deviations of the smoothed curvature a bend must dip by to count as a peak without a maximum.
+constexpr double shoulder_significance = 6.0;
+
+// Peaks without a maximum of their own in the corrected signal y (ys: y smoothed for detection).
+std::vector<std::size_t> shoulders_of(std::span<const double> y, std::span<const double> ys,
+                                      std::span<const std::size_t> peaks, double threshold, const SmoothingParams& sp) {
+    return numeric::find_shoulders(y, ys, peaks, threshold, static_cast<std::size_t>(sp.window),
+                                   static_cast<std::size_t>(sp.order), shoulder_significance);
+}
 
 const IntegrationMetadata& labelled_metadata(const RunData& data) {
     if (!data.integration_metadata) throw ValueError("The run data has no \"Integration Metadata\".");
@@ -95,18 +107,27 @@ model::FitMode label_fit_mode(model::FitMode mode, std::span<const std::size_t> 
     return mode == model::FitMode::single && neighbours.size() > 1 ? model::FitMode::both : mode;
 }
 
+// A label's chosen model, or why none could be chosen, with what the choice wrote.
+struct LabelChoice {
+    std::optional<FitCandidate> model;
+    std::string failure;
+    std::string text;
+};
+
 // The window position of every label's peak. Times are shifted by the run's retention drift (the
 // median offset of the labels' matched peaks). A label takes the nearest detected peak within the
 // matching tolerance that is nearer to it than to any other label's time: of two labels on one merged
 // peak, the first matched the one maximum although it may be its partner's. A label left without a
-// peak, within twice the tolerance of a detected peak and where the signal at its time stands above the
-// detection threshold, is fitted at that sample:
-// a shoulder or a partner less than about a peak width from a larger peak has no maximum of its own
-// to detect, and was recorded missing while its host took its area.
+// maximum takes, by the same rule, a shoulder within the tolerance of a detected peak: a shoulder or a
+// partner less than about a peak width from a larger peak has no maximum of its own, and was recorded
+// missing while its host took its area.
+// Only a bend of the signal of its own counts: a label of an absent compound on a large neighbour's
+// flank, fitted wherever the signal stood above the threshold, got a small component of the flank.
 std::vector<std::optional<std::size_t>> label_positions(const SampleIntegration& window,
                                                         std::span<const std::size_t> detected,
+                                                        std::span<const std::size_t> shoulders,
                                                         const std::vector<std::optional<std::size_t>>& matches,
-                                                        std::span<const double> times, double threshold) {
+                                                        std::span<const double> times) {
     std::vector<double> offsets;
     for (std::size_t i = 0; i < matches.size(); ++i)
         if (matches[i]) offsets.push_back(window.x[detected[*matches[i]]] - times[i]);
@@ -122,32 +143,48 @@ std::vector<std::optional<std::size_t>> label_positions(const SampleIntegration&
     };
     std::vector<std::optional<std::size_t>> positions;
     const auto taken = [&](std::size_t p) { return std::find(positions.begin(), positions.end(), p) != positions.end(); };
-    for (std::size_t i = 0; i < times.size(); ++i) {
+    const auto own_of = [&](std::size_t label, std::span<const std::size_t> candidates) {
         std::optional<std::size_t> own;
-        for (const std::size_t d : detected) {
-            if (distance(i, d) <= label_match_tolerance && nearest_label(d) == i && !taken(d) &&
-                (!own || distance(i, d) < distance(i, *own))) {
+        for (const std::size_t d : candidates) {
+            if (distance(label, d) <= label_match_tolerance && nearest_label(d) == label && !taken(d) &&
+                (!own || distance(label, d) < distance(label, *own))) {
                 own = d;
             }
         }
-        const bool beside_a_peak = std::any_of(detected.begin(), detected.end(), [&](std::size_t d) {
-            return distance(i, d) <= 2.0 * label_match_tolerance;
+        return own;
+    };
+    // A bend far from every peak is the baseline's, not a shoulder's (which may stand up to two peak
+    // widths, some 5 s, from its host's apex).
+    std::vector<std::size_t> flank_shoulders;
+    std::copy_if(shoulders.begin(), shoulders.end(), std::back_inserter(flank_shoulders), [&](std::size_t s) {
+        return std::any_of(detected.begin(), detected.end(), [&](std::size_t d) {
+            return std::abs(window.x[s] - window.x[d]) <= 2.0 * label_match_tolerance;
         });
-        if (!own && beside_a_peak) {
-            const std::size_t p = nearest_sample(window.x, times[i] + drift);
-            if (p > 0 && p + 1 < window.x.size() && !taken(p) && window.corrected[p] >= threshold) own = p;
-        }
+    });
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::optional<std::size_t> own = own_of(i, detected);
+        if (!own) own = own_of(i, flank_shoulders);
         positions.push_back(own);
     }
     return positions;
 }
 
-// A label's chosen model, or why none could be chosen, with what the choice wrote.
-struct LabelChoice {
-    std::optional<FitCandidate> model;
-    std::string failure;
-    std::string text;
-};
+// Every multi fit names the component of the labels' peaks it holds, each label its own one.
+void assign_components(std::span<const std::optional<std::size_t>> label_peaks, std::span<const double> x,
+                       std::span<const std::size_t> matched, std::vector<LabelChoice>& choices) {
+    for (std::size_t k = 0; k < matched.size(); ++k) {
+        std::optional<FitCandidate>& model = choices[k].model;
+        if (!model || !model->multi_flag || model->x.empty()) continue;
+        std::vector<double> label_times;
+        std::size_t own = 0;
+        for (const std::size_t label : matched) {
+            const double t = x[*label_peaks[label]];
+            if (label == matched[k]) own = label_times.size();
+            if (label == matched[k] || (t >= model->x.front() && t <= model->x.back())) label_times.push_back(t);
+        }
+        model->idx_interest = label_component(model->params, label_times, own);
+    }
+}
 
 }  // namespace
 
@@ -157,10 +194,20 @@ numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> hei
 
 std::vector<std::size_t> snap_targets(std::span<const double> x, std::span<const double> y,
                                       const model::FidParameters& settings) {
-    const double noise =
-        numeric::estimate_baseline(x, y, {.method = numeric::BaselineMethod::asymmetric_least_squares}).noise;
-    return detect_peaks(y, settings.minimum_peak_amplitude, std::max(settings.peak_prominence, 3.0 * noise))
-        .positions;
+    const numeric::BaselineEstimate base =
+        numeric::estimate_baseline(x, y, {.method = numeric::BaselineMethod::asymmetric_least_squares});
+    std::vector<std::size_t> targets =
+        detect_peaks(y, settings.minimum_peak_amplitude, std::max(settings.peak_prominence, 3.0 * base.noise))
+            .positions;
+    std::vector<double> corrected(y.size());
+    std::transform(y.begin(), y.end(), base.baseline.begin(), corrected.begin(), std::minus<>());
+    const SmoothingParams sp = smoothing_params(settings);
+    const std::vector<std::size_t> shoulders = shoulders_of(
+        corrected, numeric::smoother(corrected, sp.window, sp.order, smoothing_window), targets,
+        settings.minimum_peak_amplitude.value_or(base.threshold), sp);
+    targets.insert(targets.end(), shoulders.begin(), shoulders.end());
+    std::sort(targets.begin(), targets.end());
+    return targets;
 }
 
 std::vector<std::optional<std::size_t>> match_labels(std::span<const double> x,
@@ -225,8 +272,10 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
         const double prominence = std::max(settings.peak_prominence, 3.0 * base.noise);
         const double threshold = settings.minimum_peak_amplitude.value_or(base.threshold);
         const numeric::Peaks peaks = detect_peaks(window.corrected, threshold, prominence);
+        const std::vector<std::size_t> shoulders =
+            shoulders_of(window.corrected, window.corrected, peaks.positions, threshold, sp);
         const std::vector<std::optional<std::size_t>> label_peaks = label_positions(
-            window, peaks.positions, match_labels(window.x, peaks.positions, times), times, threshold);
+            window, peaks.positions, shoulders, match_labels(window.x, peaks.positions, times), times);
         std::vector<std::size_t> positions = peaks.positions;  // detected peaks and flank peaks
         for (const auto& p : label_peaks)
             if (p && !std::binary_search(peaks.positions.begin(), peaks.positions.end(), *p)) positions.push_back(*p);
@@ -267,6 +316,7 @@ SampleIntegration integrate_sample(RunData& data_dict, const std::string& key, c
                 choice.text = text.str();
                 return choice;
             });
+        assign_components(label_peaks, window.x, matched, choices);
         std::size_t next = 0;
         for (std::size_t i = 0; i < meta.labels.size(); ++i) {
             const std::string& label = meta.labels[i];

@@ -26,7 +26,9 @@ numeric::Peaks detect_peaks(std::span<const double> y, std::optional<double> hei
 
 // The peaks a click in the identification window snaps to on a raw trace: local maxima at least the
 // given minimum amplitude high whose prominence is at least the setting and three noise deviations
-// (noise maxima on a peak's flank pulled clicks off peaks without a maximum of their own).
+// (noise maxima on a peak's flank pulled clicks off peaks without a maximum of their own), and the
+// shoulders of the baseline-corrected trace, ascending. Without its shoulder, a click on the smaller
+// of two merged peaks snapped to the larger one's maximum and took its label.
 std::vector<std::size_t> snap_targets(std::span<const double> x, std::span<const double> y,
                                       const model::FidParameters& settings);
 

@@ -283,6 +283,32 @@ std::size_t nearest_component(std::span<const double> params, double time) {
     return best;
 }
 
+std::size_t label_component(std::span<const double> params, std::span<const double> label_times, std::size_t own) {
+    if (own >= label_times.size()) throw ValueError("The label of interest is not among the labels.");
+    struct Claim {
+        double distance;
+        std::size_t label;
+        std::size_t component;
+    };
+    std::vector<Claim> claims;
+    for (std::size_t c = 0; 3 * c + 1 < params.size(); ++c) {
+        for (std::size_t j = 0; j < label_times.size(); ++j) {
+            claims.push_back({std::abs(params[3 * c + 1] - label_times[j]), j, c});
+        }
+    }
+    std::stable_sort(claims.begin(), claims.end(),
+                     [](const Claim& a, const Claim& b) { return a.distance < b.distance; });
+    std::vector<bool> label_served(label_times.size(), false);
+    std::vector<bool> component_taken(params.size() / 3, false);
+    for (const Claim& claim : claims) {
+        if (label_served[claim.label] || component_taken[claim.component]) continue;
+        if (claim.label == own) return claim.component;
+        label_served[claim.label] = true;
+        component_taken[claim.component] = true;
+    }
+    return nearest_component(params, label_times[own]);
+}
+
 std::vector<std::size_t> peaks_sharing_fit_region(std::span<const double> x, std::span<const double> y,
                                                   std::span<const std::size_t> positions, std::size_t peak,
                                                   const model::FidParameters& settings) {

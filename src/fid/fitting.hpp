@@ -107,6 +107,13 @@ std::size_t nearest_sample(std::span<const double> x, double t);
 // centre bounds overlap); the set position of the peak would then name its neighbour's area.
 std::size_t nearest_component(std::span<const double> params, double time);
 
+// The component of a sum of Gaussians (amp, cen, wid triples) that belongs to label `own` of the
+// labels whose peaks stand at `label_times`. Components go to the labels nearest first, one label
+// each, so a label never takes a component a closer label has: of a pair, a label placed early on
+// its partner's flank took its partner's component, and both recorded the partner's area. A label
+// left over (more labels than components) takes its nearest component.
+std::size_t label_component(std::span<const double> params, std::span<const double> label_times, std::size_t own);
+
 // One Gaussian over the peak's slope boundaries, bounded near the apex (dogbox, budget
 // gaus_iterations, once more with 1000 × that; a second exhaustion writes "Error: Optimal
 // parameters could not be found even after increasing iterations." to out). None when not

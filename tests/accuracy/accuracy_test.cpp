@@ -44,14 +44,14 @@ const AreaThreshold area_thresholds[] = {
     {"FID",     Row::isolated_high_snr, 0.010, 0.030, 0},
     {"FID",     Row::isolated_low_snr,  0.050, 0.070, 0},
     {"FID",     Row::pairs,             0.010, 0.050, 0},
-    {"FID",     Row::shoulders,         0.030, 0.050, 1},  // target blank 0: one shoulder blank on this seed
+    {"FID",     Row::shoulders,         0.035, 0.050, 0},  // three shoulders at S/N 10 to 20: median 3.2 %
     {"FID",     Row::tailed,            0.030, 0.050, 0},
 };
 struct RetentionThreshold {
     const char* mode;
     double worst;
 };
-const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.027}, {"General", 0.02}, {"FID", 0.01}};
+const RetentionThreshold retention_thresholds[] = {{"HPLC", 0.027}, {"General", 0.02}, {"FID", 0.005}};
 constexpr double tex86_worst = 0.005;
 constexpr std::size_t tex86_blank = 0;
 // clang-format on

@@ -158,8 +158,9 @@ struct DefaultSettingsRun : FidAutoRun {
     static constexpr double noise_sd = 0.03;
     static double baseline(double t) { return 5.0 + 0.05 * t + 0.8 * std::exp(-0.5 * std::pow((t - 9.0) / 1.5, 2)); }
 
-    ProcessedData integrate(const testing::Chromatogram& c) {
-        RunData run = alkane_run(c);
+    ProcessedData integrate(const testing::Chromatogram& c, std::vector<std::string> extra_labels = {},
+                            std::vector<double> extra_times = {}) {
+        RunData run = alkane_run(c, std::move(extra_labels), std::move(extra_times));
         for (std::size_t i = 0; i < c.peaks.size(); ++i) run.integration_metadata->retention_times[i] = c.peaks[i].apex();
         model::FidParameters defaults;
         std::ostringstream out;
@@ -214,6 +215,21 @@ TEST_F(DefaultSettingsRun, AShoulderAndAPartnerWithoutMaximaOfTheirOwnAreFittedW
         EXPECT_EQ(result->model.name, "multi") << p.label;
         EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.05) << p.label;
         EXPECT_NEAR(result->retention_time, p.cen, 0.005) << p.label;
+    }
+}
+
+TEST_F(DefaultSettingsRun, AnAbsentCompoundOnALargeNeighboursFlankIsMissing) {
+    // Labels of compounds absent from the sample, 3 s before and after large peaks, where their
+    // flanks stand above the detection threshold: each got a small component fitted to the flank.
+    const testing::Chromatogram c = trace({{"Host", 100.0, 8.0, 0.015, 0.0}, {"Large", 300.0, 11.0, 0.015, 0.0}});
+    const ProcessedData processed = integrate(c, {"Before", "After"}, {8.0 - 3.3 * 0.015, 11.0 + 3.5 * 0.015});
+    for (const char* absent : {"Before", "After"}) {
+        EXPECT_TRUE(std::holds_alternative<MissingPeak>(*processed.find(absent))) << absent;
+    }
+    for (const auto& p : c.peaks) {
+        const auto* result = std::get_if<PeakResult>(processed.find(p.label));
+        ASSERT_NE(result, nullptr) << p.label;
+        EXPECT_NEAR(*result->best_fit_area / p.area(), 1.0, 0.02) << p.label;
     }
 }
 

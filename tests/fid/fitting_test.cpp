@@ -193,6 +193,29 @@ TEST(FidMultiGaussian, ComponentOfInterestIsTheFittedOneNearestThePeak) {
     for (const Case& c : cases) EXPECT_EQ(nearest_component(c.params, c.time), c.expected) << "time " << c.time;
 }
 
+TEST(FidLabelComponent, EachLabelTakesItsOwnComponentNearestFirst) {
+    // Components at 10.0 (the host), 10.02 (a third fitted between) and 10.045 (the partner).
+    const std::vector<double> three{5.0, 10.0, 0.014, 0.4, 10.02, 0.014, 3.0, 10.045, 0.014};
+    struct Case {
+        std::vector<double> params;
+        std::vector<double> labels;
+        std::size_t own;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {three, {10.0, 10.045}, 1, 2},   // labels at their peaks
+        {three, {10.0, 10.045}, 0, 0},
+        {three, {10.0, 10.008}, 1, 1},   // a partner placed early, on its host's flank: not the host's
+        {three, {10.008, 10.0}, 0, 1},   // the label order does not matter
+        {three, {10.008, 10.0}, 1, 0},
+        {{5.0, 10.0, 0.014}, {10.0, 10.01}, 1, 0},  // more labels than components: the nearest
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(label_component(c.params, c.labels, c.own), c.expected) << "label at " << c.labels[c.own];
+    }
+    EXPECT_THROW(label_component(three, std::vector<double>{10.0}, 1), ValueError);
+}
+
 TEST(FidSingleGaussian, StaysWithinItsBoundsAroundTheApex) {
     // A broad peak handed over at a position 0.3 min off its apex: the fit may not follow it.
     const auto x = axis(0.0, 0.01, 1001);

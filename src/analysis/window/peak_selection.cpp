@@ -13,6 +13,7 @@
 #include "analysis/window/trace_annotations.hpp"
 #include "analysis/window/trace_styles.hpp"
 #include "io/error.hpp"
+#include "numeric/shoulders.hpp"
 
 namespace elutra::analysis {
 namespace {
@@ -40,7 +41,7 @@ std::optional<std::size_t> clicked_place(const AnalyzerCore& core, std::size_t p
     const auto nearest = std::min_element(t.peaks().begin(), t.peaks().end(), [&](std::size_t a, std::size_t b) {
         return std::abs(t.x[a] - time) < std::abs(t.x[b] - time);
     });
-    const auto [left, right] = half_height_span(t.y_filtered, *nearest);
+    const auto [left, right] = numeric::half_height_span(t.y_filtered, *nearest);
     return std::abs(t.x[*place] - t.x[*nearest]) > t.x[right] - t.x[left] ? place : std::nullopt;
 }
 
