@@ -1,0 +1,52 @@
+#include "io/csv_cell_ends.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace elutra::io {
+
+std::uint64_t byte_mask_portable(const char* block, std::size_t size, char first, char second) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < std::min(size, mask_block_size); ++i) {
+        mask |= static_cast<std::uint64_t>(block[i] == first || block[i] == second) << i;
+    }
+    return mask;
+}
+
+#if defined(__SSE2__)
+
+std::uint64_t byte_mask(const char* block, char first, char second) {
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i seconds = _mm_set1_epi8(second);
+    std::uint64_t mask = 0;
+    for (std::size_t lane = 0; lane < mask_block_size; lane += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + lane));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, seconds));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << lane;
+    }
+    return mask;
+}
+
+#else
+
+std::uint64_t byte_mask(const char* block, char first, char second) {
+    return byte_mask_portable(block, mask_block_size, first, second);
+}
+
+#endif
+
+std::size_t count_line_breaks(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + mask_block_size <= text.size(); at += mask_block_size) {
+        count += static_cast<std::size_t>(std::popcount(byte_mask(text.data() + at, '\n', '\n')));
+    }
+    const std::uint64_t rest = byte_mask_portable(text.data() + at, text.size() - at, '\n', '\n');
+    return count + static_cast<std::size_t>(std::popcount(rest));
+}
+
+}  // namespace elutra::io
