@@ -39,14 +39,26 @@ std::uint64_t byte_mask(const char* block, char first, char second) {
 
 #endif
 
-std::size_t count_line_breaks(std::string_view text) {
-    std::size_t count = 0;
+namespace {
+
+void add_block(LineBreaks& found, std::uint64_t line_breaks, std::uint64_t quotes) {
+    found.count += static_cast<std::size_t>(std::popcount(line_breaks));
+    found.quote = found.quote || quotes != 0;
+}
+
+}  // namespace
+
+LineBreaks scan_line_breaks(std::string_view text) {
+    LineBreaks found;
     std::size_t at = 0;
     for (; at + mask_block_size <= text.size(); at += mask_block_size) {
-        count += static_cast<std::size_t>(std::popcount(byte_mask(text.data() + at, '\n', '\n')));
+        const char* const block = text.data() + at;
+        add_block(found, byte_mask(block, '\n', '\n'), byte_mask(block, '"', '"'));
     }
-    const std::uint64_t rest = byte_mask_portable(text.data() + at, text.size() - at, '\n', '\n');
-    return count + static_cast<std::size_t>(std::popcount(rest));
+    const char* const rest = text.data() + at;
+    const std::size_t size = text.size() - at;
+    add_block(found, byte_mask_portable(rest, size, '\n', '\n'), byte_mask_portable(rest, size, '"', '"'));
+    return found;
 }
 
 }  // namespace elutra::io

@@ -16,8 +16,11 @@ std::uint64_t byte_mask(const char* block, char first, char second);
 // The same byte by byte for the first size bytes (at most mask_block_size); the other bits are clear.
 std::uint64_t byte_mask_portable(const char* block, std::size_t size, char first, char second);
 
-// The number of '\n' in the text.
-std::size_t count_line_breaks(std::string_view text);
+struct LineBreaks {
+    std::size_t count = 0;  // of '\n'
+    bool quote = false;     // whether the text holds a '"'
+};
+LineBreaks scan_line_breaks(std::string_view text);
 
 // The cell ends of a text, asked for from left to right.
 class CellEnds {

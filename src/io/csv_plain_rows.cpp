@@ -76,9 +76,15 @@ const char* next_line_start(const char* p, const char* end) {
     return p + (p != end ? 1 : 0);
 }
 
-// Lines, counting a last one without a line break.
-std::size_t line_count(std::string_view text) {
-    return count_line_breaks(text) + (!text.empty() && text.back() != '\n' ? 1 : 0);
+// Lines, counting a last one without a line break, and whether they hold a quote.
+struct Lines {
+    std::size_t count = 0;
+    bool quote = false;
+};
+
+Lines lines_of(std::string_view text) {
+    const LineBreaks breaks = scan_line_breaks(text);
+    return {breaks.count + (!text.empty() && text.back() != '\n' ? 1 : 0), breaks.quote};
 }
 
 // The lines of text holding its first max_rows rows (blank lines are no rows).
@@ -265,15 +271,17 @@ std::vector<Result> in_order(std::size_t count, Task task) {
     return run_in_order<Result>(count, core_count(), task);
 }
 
-// Numbers the chunks' lines and rows through the text; returns the number of lines.
-std::size_t number_lines(std::vector<Chunk>& chunks, std::size_t first_line) {
-    const auto line_counts =
-        in_order<std::size_t>(chunks.size(), [&](std::size_t index) { return line_count(chunks[index].text); });
-    std::size_t lines = 0;
+// Numbers the chunks' lines and rows through the text; returns the number of lines and whether
+// they hold a quote (the chunks are then not numbered).
+Lines number_lines(std::vector<Chunk>& chunks, std::size_t first_line) {
+    const auto counts =
+        in_order<Lines>(chunks.size(), [&](std::size_t index) { return lines_of(chunks[index].text); });
+    Lines lines;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i].first_line = first_line + lines;
-        chunks[i].first_row = lines;
-        lines += line_counts[i];
+        chunks[i].first_line = first_line + lines.count;
+        chunks[i].first_row = lines.count;
+        lines.count += counts[i].count;
+        lines.quote = lines.quote || counts[i].quote;
     }
     return lines;
 }
@@ -324,7 +332,8 @@ void close_gaps(const std::vector<Chunk>& chunks, const std::vector<ChunkResult>
 
 }  // namespace
 
-std::vector<bool> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index, CsvTable& table) {
+std::optional<std::vector<bool>> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index,
+                                                   CsvTable& table) {
     if (rows.text.empty()) {
         return std::vector<bool>(table.columns.size(), false);
     }
@@ -332,7 +341,11 @@ std::vector<bool> parse_plain_rows(const PlainRows& rows, const std::vector<int>
     const bool limited = rows.max_rows != std::numeric_limits<std::size_t>::max();
     std::vector<Chunk> chunks =
         limited ? std::vector<Chunk>{{first_rows(rows.text, rows.max_rows)}} : cut_into_chunks(rows.text);
-    make_room(table, number_lines(chunks, rows.first_line));
+    const Lines lines = number_lines(chunks, rows.first_line);
+    if (lines.quote) {
+        return std::nullopt;
+    }
+    make_room(table, lines.count);
     const auto results = in_order<ChunkResult>(chunks.size(), [&](std::size_t index) {
         return ChunkParser(sinks_of(output_index, table, chunks[index].first_row), chunks[index],
                            table.columns.size(), rows.source)

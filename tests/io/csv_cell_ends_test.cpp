@@ -40,12 +40,13 @@ TEST(CsvCellEnds, PortableMaskStopsAtTheGivenSize) {
     EXPECT_EQ(byte_mask_portable(commas.data(), mask_block_size, ',', '\n'), ~std::uint64_t{0});
 }
 
-TEST(CsvCellEnds, LineBreaksCountedAtEveryLength) {
+TEST(CsvCellEnds, LineBreaksAndQuotesFoundAtEveryLength) {
     const std::string bytes = random_bytes(300, 2);
     for (std::size_t size = 0; size <= bytes.size(); ++size) {
         const std::string_view text(bytes.data(), size);
-        ASSERT_EQ(count_line_breaks(text), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')))
-            << "size " << size;
+        const LineBreaks found = scan_line_breaks(text);
+        ASSERT_EQ(found.count, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) << "size " << size;
+        ASSERT_EQ(found.quote, text.find('"') != std::string_view::npos) << "size " << size;
     }
 }
 
