@@ -23,6 +23,7 @@ struct PlainRows {
 // table.columns or -1 to drop it; table.columns say which are text. Sets table.row_count.
 // Returns, per table column, whether a numeric one met a cell that is not a number (it
 // then holds NaN there). ParseError naming the line for a row with more cells than the header.
-std::optional<std::vector<bool>> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index, CsvTable& table);
+std::optional<std::vector<bool>> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index,
+                                                   CsvTable& table);
 
 }  // namespace elutra::io
