@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "conversion/conversion_commands.hpp"
 #include "corvane/read_commands.hpp"
@@ -46,12 +47,11 @@ int run(CLI::App& app, int argc, char** argv) {
     return 0;
 }
 
-// Whether the console commands can answer argv: its first argument names one of them, or it asks
-// only for the version. Anything before the subcommand (--help) concerns the whole tool.
+// Whether the console commands can answer argv: its first argument names one of them. Anything
+// before the subcommand (--help) concerns the whole tool.
 bool console_answers(const CLI::App& console, int argc, char** argv) {
     if (argc < 2) return false;  // the help, which lists every command
     const std::string first(argv[1]);
-    if (argc == 2 && first == "--version") return true;
     return !console.get_subcommands([&](const CLI::App* command) { return command->check_name(first); }).empty();
 }
 
@@ -64,6 +64,13 @@ int run_cli(int argc, char** argv, const WindowCommands& add_window_commands) {
 }
 
 std::optional<int> run_console_cli(int argc, char** argv) {
+    // The version alone is answered before the command line is built, as the parser would answer
+    // it: building the command line and the parser's exception for the version were most of the
+    // start-up left.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << ELUTRA_VERSION << '\n';
+        return 0;
+    }
     // Built once for both the check and the run: building it is a good part of the start-up.
     CLI::App app = make_app();
     add_commands(app, {});

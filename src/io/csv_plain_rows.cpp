@@ -8,7 +8,9 @@
 #include <limits>
 #include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include "io/csv_cell_ends.hpp"
 #include "io/error.hpp"
 #include "io/ordered_pool.hpp"
 
@@ -68,38 +70,39 @@ bool ends_line(const char* p, const char* end) {
     return p == end || *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
 }
 
-// The end of the cell starting at p: a comma or the end of the line's content. Cells are short:
-// a plain loop beats a call to memchr per cell.
-const char* cell_end(const char* p, const char* end) {
-    while (!ends_line(p, end) && *p != ',') {
-        ++p;
-    }
-    return p;
-}
-
 // The start of the next line, from the end of a line's content.
 const char* next_line_start(const char* p, const char* end) {
     p += p != end && *p == '\r' ? 1 : 0;
     return p + (p != end ? 1 : 0);
 }
 
-const char* find_newline(const char* p, const char* end) {
-    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    return newline == nullptr ? end : static_cast<const char*>(newline);
+// Lines, counting a last one without a line break, and whether they hold a quote.
+struct Lines {
+    std::size_t count = 0;
+    bool quote = false;
+};
+
+Lines lines_of(std::string_view text) {
+    const LineBreaks breaks = scan_line_breaks(text);
+    return {breaks.count + (!text.empty() && text.back() != '\n' ? 1 : 0), breaks.quote};
 }
 
-std::size_t line_count(std::string_view text) {
-    std::size_t lines = 0;
-    for (const char* p = text.data(); p != text.data() + text.size(); ++lines) {
-        const char* const newline = find_newline(p, text.data() + text.size());
-        p = newline == text.data() + text.size() ? newline : newline + 1;
+// The lines of text holding its first max_rows rows (blank lines are no rows).
+std::string_view first_rows(std::string_view text, std::size_t max_rows) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (std::size_t rows = 0; p != end && rows < max_rows;) {
+        rows += ends_line(p, end) ? 0 : 1;
+        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = newline == nullptr ? end : static_cast<const char*>(newline) + 1;
     }
-    return lines;
+    return text.substr(0, static_cast<std::size_t>(p - text.data()));
 }
 
-// Fresh pages fault in one at a time, a large part of a long import on a virtual machine; huge
-// pages fault in 512 times less often. Only a hint: nothing changes where they are not available.
-void ask_for_huge_pages(std::vector<double>& values) {
+// Fresh pages fault in one at a time, most of a long import's time on a virtual machine: the
+// columns ask for huge pages (512 times fewer faults) and have them all mapped in one call. Only
+// hints: nothing changes where either is not available.
+void map_in_advance(std::vector<double>& values) {
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
     const std::uintptr_t end = begin + values.capacity() * sizeof(double);
@@ -108,50 +111,45 @@ void ask_for_huge_pages(std::vector<double>& values) {
     if (aligned_end > aligned_begin) {
         ::madvise(reinterpret_cast<void*>(aligned_begin), aligned_end - aligned_begin, MADV_HUGEPAGE);
     }
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page_begin = begin & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(page_begin), end - page_begin, MADV_POPULATE_WRITE);
+#endif
 }
 
-// What becomes of each file column.
-struct Target {
-    enum class Kind : unsigned char { skip, number, text } kind = Kind::skip;
-    std::size_t column = 0;  // in table.columns
-};
-
-// A run of whole lines of the text.
+// A run of whole lines of the text; its rows go to the table from row first_row on.
 struct Chunk {
     std::string_view text;
     std::size_t first_line = 0;  // file line of its first line
-    std::size_t lines = 0;
+    std::size_t first_row = 0;   // the lines of the chunks before it: room for all their rows
 };
 
-// The rows of one chunk, per table column.
+// What becomes of each file column in one chunk: where its rows go.
+struct Sink {
+    enum class Kind : unsigned char { skip, number, text } kind = Kind::skip;
+    std::size_t column = 0;  // in table.columns
+    double* numbers = nullptr;
+    std::string* texts = nullptr;
+};
+
 struct ChunkResult {
     std::size_t rows = 0;
-    std::vector<std::vector<double>> numbers;
-    std::vector<std::vector<std::string>> texts;
-    std::vector<bool> failed;  // whether a numeric column met a cell that is not a number
+    std::vector<bool> failed;  // per table column: whether a numeric one met a cell that is not a number
 };
 
-// Parses the lines of one chunk into columns of its own, reserved for capacity rows.
+// Parses the lines of one chunk straight into the table's columns, from the chunk's first row on.
 class ChunkParser {
 public:
-    ChunkParser(const std::vector<Target>& targets, const Chunk& chunk, std::size_t columns, std::size_t capacity,
-                std::string_view source)
-        : _targets(targets), _chunk(chunk), _source(source) {
-        _result.numbers.resize(columns);
-        _result.texts.resize(columns);
+    ChunkParser(std::vector<Sink> sinks, const Chunk& chunk, std::size_t columns, std::string_view source)
+        : _sinks(std::move(sinks)), _chunk(chunk), _ends(chunk.text), _source(source) {
         _result.failed.resize(columns, false);
-        for (const Target& target : targets) {
-            if (target.kind == Target::Kind::number) {
-                _result.numbers[target.column].reserve(capacity);
-                ask_for_huge_pages(_result.numbers[target.column]);
-            }
-        }
     }
 
-    ChunkResult parse(std::size_t max_rows) {
+    ChunkResult parse() {
         const char* p = _chunk.text.data();
         const char* const end = p + _chunk.text.size();
-        for (std::size_t line = _chunk.first_line; p != end && _result.rows < max_rows; ++line) {
+        for (std::size_t line = _chunk.first_line; p != end; ++line) {
             if (!ends_line(p, end)) {  // a blank line is no row
                 p = parse_line(p, end, line);
                 ++_result.rows;
@@ -164,39 +162,36 @@ public:
 private:
     // Reads the line starting at p; returns the end of its content.
     const char* parse_line(const char* p, const char* end, std::size_t line) {
-        for (std::size_t field = 0; field < _targets.size(); ++field) {
-            const char* const stop = parse_cell(_targets[field], p, end);
-            if (stop == end || *stop != ',') {
+        for (std::size_t field = 0; field < _sinks.size(); ++field) {
+            const char* const stop = _ends.next(p);
+            const bool last = stop == end || *stop == '\n';
+            // A CR before the line break ends the line's content.
+            const char* const cell_end = last && stop != p && stop[-1] == '\r' ? stop - 1 : stop;
+            store(_sinks[field], p, cell_end);
+            if (last) {
                 pad(field + 1);
-                return stop;
+                return cell_end;
             }
             p = stop + 1;
         }
-        std::size_t cells = _targets.size() + 1;
+        std::size_t cells = _sinks.size() + 1;
         for (; !ends_line(p, end); ++p) {
             cells += *p == ',' ? 1 : 0;
         }
-        throw ParseError("Expected " + std::to_string(_targets.size()) + " fields on line " + std::to_string(line) +
+        throw ParseError("Expected " + std::to_string(_sinks.size()) + " fields on line " + std::to_string(line) +
                          " of " + std::string(_source) + ", saw " + std::to_string(cells));
     }
 
-    // Stores the cell starting at p; returns its end (a comma or the end of the line's content).
-    const char* parse_cell(const Target& target, const char* p, const char* end) {
-        if (target.kind == Target::Kind::number) {
+    void store(const Sink& sink, const char* p, const char* cell_end) {
+        if (sink.kind == Sink::Kind::number) {
             double value = 0.0;
-            const char* stop = parse_short_decimal(p, end, value);
-            if (stop == nullptr || !(ends_line(stop, end) || *stop == ',')) {
-                stop = cell_end(p, end);
-                value = general_number(target.column, std::string_view(p, static_cast<std::size_t>(stop - p)));
+            if (parse_short_decimal(p, cell_end, value) != cell_end) {
+                value = general_number(sink.column, std::string_view(p, static_cast<std::size_t>(cell_end - p)));
             }
-            store(target.column, value);
-            return stop;
+            sink.numbers[_result.rows] = value;
+        } else if (sink.kind == Sink::Kind::text) {
+            sink.texts[_result.rows].assign(p, cell_end);
         }
-        const char* const stop = cell_end(p, end);
-        if (target.kind == Target::Kind::text) {
-            _result.texts[target.column].emplace_back(p, stop);
-        }
-        return stop;
     }
 
     double general_number(std::size_t column, std::string_view cell) {
@@ -207,43 +202,47 @@ private:
         return number.value_or(kNaN);
     }
 
-    void store(std::size_t column, double value) { _result.numbers[column].push_back(value); }
-
     // The cells a short row lacks: empty.
     void pad(std::size_t from_field) {
-        for (std::size_t field = from_field; field < _targets.size(); ++field) {
-            const Target& target = _targets[field];
-            if (target.kind == Target::Kind::number) {
-                store(target.column, kNaN);
-            } else if (target.kind == Target::Kind::text) {
-                _result.texts[target.column].emplace_back();
+        for (std::size_t field = from_field; field < _sinks.size(); ++field) {
+            const Sink& sink = _sinks[field];
+            if (sink.kind == Sink::Kind::number) {
+                sink.numbers[_result.rows] = kNaN;
+            } else if (sink.kind == Sink::Kind::text) {
+                sink.texts[_result.rows].clear();
             }
         }
     }
 
-    const std::vector<Target>& _targets;
+    const std::vector<Sink> _sinks;
     const Chunk& _chunk;
+    CellEnds _ends;
     std::string_view _source;
     ChunkResult _result;
 };
 
-std::vector<Target> targets_of(const std::vector<int>& output_index, const CsvTable& table) {
-    std::vector<Target> targets;
-    targets.reserve(output_index.size());
+// Per file column, where a chunk's rows go in the table.
+std::vector<Sink> sinks_of(const std::vector<int>& output_index, CsvTable& table, std::size_t first_row) {
+    std::vector<Sink> sinks;
+    sinks.reserve(output_index.size());
     for (const int index : output_index) {
         if (index < 0) {
-            targets.push_back({});
+            sinks.push_back({});
             continue;
         }
         const auto column = static_cast<std::size_t>(index);
-        targets.push_back({table.columns[column].is_text ? Target::Kind::text : Target::Kind::number, column});
+        CsvColumn& target = table.columns[column];
+        if (target.is_text) {
+            sinks.push_back({Sink::Kind::text, column, nullptr, target.texts.data() + first_row});
+        } else {
+            sinks.push_back({Sink::Kind::number, column, target.numbers.data() + first_row, nullptr});
+        }
     }
-    return targets;
+    return sinks;
 }
 
 // The text cut into about equal chunks, one per core (two at least, so that one core runs the
-// same code as many), each starting at a line start. Every row after the first chunk's is copied
-// once more when the chunks are joined: more chunks than cores would copy more for nothing.
+// same code as many), each starting at a line start.
 std::vector<Chunk> cut_into_chunks(std::string_view text) {
     const std::size_t most = std::max<std::size_t>(2, core_count());
     const std::size_t count = std::clamp<std::size_t>(text.size() / min_chunk_bytes, 1, most);
@@ -272,53 +271,87 @@ std::vector<Result> in_order(std::size_t count, Task task) {
     return run_in_order<Result>(count, core_count(), task);
 }
 
-// Numbers the chunks' lines through the text; returns the number of lines.
-std::size_t number_lines(std::vector<Chunk>& chunks, std::size_t first_line) {
-    const auto line_counts =
-        in_order<std::size_t>(chunks.size(), [&](std::size_t index) { return line_count(chunks[index].text); });
-    std::size_t line = first_line;
+// Numbers the chunks' lines and rows through the text; returns the number of lines and whether
+// they hold a quote (the chunks are then not numbered).
+Lines number_lines(std::vector<Chunk>& chunks, std::size_t first_line) {
+    const auto counts =
+        in_order<Lines>(chunks.size(), [&](std::size_t index) { return lines_of(chunks[index].text); });
+    Lines lines;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i].first_line = line;
-        chunks[i].lines = line_counts[i];
-        line += line_counts[i];
+        chunks[i].first_line = first_line + lines.count;
+        chunks[i].first_row = lines.count;
+        lines.count += counts[i].count;
+        lines.quote = lines.quote || counts[i].quote;
     }
-    return line - first_line;
+    return lines;
 }
 
-// The first chunk's columns, reserved for every row, become the table's; the others' rows follow.
-void gather(std::vector<ChunkResult>& results, CsvTable& table) {
-    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-        CsvColumn& column = table.columns[c];
-        column.numbers = std::move(results.front().numbers[c]);
-        column.texts = std::move(results.front().texts[c]);
-        for (auto result = results.begin() + 1; result != results.end(); ++result) {
-            column.numbers.insert(column.numbers.end(), result->numbers[c].begin(), result->numbers[c].end());
-            column.texts.insert(column.texts.end(), std::make_move_iterator(result->texts[c].begin()),
-                                std::make_move_iterator(result->texts[c].end()));
+// Room for one row per line in every kept column.
+void make_room(CsvTable& table, std::size_t lines) {
+    for (CsvColumn& column : table.columns) {
+        if (column.is_text) {
+            column.texts.resize(lines);
+        } else {
+            column.numbers.reserve(lines);
+            map_in_advance(column.numbers);
+            column.numbers.resize(lines);
         }
     }
-    table.row_count = 0;
-    for (const auto& result : results) {
-        table.row_count += result.rows;
+}
+
+template <class Values>
+void move_rows(Values& values, std::size_t from, std::size_t count, std::size_t to) {
+    const auto first = values.begin() + static_cast<std::ptrdiff_t>(from);
+    std::move(first, first + static_cast<std::ptrdiff_t>(count), values.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Closes the gaps blank lines left after each chunk's rows and sets table.row_count.
+void close_gaps(const std::vector<Chunk>& chunks, const std::vector<ChunkResult>& results, CsvTable& table) {
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const std::size_t from = chunks[i].first_row;
+        const std::size_t count = results[i].rows;
+        for (CsvColumn& column : table.columns) {
+            if (from == rows) {
+                break;
+            }
+            if (column.is_text) {
+                move_rows(column.texts, from, count, rows);
+            } else {
+                move_rows(column.numbers, from, count, rows);
+            }
+        }
+        rows += count;
     }
+    for (CsvColumn& column : table.columns) {
+        column.numbers.resize(column.is_text ? 0 : rows);
+        column.texts.resize(column.is_text ? rows : 0);
+    }
+    table.row_count = rows;
 }
 
 }  // namespace
 
-std::vector<bool> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index, CsvTable& table) {
-    const std::vector<Target> targets = targets_of(output_index, table);
+std::optional<std::vector<bool>> parse_plain_rows(const PlainRows& rows, const std::vector<int>& output_index,
+                                                   CsvTable& table) {
     if (rows.text.empty()) {
         return std::vector<bool>(table.columns.size(), false);
     }
-    // A row limit (a preview, a header) is met in order in one pass, without counting the lines.
+    // A row limit (a preview, a header) is met in one pass over the lines holding those rows.
     const bool limited = rows.max_rows != std::numeric_limits<std::size_t>::max();
-    std::vector<Chunk> chunks = limited ? std::vector<Chunk>{{rows.text, rows.first_line}} : cut_into_chunks(rows.text);
-    const std::size_t lines = limited ? 0 : number_lines(chunks, rows.first_line);
-    auto results = in_order<ChunkResult>(chunks.size(), [&](std::size_t index) {
-        const std::size_t capacity = index == 0 ? lines : chunks[index].lines;
-        return ChunkParser(targets, chunks[index], table.columns.size(), capacity, rows.source).parse(rows.max_rows);
+    std::vector<Chunk> chunks =
+        limited ? std::vector<Chunk>{{first_rows(rows.text, rows.max_rows)}} : cut_into_chunks(rows.text);
+    const Lines lines = number_lines(chunks, rows.first_line);
+    if (lines.quote) {
+        return std::nullopt;
+    }
+    make_room(table, lines.count);
+    const auto results = in_order<ChunkResult>(chunks.size(), [&](std::size_t index) {
+        return ChunkParser(sinks_of(output_index, table, chunks[index].first_row), chunks[index],
+                           table.columns.size(), rows.source)
+            .parse();
     });
-    gather(results, table);
+    close_gaps(chunks, results, table);
     std::vector<bool> failed(table.columns.size(), false);
     for (const auto& result : results) {
         std::transform(failed.begin(), failed.end(), result.failed.begin(), failed.begin(), std::logical_or<>());

@@ -185,11 +185,10 @@ std::vector<std::string> parse_into(std::string_view text, const CsvReadOptions&
 
     std::vector<std::string> failed;
     const std::size_t max_rows = options.max_rows.value_or(std::numeric_limits<std::size_t>::max());
-    if (tokenizer.rest().find('"') == std::string_view::npos) {
-        const PlainRows rows{tokenizer.rest(), tokenizer.next_line(), max_rows, source};
-        const std::vector<bool> column_failed = parse_plain_rows(rows, output_index, table);
+    const PlainRows rows{tokenizer.rest(), tokenizer.next_line(), max_rows, source};
+    if (const auto plain_failed = parse_plain_rows(rows, output_index, table)) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            if (column_failed[c]) {
+            if ((*plain_failed)[c]) {
                 failed.push_back(table.columns[c].name);
             }
         }

@@ -2,6 +2,7 @@
 // parser of quoted text reads them: same rows, the same doubles bit for bit, the same errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "io/csv_reader.hpp"
 #include "io/error.hpp"
+#include "temp_folder.hpp"
 
 namespace elutra::io {
 namespace {
@@ -95,6 +97,32 @@ TEST(CsvLongText, ErrorsNameTheirLineInAnyChunk) {
         FAIL() << "a row with three cells was accepted";
     } catch (const ParseError& error) {
         EXPECT_STREQ(error.what(), "Expected 2 fields on line 1500001 of long.csv, saw 3");
+    }
+}
+
+// A quoted cell holding a line break, placed where a chunk would end (mid-text) or in the first or
+// last rows: the row stays whole, and lines after it are still numbered as the file has them.
+TEST(CsvLongText, QuotedLineBreakAnywhereKeepsRowsAndLineNumbers) {
+    constexpr int rows = 700000;  // about 10 MB: two chunks at least
+    for (const int quoted_row : {0, rows / 2, rows - 1}) {
+        std::string text = "t,label\n";
+        for (int row = 0; row < rows; ++row) {
+            text += row == quoted_row ? "2.5,\"a\nb\"\n" : "1.25,unquoted\n";
+        }
+        CsvReadOptions options;
+        options.text_columns = {"label"};
+        const CsvTable table = parse_csv(text, options);
+        ASSERT_EQ(table.row_count, static_cast<std::size_t>(rows)) << quoted_row;
+        const auto& labels = table.find("label")->texts;
+        EXPECT_EQ(labels[static_cast<std::size_t>(quoted_row)], "a\nb") << quoted_row;
+        EXPECT_EQ(table.find("t")->numbers[static_cast<std::size_t>(quoted_row)], 2.5) << quoted_row;
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "unquoted"), rows - 1) << quoted_row;
+
+        // The header is line 1 and the quoted row takes two lines.
+        text += "1,2,3\n";
+        EXPECT_EQ(elutra::testing::error_message([&] { parse_csv(text, options, "long.csv"); }),
+                  "Expected 2 fields on line " + std::to_string(rows + 3) + " of long.csv, saw 3")
+            << quoted_row;
     }
 }
 
