@@ -1,19 +1,13 @@
 #include "numeric/savgol.hpp"
 
-#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <Eigen/Dense>
 
 #include "io/error.hpp"
-
-// Clones per instruction set are picked at load time through ifuncs, which GCC and Clang offer on
-// x86-64 ELF systems; elsewhere the one portable version is built.
-#if defined(__x86_64__) && defined(__ELF__) && __has_cpp_attribute(gnu::target_clones)
-#define ELUTRA_VECTOR_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
-#else
-#define ELUTRA_VECTOR_CLONES
-#endif
+#include "numeric/simd_fir.hpp"
 
 namespace elutra::numeric {
 namespace {
@@ -45,79 +39,39 @@ Eigen::MatrixXd window_projector(std::size_t window_length, std::size_t polyorde
 
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-// One term of the window sum: weight · (y[near + k] + y[far + k]) for output k of a block.
-struct Term {
-    double weight;
-    std::size_t near;
-    std::size_t far;
-};
-
-// Adds Count terms to a block (or writes them, on the first pass), in term order, so the sum is
-// the same as term by term while the block is loaded and stored once per Count terms. Inlined,
-// so that it is compiled for the instruction set of each clone of its caller.
-template <std::size_t Count>
-[[gnu::always_inline]] inline void add_terms(double* target, std::size_t count, const double* window, const Term* terms,
-                                             bool first) {
-    double weight[Count];
-    const double* near[Count];
-    const double* far[Count];
-    for (std::size_t t = 0; t < Count; ++t) {
-        weight[t] = terms[t].weight;
-        near[t] = window + terms[t].near;
-        far[t] = window + terms[t].far;
+// Rows of weights: the first `half` edge samples within the first window, the last `half` within the
+// last window, then the interior evaluation point (the window centre).
+RowMajorMatrix filter_weights(std::size_t window_length, std::size_t polyorder) {
+    const std::size_t half = window_length / 2;
+    Eigen::VectorXd positions(2 * half + 1);
+    for (std::size_t k = 0; k < half; ++k) {
+        positions[static_cast<Eigen::Index>(k)] = static_cast<double>(k);
+        positions[static_cast<Eigen::Index>(half + k)] = static_cast<double>(window_length - half + k);
     }
-    const auto add = [&](double sum, std::size_t k) {
-        for (std::size_t t = 0; t < Count; ++t) sum += weight[t] * (near[t][k] + far[t][k]);
-        return sum;
-    };
-    // Two loops: a conditional load of the target keeps the vectoriser out.
-    if (first) {
-        for (std::size_t k = 0; k < count; ++k) target[k] = add(0.0, k);
-    } else {
-        for (std::size_t k = 0; k < count; ++k) target[k] = add(target[k], k);
-    }
+    positions[static_cast<Eigen::Index>(2 * half)] = (static_cast<double>(window_length) - 1.0) / 2.0;
+    return window_projector(window_length, polyorder, positions);
 }
 
-// Adds as many of the remaining terms as one pass takes (at most Count); returns how many.
-template <std::size_t Count>
-[[gnu::always_inline]] inline std::size_t add_some_terms(std::size_t remaining, double* target, std::size_t count,
-                                                         const double* window, const Term* terms, bool first) {
-    if constexpr (Count > 1) {
-        if (remaining < Count) return add_some_terms<Count - 1>(remaining, target, count, window, terms, first);
-    }
-    add_terms<Count>(target, count, window, terms, first);
-    return Count;
+// The weights of the filters this thread used last: FID smooths many short stretches with the same
+// few windows, and each fit of a 35-sample window costs as much as filtering 5,000 samples.
+const RowMajorMatrix& cached_filter_weights(std::size_t window_length, std::size_t polyorder) {
+    thread_local std::map<std::pair<std::size_t, std::size_t>, RowMajorMatrix> cache;
+    const std::pair key{window_length, polyorder};
+    if (const auto found = cache.find(key); found != cache.end()) return found->second;
+    constexpr std::size_t kept = 16;
+    RowMajorMatrix weights = filter_weights(window_length, polyorder);
+    if (cache.size() == kept) cache.clear();
+    return cache.emplace(key, std::move(weights)).first->second;
 }
 
-// More terms per pass means more input streams than the vectoriser handles well (six made a
-// 35-sample window 2.5 times slower); five covers a whole 9-sample window in one pass.
-constexpr std::size_t max_terms_per_pass = 5;
-
-// Blocks small enough to stay in the first-level cache, one pass over the block per five terms,
-// which the compiler vectorises. Output sample i takes y[i - before + j] · weights[j]; the weights of
-// the window centre are symmetric, so samples at equal distance share one multiplication, and the
-// middle sample counts as a pair of itself at half the weight (exactly the same product). Built for
-// AVX-512 and AVX2 as well, chosen at run time; no fused multiply-add (the file is compiled without
-// contraction), so every processor gives the same result. Blocks are appended to `out` and written
-// while still in the cache, rather than zeroing the whole output first.
-ELUTRA_VECTOR_CLONES
-void smooth_interior(std::span<const double> y, const double* weights, std::size_t window_length,
-                     std::size_t first, std::size_t end, std::size_t before, std::vector<double>& out) {
-    // out holds the `first` samples before the interior.
-    std::vector<Term> terms;
-    for (std::size_t j = 0; j < window_length / 2; ++j)
-        terms.push_back({0.5 * (weights[j] + weights[window_length - 1 - j]), j, window_length - 1 - j});
-    if (window_length % 2 == 1)
-        terms.push_back({0.5 * weights[window_length / 2], window_length / 2, window_length / 2});
-    constexpr std::size_t block = 512;
-    for (std::size_t begin = first; begin < end; begin += block) {
-        const std::size_t count = std::min(block, end - begin);
-        const double* window = y.data() + (begin - before);
-        out.resize(begin + count);
-        for (std::size_t t = 0; t < terms.size();)
-            t += add_some_terms<max_terms_per_pass>(terms.size() - t, out.data() + begin, count, window,
-                                                    terms.data() + t, t == 0);
-    }
+// The interior weights of samples at equal distance from the window centre, which are symmetric, so
+// each pair shares one multiplication; the middle sample of an odd window counts as a pair of
+// itself at half the weight (exactly the same product).
+std::vector<double> pair_weights(const double* weights, std::size_t window_length) {
+    std::vector<double> pairs;
+    for (std::size_t j = 0; j < window_length / 2; ++j) pairs.push_back(0.5 * (weights[j] + weights[window_length - 1 - j]));
+    if (window_length % 2 == 1) pairs.push_back(0.5 * weights[window_length / 2]);
+    return pairs;
 }
 
 }  // namespace
@@ -136,15 +90,7 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
     const std::size_t half = window_length / 2;
     const std::size_t before = (window_length - 1) / 2;  // window samples before the output sample
 
-    // Rows of weights: the first `half` edge samples within the first window, the last `half` within
-    // the last window, then the interior evaluation point (the window centre).
-    Eigen::VectorXd positions(2 * half + 1);
-    for (std::size_t k = 0; k < half; ++k) {
-        positions[static_cast<Eigen::Index>(k)] = static_cast<double>(k);
-        positions[static_cast<Eigen::Index>(half + k)] = static_cast<double>(window_length - half + k);
-    }
-    positions[static_cast<Eigen::Index>(2 * half)] = (static_cast<double>(window_length) - 1.0) / 2.0;
-    const RowMajorMatrix weights = window_projector(window_length, polyorder, positions);
+    const RowMajorMatrix& weights = cached_filter_weights(window_length, polyorder);
     const auto row = [&](std::size_t r) { return weights.data() + static_cast<Eigen::Index>(r) * weights.cols(); };
 
     std::vector<double> out;
@@ -155,7 +101,8 @@ std::vector<double> savgol_filter(std::span<const double> y, std::size_t window_
         return sum;
     };
     for (std::size_t k = 0; k < half; ++k) out.push_back(dot(row(k), 0));
-    smooth_interior(y, row(2 * half), window_length, half, n - half, before, out);
+    const std::vector<double> pairs = pair_weights(row(2 * half), window_length);
+    append_symmetric_filter(y, {pairs, window_length}, before, n - half, out);
     for (std::size_t k = 0; k < half; ++k) out.push_back(dot(row(half + k), n - window_length));
     return out;
 }

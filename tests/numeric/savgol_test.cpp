@@ -1,5 +1,6 @@
 #include "numeric/savgol.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,6 +42,23 @@ TEST(Savgol, PolynomialOfTheFilterOrderPassesUnchanged) {
     for (int i = 0; i < 30; ++i) y.push_back(0.5 * i * i * i - 2.0 * i + 7.0);
     const std::vector<double> out = savgol_filter(y, 9, 3);
     for (std::size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(out[i], y[i], 1e-7 * std::abs(y[i]) + 1e-9);
+}
+
+// Windows that share a length but not an order get their own weights, whatever was smoothed
+// before: order 4 passes a quartic unchanged, order 2 does not.
+TEST(Savgol, EachOrderOfAWindowKeepsItsOwnWeights) {
+    std::vector<double> y;
+    for (int i = 0; i < 40; ++i) y.push_back(0.01 * i * i * i * i - 0.3 * i * i + 2.0);
+    const auto largest_change = [&](std::size_t order) {
+        const std::vector<double> out = savgol_filter(y, 9, order);
+        double change = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i) change = std::max(change, std::abs(out[i] - y[i]));
+        return change;
+    };
+    for (const std::size_t order : {4U, 2U, 4U, 2U}) {
+        if (order == 4) EXPECT_LT(largest_change(order), 1e-9);
+        else EXPECT_GT(largest_change(order), 1.0);
+    }
 }
 
 TEST(Savgol, RejectsWindowsThatCannotBeFitted) {
