@@ -711,20 +711,38 @@ QImage varied_image(QImage::Format format) {
     return image;
 }
 
+// A page as figures are: long runs of white, broken by a few lines of one colour and their edges.
+QImage page_image(QImage::Format format) {
+    QImage image(301, 211, format);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(3937);
+    for (int x = 0; x < image.width(); ++x) {
+        image.setPixel(x, 100 + x % 7, qRgba(20, 20, 20, 255));
+        image.setPixel(x, 101 + x % 7, qRgba(120, 120, 130, 200));
+    }
+    for (int y = 0; y < image.height(); ++y) image.setPixel(150, y, qRgba(0, 0, 255, 255));
+    return image;
+}
+
 TEST(FigureExport, PngFilesHoldTheImagePixelsAndResolutionExactly) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const auto path = std::filesystem::path(folder.path().toStdString()) / "pixels.png";
+    std::vector<QImage> images;
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
-        const QImage image = varied_image(format);
+        images.push_back(varied_image(format));
+        images.push_back(page_image(format));
+    }
+    for (const QImage& image : images) {
         write_png(image, path);
         QImage saved;
-        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG")) << format;
-        EXPECT_EQ(saved.hasAlphaChannel(), image.hasAlphaChannel()) << format;
+        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG")) << image.format();
+        EXPECT_EQ(saved.hasAlphaChannel(), image.hasAlphaChannel()) << image.format();
         EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
-            << format;
-        EXPECT_EQ(saved.dotsPerMeterX(), 11811) << format;
-        EXPECT_EQ(saved.dotsPerMeterY(), 3937) << format;
+            << image.format() << ' ' << image.width();
+        EXPECT_EQ(saved.dotsPerMeterX(), 11811) << image.format();
+        EXPECT_EQ(saved.dotsPerMeterY(), 3937) << image.format();
     }
     EXPECT_THROW(write_png(QImage(), path), WriteError);
 }
