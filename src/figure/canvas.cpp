@@ -1,8 +1,10 @@
 #include "figure/canvas.hpp"
 #include "figure/axis_ticker.hpp"
 #include "figure/label_fit.hpp"
+#include "figure/segment_graph.hpp"
 
 #include "io/error.hpp"
+#include "io/ordered_pool.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace elutra::figure::detail {
@@ -265,14 +268,34 @@ void Canvas::render(QImage& image, double scale) {
     if (!painter.begin(&image)) return;  // an empty image
     const QRect shown = viewport();
     setViewport(QRect(QPoint(0, 0), size()));
+    refresh_layout();  // for the viewport, before the curves are worked out
     painter.setMode(QCPPainter::pmNoCaching);
     if (!qFuzzyCompare(scale, 1.0)) {
         // Enlarged lines keep their proportions; reduced ones stay at least a pixel wide.
         if (scale > 1.0) painter.setMode(QCPPainter::pmNonCosmetic);
         painter.scale(scale, scale);
     }
+    stroke_curves_ahead(painter);
     draw(&painter);
     setViewport(shown);
+}
+
+void Canvas::stroke_curves_ahead(QCPPainter& painter) {
+    std::vector<SegmentGraph*> graphs;
+    std::vector<LineStroke> strokes;
+    for (int index = 0; index < layerCount(); ++index) {
+        for (QCPLayerable* child : layer(index)->children()) {
+            auto* graph = dynamic_cast<SegmentGraph*>(child);
+            std::optional<LineStroke> stroke = graph != nullptr ? graph->export_stroke(painter) : std::nullopt;
+            if (!stroke) continue;
+            graphs.push_back(graph);
+            strokes.push_back(std::move(*stroke));
+        }
+    }
+    // The strokes hold plain values only: the workers touch nothing the GUI thread owns.
+    std::vector<QImage> drawings = io::run_in_order<QImage>(strokes.size(), io::core_count(),
+                                                            [&strokes](std::size_t i) { return draw_stroke(std::move(strokes[i])); });
+    for (std::size_t i = 0; i < graphs.size(); ++i) graphs[i]->use_export_drawing(std::move(drawings[i]));
 }
 
 QCPItemText* Canvas::add_text(QCPAxisRect* rect, double x, double y, std::string_view text,

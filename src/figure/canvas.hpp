@@ -93,6 +93,9 @@ private:
     // Tells each axis' ticker how much room its labels have.
     void fit_ticks(double subplot_height, double subplot_width);
     QCPItemText* add_power_label(QCPAxisRect* rect);
+    // An export's solid curves, most of its drawing time, stroked on every core before the drawing
+    // that lays them on in their order.
+    void stroke_curves_ahead(QCPPainter& painter);
     void fit_y_title(std::size_t index);
 
     std::vector<QCPAxisRect*> _subplots;

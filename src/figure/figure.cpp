@@ -349,9 +349,7 @@ void Figure::render(QImage& image, double dpi) const {
         throw ValueError("The resolution of an exported figure must be a positive number of dots per inch.");
     }
     const double scale = dpi / pixels_per_inch;
-    auto* canvas = _impl->canvas();
-    canvas->refresh_layout();
-    canvas->render(image, scale);
+    _impl->canvas()->render(image, scale);
     {
         QPainter painter(&image);
         painter.scale(scale, scale);

@@ -1,6 +1,7 @@
 #include "figure/png_encoding.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <new>
@@ -71,6 +72,9 @@ bool write_pixels(png_structp png, png_infop info, const QImage& pixels, bool al
     }
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
+    // A figure is mostly runs of one colour: run-length matching finds them in a third to two thirds
+    // of the time of zlib's fastest general matching, for files of about the same size.
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     for (int y = 0; y < pixels.height(); ++y) {
         pack_row(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), pixels.width(), alpha, row);

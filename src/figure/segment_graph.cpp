@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace elutra::figure::detail {
 namespace {
@@ -46,7 +48,93 @@ private:
     bool _open = false;
 };
 
+// An opaque solid line as separate segments with square caps (see the header); a pen of exactly
+// one pixel is drawn as a hairline, as the polyline path does.
+void stroke_segments(QPainter& painter, QPen pen, const QVector<QPointF>& lines) {
+    if (qFuzzyCompare(pen.widthF(), 1.0)) pen.setWidth(0);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    // Points that are not finite leave a gap, like in the polyline path.
+    QVector<QLineF> segments;
+    segments.reserve(lines.size());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (finite(lines[i - 1]) && finite(lines[i])) segments.append(QLineF(lines[i - 1], lines[i]));
+    }
+    painter.drawLines(segments);
+}
+
+DrawingSetup setup_of(const QRect& area, qreal pixel_ratio, QCPPainter::PainterModes modes, bool antialiased,
+                      const QPointF& shift) {
+    // The painter's own shift (half a pixel for antialiased lines), less the box's place; the clip is the box.
+    return {(QSizeF(area.size()) * pixel_ratio).toSize(),
+            pixel_ratio,
+            modes,
+            antialiased,
+            QTransform::fromTranslate(shift.x() - area.left(), shift.y() - area.top()),
+            QRectF(area).translated(-shift)};
+}
+
+// Sizes `drawing` for the setup and clears it, for a painter readied by set_up.
+void clear_drawing(QImage& drawing, const DrawingSetup& setup) {
+    if (drawing.size() != setup.size) drawing = QImage(setup.size, QImage::Format_ARGB32_Premultiplied);
+    drawing.setDevicePixelRatio(setup.pixel_ratio);
+    drawing.fill(Qt::transparent);
+}
+
+void set_up(QCPPainter& painter, const DrawingSetup& setup) {
+    painter.setModes(setup.modes);
+    painter.setAntialiasing(setup.antialiased);
+    painter.setTransform(setup.transform);
+    painter.setClipRect(setup.clip);
+}
+
+// The drawings of curves an export has laid on, for the next export's curves to draw into: fresh
+// memory for every curve cost more than drawing into it. Exports run on the GUI thread.
+class SpareDrawings {
+public:
+    // One of `size` when there is one; else null.
+    QImage take(QSize size) {
+        const auto found = std::find_if(_spare.begin(), _spare.end(),
+                                        [size](const QImage& image) { return image.size() == size; });
+        if (found == _spare.end()) return {};
+        QImage image = std::move(*found);
+        _spare.erase(found);
+        return image;
+    }
+
+    void give(QImage image) {
+        constexpr std::size_t most = 96;  // the curves of about two figures
+        if (image.isNull()) return;
+        if (_spare.size() == most) _spare.erase(_spare.begin());
+        _spare.push_back(std::move(image));
+    }
+
+private:
+    std::vector<QImage> _spare;
+};
+
+thread_local SpareDrawings spare_drawings;
+
+QPen opaque(QPen pen) {
+    QColor color = pen.color();
+    color.setAlpha(255);
+    pen.setColor(color);
+    return pen;
+}
+
 }  // namespace
+
+QImage draw_stroke(LineStroke stroke) {
+    QImage drawing = std::move(stroke.drawing);
+    clear_drawing(drawing, stroke.setup);
+    {
+        QCPPainter painter(&drawing);
+        set_up(painter, stroke.setup);
+        painter.setBrush(Qt::NoBrush);
+        stroke_segments(painter, stroke.pen, stroke.lines);
+    }
+    return drawing;
+}
 
 void SegmentGraph::getOptimizedLineData(QVector<QCPGraphData>* line_data, const DataIterator& begin,
                                         const DataIterator& end) const {
@@ -103,19 +191,44 @@ SegmentGraph::DrawState SegmentGraph::state_for(const QCPPainter& painter) const
 }
 
 void SegmentGraph::draw_into(QImage& drawing, const DrawState& state) {
-    const QSize size = (QSizeF(state.area.size()) * state.pixel_ratio).toSize();
-    if (drawing.size() != size) drawing = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    drawing.setDevicePixelRatio(state.pixel_ratio);
-    drawing.fill(Qt::transparent);
+    const DrawingSetup setup = setup_of(state.area, state.pixel_ratio, state.modes, state.antialiased, state.shift);
+    clear_drawing(drawing, setup);
     QCPPainter cache(&drawing);
+    set_up(cache, setup);
     _opaque_pen = translucent_line_only();
-    cache.setModes(state.modes);
-    cache.setAntialiasing(state.antialiased);
-    // The painter's own shift (half a pixel for antialiased lines), less the box's place.
-    cache.setTransform(QTransform::fromTranslate(state.shift.x() - state.area.left(), state.shift.y() - state.area.top()));
-    cache.setClipRect(QRectF(state.area).translated(-state.shift));
     QCPGraph::draw(&cache);
     _opaque_pen = false;
+}
+
+SegmentGraph::DrawState SegmentGraph::layer_state_for(QCPPainter& painter) const {
+    painter.save();
+    applyDefaultAntialiasingHint(&painter);
+    const DrawState state = state_for(painter);
+    painter.restore();
+    return state;
+}
+
+bool SegmentGraph::solid_line_alone() const {
+    return lineStyle() == lsLine && pen().style() == Qt::SolidLine && brush().style() == Qt::NoBrush &&
+           scatterStyle().isNone() && selection().isEmpty();
+}
+
+std::optional<LineStroke> SegmentGraph::export_stroke(QCPPainter& painter) {
+    if (!realVisibility() || !solid_line_alone() || painter.transform().type() > QTransform::TxTranslate ||
+        painter.modes().testFlag(QCPPainter::pmVectorized) || keyAxis() == nullptr || valueAxis() == nullptr ||
+        keyAxis()->range().size() <= 0 || data()->isEmpty()) {
+        return std::nullopt;
+    }
+    const DrawState state = layer_state_for(painter);
+    _export_drawn_for = state;
+    LineStroke stroke{setup_of(state.area, state.pixel_ratio, state.modes, state.antialiased, state.shift),
+                      translucent_line_only() ? opaque(pen()) : pen(),
+                      {},
+                      {}};
+    stroke.drawing = spare_drawings.take(stroke.setup.size);
+    // The lines QCPGraph::draw strokes for data with nothing selected.
+    getLines(&stroke.lines, QCPDataRange(0, dataCount()).adjusted(-1, 1));
+    return stroke;
 }
 
 bool SegmentGraph::translucent_line_only() const {
@@ -133,8 +246,15 @@ void SegmentGraph::draw(QCPPainter* painter) {
     QImage* drawing = &_drawing;
     if (painter->modes().testFlag(QCPPainter::pmNoCaching)) {
         thread_local QImage export_drawing;
+        if (_export_drawn_for == state && !_export_drawing.isNull()) {
+            // Drawn ahead, on another thread; the memory goes back for the next export's curves.
+            spare_drawings.give(std::exchange(export_drawing, std::move(_export_drawing)));
+        } else {
+            draw_into(export_drawing, state);
+        }
+        _export_drawn_for.reset();
+        _export_drawing = QImage();
         drawing = &export_drawing;
-        draw_into(*drawing, state);
     } else if (!_drawn_for || !(*_drawn_for == state) || _drawing.isNull()) {
         draw_into(_drawing, state);
         _drawn_for = state;
@@ -148,29 +268,14 @@ void SegmentGraph::draw(QCPPainter* painter) {
 }
 
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
-    QPen pen = painter->pen();
-    if (_opaque_pen) {
-        QColor opaque = pen.color();
-        opaque.setAlpha(255);
-        pen.setColor(opaque);
-    }
+    const QPen pen = _opaque_pen ? opaque(painter->pen()) : painter->pen();
     if (pen.style() != Qt::SolidLine || pen.color().alpha() != 255 ||
         painter->modes().testFlag(QCPPainter::pmVectorized)) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
     applyDefaultAntialiasingHint(painter);
-    // As the polyline path does: a pen of exactly one pixel is drawn as a hairline.
-    if (qFuzzyCompare(pen.widthF(), 1.0)) pen.setWidth(0);
-    pen.setCapStyle(Qt::SquareCap);
-    painter->setPen(pen);
-    // Points that are not finite leave a gap, like in the polyline path.
-    QVector<QLineF> segments;
-    segments.reserve(lines.size());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (finite(lines[i - 1]) && finite(lines[i])) segments.append(QLineF(lines[i - 1], lines[i]));
-    }
-    painter->drawLines(segments);
+    stroke_segments(*painter, pen, lines);
 }
 
 }  // namespace elutra::figure::detail

@@ -7,8 +7,30 @@
 #include <QImage>
 
 #include <optional>
+#include <utility>
 
 namespace elutra::figure::detail {
+
+// How a curve's own drawing is made: its size, and the painter's settings within it.
+struct DrawingSetup {
+    QSize size;  // device pixels
+    qreal pixel_ratio = 1.0;
+    QCPPainter::PainterModes modes;
+    bool antialiased = false;
+    QTransform transform;  // the painter's own shift, less the box's place
+    QRectF clip;
+};
+
+// A solid line alone as an export strokes it, in plain values: any thread can draw it.
+struct LineStroke {
+    DrawingSetup setup;
+    QPen pen;  // opaque: a translucent line's drawing is laid on with its alpha
+    QVector<QPointF> lines;
+    QImage drawing;  // the memory of an earlier curve's drawing to draw into, or null
+};
+
+// The stroke's drawing, on transparent ground: the pixels the graph's own export draws.
+[[nodiscard]] QImage draw_stroke(LineStroke stroke);
 
 // Dense data (several samples per pixel column) is thinned to the first, lowest, highest and last
 // sample of each column, in their original order, which draws the same pixels as the whole data.
@@ -37,6 +59,13 @@ public:
 
     // Forgets the kept drawing; to be called when the data were replaced.
     void invalidate() { _drawn_for.reset(); }
+
+    // Exports only: this graph's stroke for `painter`, set up as the layers will draw it, when it
+    // is a solid line alone; absent for every other graph, which the export draws as it goes.
+    // Stroking was most of an export's time, and strokes can be drawn on every core at once.
+    [[nodiscard]] std::optional<LineStroke> export_stroke(QCPPainter& painter);
+    // The drawing of the last export_stroke, laid on by the export's draw instead of drawing afresh.
+    void use_export_drawing(QImage drawing) { _export_drawing = std::move(drawing); }
 
     // Figures select nothing, and QCustomPlot hit-tests every curve under the cursor on each press and
     // wheel turn, a pass over all its data: curves are never hit.
@@ -69,6 +98,9 @@ private:
         bool operator==(const DrawState&) const = default;
     };
     [[nodiscard]] DrawState state_for(const QCPPainter& painter) const;
+    // The state of this graph's drawing by a layer with `painter`, which applies its antialiasing.
+    [[nodiscard]] DrawState layer_state_for(QCPPainter& painter) const;
+    [[nodiscard]] bool solid_line_alone() const;
     // Draws the curve alone into `drawing`, sized to the box, for laying on where the box is.
     void draw_into(QImage& drawing, const DrawState& state);
     // A translucent solid line alone: kept opaque in the drawing, which is laid on with the pen's alpha.
@@ -76,6 +108,8 @@ private:
 
     QImage _drawing;
     std::optional<DrawState> _drawn_for;
+    QImage _export_drawing;                       // from use_export_drawing, until the export lays it on
+    std::optional<DrawState> _export_drawn_for;  // the state of the last export_stroke
     bool _opaque_pen = false;  // while a translucent line is drawn into the kept drawing
 };
 

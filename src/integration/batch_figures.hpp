@@ -9,7 +9,9 @@
 //   QImage image = figures.spare_image();
 //   figure.render(image);  // into the memory of a figure already written
 //   figures.submit(std::move(image), folder / "S1_isoGDGTs.png");
-//   figures.wait();  // before the sample's results row, which must never precede its figures
+//   const std::size_t sample_files = figures.handed_over();
+//   ...  // draw the next sample's figures meanwhile
+//   figures.wait(sample_files);  // before the sample's results row, which must never precede its files
 
 #include <condition_variable>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,11 @@ public:
     void submit_task(std::function<void()> write);
     // Returns when every figure handed over is written; throws the first write error.
     void wait();
+    // The number of figures and tasks handed over so far, for wait(count).
+    [[nodiscard]] std::size_t handed_over();
+    // Returns when the first `count` figures and tasks handed over are written, whatever came after
+    // them: the GUI thread waits for one sample's files, not for the figures it drew since.
+    void wait(std::size_t count);
     // The image of a figure already written, to draw the next one into; null when there is none yet.
     // Fresh memory for every figure cost more than drawing into it.
     [[nodiscard]] QImage spare_image();
@@ -52,6 +60,7 @@ private:
         QImage image;
         std::filesystem::path path;
         std::function<void()> write;  // set: a task instead of the image
+        std::size_t number = 0;       // in the order handed over
     };
 
     void enqueue(Job job);
@@ -63,7 +72,8 @@ private:
     std::condition_variable _changed;
     std::deque<Job> _waiting;
     std::vector<QImage> _spare;  // written, at most `_capacity`
-    std::size_t _writing = 0;
+    std::size_t _handed_over = 0;
+    std::set<std::size_t> _unwritten;  // the numbers of the jobs waiting or being written
     std::exception_ptr _failure;
     bool _closing = false;
     std::vector<std::jthread> _workers;  // last: they stop before the state they use goes

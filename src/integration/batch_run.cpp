@@ -105,12 +105,14 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
     BatchFigures files;
     // The sample handed over last: reported, counted and given its row once its files are on disk,
     // which is checked when the next sample is handed over, so its files are written meanwhile.
+    // Only its own files are waited for, not the next sample's figures drawn since.
     // A run stopped from the progress report leaves that sample without a row, to be done again.
     std::function<void()> unsaved;
-    const auto save_handed_over = [&files, &unsaved] {
+    std::size_t unsaved_files = 0;  // the files handed over up to the end of that sample's
+    const auto save_handed_over = [&files, &unsaved, &unsaved_files] {
         const std::function<void()> save = std::exchange(unsaved, {});
         if (!save) return;
-        files.wait();
+        files.wait(unsaved_files);
         save();
     };
     driver.save_sample = [&](SampleRecord record, fs::path path, std::function<void()> write_row) {
@@ -119,6 +121,7 @@ BatchResult integrate_with_method(const model::Method& method, const std::string
         auto written = std::make_shared<const SampleRecord>(std::move(record));
         files.submit_task([written, path = std::move(path)] { written->write(path); });
         files.submit_task([&audit, sample] { audit.write_sample_file(*sample); });
+        unsaved_files = files.handed_over();
         unsaved = [&audit, &report, progress = at, sample, write_row = std::move(write_row)] {
             report({.done = progress.sample_number, .total = progress.sample_count, .sample_name = progress.sample_name});
             audit.count_saved(sample->sample);

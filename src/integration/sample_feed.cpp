@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "io/ordered_pool.hpp"
+#include "io/thread_priority.hpp"
 
 namespace elutra::integration {
 
@@ -11,7 +12,12 @@ SampleFeed::SampleFeed(std::size_t count, Prepare prepare, std::size_t workers, 
     : _count(count), _ahead(std::max<std::size_t>(ahead, 1)), _prepare(std::move(prepare)) {
     const std::size_t threads = std::min(count, workers != 0 ? workers : io::core_count());
     _workers.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) _workers.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) {
+        _workers.emplace_back([this] {
+            io::run_in_background();  // the GUI thread draws the figures, and must never wait for a core
+            work();
+        });
+    }
 }
 
 SampleFeed::~SampleFeed() {

@@ -485,6 +485,38 @@ TEST(FigureDrawing, KeptCurveDrawingsFollowRangesDataColourAndVisibility) {
     EXPECT_EQ(kept.to_image(), resized.to_image()) << "size";
 }
 
+// An export strokes its solid curves on other threads before it draws the figure in order; the
+// image must be the one the plot draws in order by itself, whatever the curves' kind: translucent,
+// hairline, wide, dashed, filled, hidden, in several subplots and on top of each other.
+TEST(FigureDrawing, CurvesStrokedAheadOnOtherThreadsLookAsDrawnInOrder) {
+    const std::vector<double> x = linspace(0, 10, 6000);
+    std::vector<double> noisy;
+    std::vector<double> smooth;
+    std::vector<double> low;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        smooth.push_back(std::exp(-(x[i] - 4.0) * (x[i] - 4.0) / 0.1) + 0.2 * std::sin(x[i]));
+        noisy.push_back(smooth.back() + 0.05 * std::sin(37.0 * static_cast<double>(i)));
+        low.push_back(0.1 * std::cos(x[i]));
+    }
+    Figure figure(6, 5, 3);
+    for (int row = 0; row < 3; ++row) {
+        Axes& axes = figure.axes(row);
+        axes.plot(x, noisy, {.color = color("grey"), .alpha = 0.3});
+        axes.plot(x, smooth, {.color = Qt::black});
+        axes.plot(x, low, {.color = color("C0"), .width = 0.72});  // one pixel: a hairline
+        axes.plot(x, low, {.color = color("C1"), .dash = Dash::dashed, .width = 2.0});
+        axes.fill_between(std::span(x).subspan(1000, 800), std::span(smooth).subspan(1000, 800),
+                          {.color = color("C2"), .alpha = 0.5});
+        axes.plot(x, smooth, {.color = Qt::red}).set_visible(row != 1);
+        axes.set_ylim(-0.3 * (row + 1), 1.3);
+    }
+    figure.axes(2).set_xlim(3, 5);
+    const QImage exported = figure.to_image();
+    auto* plot = static_cast<QCustomPlot*>(figure.canvas());
+    const QImage in_order = plot->toPixmap(plot->width(), plot->height()).toImage();
+    EXPECT_EQ(exported, in_order.convertToFormat(exported.format()));
+}
+
 // Detector counts reach millions: the labels of such an axis are mantissas of one power of ten,
 // which is written once, above the axis.
 TEST(FigureDrawing, LargeTickLabelsShareOnePowerOfTenWrittenOnce) {
@@ -711,20 +743,38 @@ QImage varied_image(QImage::Format format) {
     return image;
 }
 
+// A page as figures are: long runs of white, broken by a few lines of one colour and their edges.
+QImage page_image(QImage::Format format) {
+    QImage image(301, 211, format);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(3937);
+    for (int x = 0; x < image.width(); ++x) {
+        image.setPixel(x, 100 + x % 7, qRgba(20, 20, 20, 255));
+        image.setPixel(x, 101 + x % 7, qRgba(120, 120, 130, 200));
+    }
+    for (int y = 0; y < image.height(); ++y) image.setPixel(150, y, qRgba(0, 0, 255, 255));
+    return image;
+}
+
 TEST(FigureExport, PngFilesHoldTheImagePixelsAndResolutionExactly) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const auto path = std::filesystem::path(folder.path().toStdString()) / "pixels.png";
+    std::vector<QImage> images;
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
-        const QImage image = varied_image(format);
+        images.push_back(varied_image(format));
+        images.push_back(page_image(format));
+    }
+    for (const QImage& image : images) {
         write_png(image, path);
         QImage saved;
-        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG")) << format;
-        EXPECT_EQ(saved.hasAlphaChannel(), image.hasAlphaChannel()) << format;
+        ASSERT_TRUE(saved.load(QString::fromStdString(path.string()), "PNG")) << image.format();
+        EXPECT_EQ(saved.hasAlphaChannel(), image.hasAlphaChannel()) << image.format();
         EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
-            << format;
-        EXPECT_EQ(saved.dotsPerMeterX(), 11811) << format;
-        EXPECT_EQ(saved.dotsPerMeterY(), 3937) << format;
+            << image.format() << ' ' << image.width();
+        EXPECT_EQ(saved.dotsPerMeterX(), 11811) << image.format();
+        EXPECT_EQ(saved.dotsPerMeterY(), 3937) << image.format();
     }
     EXPECT_THROW(write_png(QImage(), path), WriteError);
 }

@@ -7,8 +7,11 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "temp_folder.hpp"
@@ -37,6 +40,30 @@ TEST(BatchFiguresTest, EveryFigureHandedOverIsWrittenIntactWhenWaitReturns) {
         const QImage written(QString::fromStdString((folder / ("F" + std::to_string(i) + ".png")).string()));
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), numbered_image(i)) << i;
     }
+}
+
+// The GUI thread waits for one sample's files before its results row, not for the figures of the
+// next sample drawn meanwhile: here a later write that cannot finish until the wait has returned.
+TEST(BatchFiguresTest, WaitingForTheFilesHandedOverSoFarIgnoresLaterOnes) {
+    const testing::TempFolder folder;
+    BatchFigures figures(2, 4);
+    figures.submit(numbered_image(1), folder / "F1.png");
+    figures.submit_task([] {});
+    const std::size_t first_sample = figures.handed_over();
+    EXPECT_EQ(first_sample, 2U);
+    std::promise<void> waited;
+    std::atomic<bool> released_in_time = false;
+    figures.submit_task([future = waited.get_future().share(), &released_in_time] {
+        // Bounded, so a wait that wrongly held on for this task fails instead of hanging.
+        released_in_time = future.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    figures.wait(first_sample);
+    waited.set_value();
+    const QImage written(QString::fromStdString((folder / "F1.png").string()));
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), numbered_image(1));
+    figures.wait();
+    EXPECT_TRUE(released_in_time);
+    EXPECT_EQ(figures.handed_over(), 3U);
 }
 
 // A spare is an image already written: drawing over it at once, as the batch does, spoils no file.
