@@ -38,8 +38,10 @@ double baseline_penalty(std::span<const double> x) {
 
 // Weight 0 for the samples of peaks above `baseline`, 1 for the others. Each run of samples above
 // the peak level is widened by half its length on either side, so that the feet of the peak go with
-// it, but by no more than `max_margin`: wider margins let a run that sits on a broad hump spread
-// round after round until the hump itself is bridged.
+// it, but by no more than `max_margin` after it and half that before it: wider margins let a run
+// that sits on a broad hump spread round after round until the hump itself is bridged, and a long
+// bridge runs under a hump's top between a tall peak and a small neighbour (two noise deviations
+// under the neighbour). Peaks tail, so their feet reach farther after the apex than before it.
 std::vector<double> baseline_weights(std::span<const double> y, std::span<const double> baseline, double sigma,
                                      std::size_t max_margin) {
     const std::size_t n = y.size();
@@ -54,7 +56,8 @@ std::vector<double> baseline_weights(std::span<const double> y, std::span<const 
             ++right;
         }
         const std::size_t margin = std::min((right - i) / 2 + 2, max_margin);
-        const std::size_t from = i > margin ? i - margin : 0;
+        const std::size_t leading = std::min(margin, max_margin / 2);
+        const std::size_t from = i > leading ? i - leading : 0;
         const std::size_t to = std::min(n - 1, right + margin);
         std::fill(weights.begin() + static_cast<std::ptrdiff_t>(from),
                   weights.begin() + static_cast<std::ptrdiff_t>(to) + 1, 0.0);

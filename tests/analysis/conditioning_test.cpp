@@ -183,5 +183,28 @@ TEST(ConditionTrace, BaselineFollowsABroadHumpUnderPeaks) {
     EXPECT_NEAR(leftover(large.cen - 0.3, large.cen + 0.3), 0.0, noise);
 }
 
+TEST(ConditionTrace, BaselineUnderASmallPeakBesideATallTailingOneOnAHumpTop) {
+    // A tall tailing peak and, 1.2 min later, a small one (S/N 20), with the top of a hump 45 noise
+    // deviations high between them. Both peaks and their feet are bridged in one stretch, and the
+    // bridge runs under the hump's top by more the longer it is: 1.5 noise deviations under the
+    // small peak when the tall peak's leading foot took up to the penalty's whole time scale.
+    constexpr double noise = 150.0;
+    const testing::PeakShape small{3000.0, 28.3, 0.11};
+    auto c = make_chromatogram(4201, 15.0, 0.005, {small, {6750.0, 28.1, 2.0}}, 20000.0, 0.0, noise, 11);
+    testing::Chromatogram tall{c.x, std::vector<double>(c.x.size(), 0.0)};
+    testing::add_tailing_peak(tall, 32500.0, 27.1, 0.108, 0.115);
+    for (std::size_t i = 0; i < c.y.size(); ++i) c.y[i] += tall.y[i];
+    const ConditionedTrace trace = condition_trace(c.x, c.y, settings_with(std::nullopt, true));
+    double leftover = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        if (std::abs(c.x[i] - small.cen) <= 2.0 * small.wid) {
+            leftover += trace.y_corrected[i] - tall.y[i] - numeric::gaussian(c.x[i], small.amp, small.cen, small.wid);
+            ++count;
+        }
+    }
+    EXPECT_NEAR(leftover / static_cast<double>(count), 0.0, 1.4 * noise);
+}
+
 }  // namespace
 }  // namespace elutra::analysis
