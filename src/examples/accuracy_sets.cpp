@@ -65,7 +65,8 @@ AccuracyPeak draw_peak(const PeakPlan& plan, double shift, double noise_sd, Norm
 }
 
 // A close neighbour of host, 1 to 2 FWHM later (or `spacing` FWHM, give or take the retention
-// scatter of any peak); a shoulder has 2 to 5 % of its height.
+// scatter of any peak); a shoulder has 2 to 10 % of its height, so both the smallest shoulders and
+// those of 5 % or more (the ones held to the shoulder target) are drawn.
 AccuracyPeak draw_neighbour(const AccuracyPeak& host, std::string compound, PeakKind kind,
                             std::optional<double> spacing, NormalNoise& random) {
     const double fwhm = fwhm_per_sigma * host.sigma;
@@ -75,7 +76,7 @@ AccuracyPeak draw_neighbour(const AccuracyPeak& host, std::string compound, Peak
     const bool shoulder = kind == PeakKind::shoulder;
     peak.center = spacing ? host.center + fwhm * *spacing + random.normal(0.0, 0.004)
                           : host.center + fwhm * (shoulder ? uniform(random, 1.5, 2.0) : uniform(random, 1.0, 2.0));
-    const double relative = shoulder ? uniform(random, 0.02, 0.05) : log_uniform(random, 0.5, 2.0);
+    const double relative = shoulder ? uniform(random, 0.02, 0.10) : log_uniform(random, 0.5, 2.0);
     peak.area = host.area * relative;
     return peak;
 }
