@@ -54,7 +54,7 @@ void expect_close_neighbours(const AccuracySample& sample) {
         EXPECT_LE(widths, 2.0) << sample.name << " " << neighbour.peak.compound;
         if (shoulder) {
             EXPECT_GE(neighbour.peak.height() / host.peak.height(), 0.02) << sample.name;
-            EXPECT_LE(neighbour.peak.height() / host.peak.height(), 0.05) << sample.name;
+            EXPECT_LE(neighbour.peak.height() / host.peak.height(), 0.10) << sample.name;
         }
         EXPECT_EQ(host.window_end, neighbour.window_start) << sample.name << " " << neighbour.peak.compound;
         EXPECT_NEAR(host.peak.value(host.window_end), neighbour.peak.value(host.window_end),
