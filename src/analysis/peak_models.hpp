@@ -2,6 +2,7 @@
 // The curve models the analyzer fits beside the multi-Gaussian: a Gaussian on an earlier peak's
 // decaying tail, and a tailing peak (a Gaussian convolved with an exponential decay).
 
+#include "numeric/curve_models.hpp"
 #include "numeric/least_squares.hpp"
 
 namespace elutra::analysis {
@@ -12,11 +13,10 @@ namespace elutra::analysis {
 // by the samples between the two.
 numeric::CurveModel gaussian_on_tail_model(double x0);
 
-// A Gaussian (amp, cen, wid) convolved with an exponential decay of time constant tau, scaled so
-// that its area is the Gaussian's, amp · wid · √(2π), whatever tau: the shape of a tailing peak.
-double tailing_gaussian(double x, double amp, double cen, double wid, double tau);
+using numeric::tailing_gaussian;
 
-// Parameters (amp, cen, wid, tau); the Jacobian is taken by differences.
+// Parameters (amp, cen, wid, tau); the Jacobian is taken by differences, as the analyzer's fits
+// were tuned with it.
 numeric::CurveModel tailing_gaussian_model();
 
 }  // namespace elutra::analysis

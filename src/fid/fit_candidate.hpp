@@ -12,12 +12,12 @@ namespace elutra::fid {
 
 // One fitted model of a peak. In the result file it is an object whose keys come in the order
 // "name", "x", "y", "params", "pcov", "error", then "idx_interest", "multi_flag" for "multi" and
-// "multi_flag", "idx_interest" for "single" and "asymmetric".
+// "multi_flag", "idx_interest" for "single", "asymmetric" and "tailed".
 struct FitCandidate {
-    std::string name;            // "multi", "single" or "asymmetric"
+    std::string name;            // "multi", "single", "asymmetric" or "tailed"
     std::vector<double> x;       // the fit region's times
     std::vector<double> y;       // the fitted model at x (for multi, the sum of all components)
-    std::vector<double> params;  // (amp, cen, wid) per component, or (amp, cen, sigma, alpha)
+    std::vector<double> params;  // (amp, cen, wid) per component, (amp, cen, sigma, alpha) or (amp, cen, wid, tau)
     Eigen::MatrixXd pcov;        // parameter covariance, +inf everywhere when undetermined
     double error = 0.0;          // root-mean-square error over the fit region
     std::optional<std::size_t> idx_interest;  // multi: component of the peak of interest; else null

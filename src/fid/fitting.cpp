@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <numeric>
+#include <string>
 
 #include "numeric/vector_state.hpp"
 #include "io/error.hpp"
@@ -354,25 +356,62 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
     return candidate("single", rx, fit);
 }
 
-std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
-                                                     std::span<const double> y, std::size_t peak,
-                                                     const model::FidParameters& settings, double error_to_beat) {
+namespace {
+
+// Start and bounds of the fourth parameter of a shaped Gaussian, from the estimated width.
+struct ShapeRange {
+    double start;
+    double lower;
+    double upper;
+};
+
+struct ShapedModel {
+    std::string name;
+    numeric::CurveModel model;
+    std::function<ShapeRange(double wid)> shape_range;
+};
+
+// A four-parameter model (amp, cen, width, shape) fitted over the peak's slope boundaries from
+// the peak's estimate, by trf within the budget.
+std::optional<FitCandidate> fit_shaped_gaussian(std::span<const double> x, std::span<const double> y,
+                                                std::size_t peak, const model::FidParameters& settings,
+                                                double error_to_beat, const ShapedModel& shaped) {
     require_window(x, y, peak);
     const Region region = slope_region(x, y, peak, settings);
     const GaussianEstimate e = numeric::estimate_initial_gaussian_params(x, y, region, peak);
     const double amp = std::max(e.height, 1e-05), wid = std::max(e.width, 1e-05);
     const std::vector<double> rx = region_values(x, region), ry = region_values(y, region);
-    const std::vector<double> start{amp, e.centre, wid, 0.0};
+    const auto [shape_start, shape_lower, shape_upper] = shaped.shape_range(wid);
+    const std::vector<double> start{amp, e.centre, wid, shape_start};
     try {
         const numeric::FitResult fit = numeric::curve_fit(
-            numeric::skewed_gaussian_model(), rx, ry, start,
-            bounded(numeric::FitMethod::trf, {1e-05, e.centre - 0.1, 1e-05, -10.0},
-                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, 10.0}, model::evaluation_budget(settings)));
+            shaped.model, rx, ry, start,
+            bounded(numeric::FitMethod::trf, {1e-05, e.centre - 0.1, 1e-05, shape_lower},
+                    {10.0 * amp, e.centre + 0.1, 10.0 * wid, shape_upper}, model::evaluation_budget(settings)));
         if (!(fit.rms_error < error_to_beat)) return std::nullopt;
-        return candidate("asymmetric", rx, fit);
+        return candidate(shaped.name, rx, fit);
     } catch (const FitNotConverged&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
+                                                     std::span<const double> y, std::size_t peak,
+                                                     const model::FidParameters& settings, double error_to_beat) {
+    const ShapedModel skewed{"asymmetric", numeric::skewed_gaussian_model(),
+                             [](double) { return ShapeRange{0.0, -10.0, 10.0}; }};
+    return fit_shaped_gaussian(x, y, peak, settings, error_to_beat, skewed);
+}
+
+std::optional<FitCandidate> _fit_tailed_gaussian(std::span<const double> x, std::span<const double> y,
+                                                 std::size_t peak, const model::FidParameters& settings,
+                                                 double error_to_beat) {
+    // tau from a hundredth of the width (no tail at all) to ten widths.
+    const ShapedModel tailed{"tailed", numeric::tailing_gaussian_model(),
+                             [](double wid) { return ShapeRange{0.5 * wid, 0.01 * wid, 10.0 * wid}; }};
+    return fit_shaped_gaussian(x, y, peak, settings, error_to_beat, tailed);
 }
 
 }  // namespace elutra::fid

@@ -1,7 +1,7 @@
 #pragma once
 // Building blocks for fitting one labelled FID peak: the workflow's smoothing and extension rules
 // (the curves themselves are numeric/gaussian_curves), two boundary searches, the
-// overlapping-neighbour search and the three fitting routines whose results the model choice
+// overlapping-neighbour search and the four fitting routines whose results the model choice
 // compares.
 //
 // Conventions: a window is the time axis x (minutes, ascending) and the baseline-corrected
@@ -127,5 +127,12 @@ std::optional<FitCandidate> _fit_single_gaussian(std::span<const double> x, std:
 std::optional<FitCandidate> _fit_asymmetric_gaussian(std::span<const double> x,
                                                      std::span<const double> y, std::size_t peak,
                                                      const model::FidParameters& settings, double error_to_beat);
+
+// A Gaussian convolved with an exponential decay (amp, cen, wid, tau; numeric::tailing_gaussian)
+// over the peak's slope boundaries (trf, budget gaus_iterations, no second attempt), started with
+// tau at half the estimated width. None when not converged or not better than error_to_beat.
+std::optional<FitCandidate> _fit_tailed_gaussian(std::span<const double> x, std::span<const double> y,
+                                                 std::size_t peak, const model::FidParameters& settings,
+                                                 double error_to_beat);
 
 }  // namespace elutra::fid

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "numeric/vector_state.hpp"
 #include "io/error.hpp"
+#include "numeric/curve_models.hpp"
 #include "numeric/simpson.hpp"
 
 namespace elutra::fid {
@@ -17,6 +19,48 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallest_width = 1e-06;
 // |alpha| below which a skewed fit counts as not skewed at all (it starts at 0).
 constexpr double unskewed_alpha = 1e-3;
+// A tail counts as seen where tau is at least this fraction of the width and clears three of its
+// standard errors: with one parameter more than a Gaussian, the tailed model fits the noise of an
+// untailed peak a little better too, with tau up to about 0.2 widths, where the standard error
+// (linearised at a tau near 0) says little. A shorter tail costs the other models under 0.3 %.
+constexpr double shortest_tail = 0.3;
+constexpr double resolved_tail = 3.0;
+// Decay times beyond the fitted peak that its displayed curve covers (e⁻⁷ ≈ 0.1 % of the tail).
+constexpr double displayed_decays = 7.0;
+// Area of a Gaussian, and of the tailing curve, with amplitude amp and width wid.
+double gaussian_area(double amp, double wid) { return amp * std::abs(wid) * std::sqrt(2.0 * std::numbers::pi); }
+
+bool is_tailed(const FitCandidate& c) { return c.name == "tailed"; }
+
+// How far the tailed model must lower the squared residual below that of the best other model,
+// as the F statistic of its one extra parameter: (RSS_other - RSS_tailed) / (RSS_tailed / (n - 4))
+// with n the tailed fit's samples. Noise alone exceeds 10 about once in 600 fits; a tail the
+// other models miss exceeds it by far, except at low S/N, where their bias is well below the noise.
+constexpr double clearly_better = 10.0;
+
+bool fits_clearly_better(const FitCandidate& tailed, double other_error) {
+    const double n = static_cast<double>(tailed.x.size());
+    if (n <= 5.0) return false;
+    const double tailed_squared = tailed.error * tailed.error;
+    return other_error * other_error - tailed_squared > clearly_better * tailed_squared / (n - 4.0);
+}
+
+bool tail_unresolved(const FitCandidate& c) {
+    const double tau = c.params[3];
+    const double spread = std::sqrt(c.pcov(3, 3));
+    return !(std::isfinite(spread) && tau > resolved_tail * spread && tau >= shortest_tail * c.params[2]);
+}
+
+void drop_tailed_unless_clearly_better(std::vector<FitCandidate>& found) {
+    const auto tailed = std::find_if(found.begin(), found.end(), is_tailed);
+    if (tailed == found.end() || found.size() < 2) return;
+    double other_error = infinity;
+    for (const FitCandidate& c : found) {
+        if (!is_tailed(c)) other_error = std::min(other_error, c.error);
+    }
+    if (!fits_clearly_better(*tailed, other_error)) found.erase(tailed);
+}
+
 // The fewest samples a curve needs before its slopes can be smoothed and searched for boundaries:
 // the smoother's shortest window for the order, plus the sample the slopes lose. A shorter curve
 // (a very narrow drawn width) is integrated whole instead of failing the peak.
@@ -39,6 +83,7 @@ std::vector<FitCandidate> candidates(std::span<const double> x, std::span<const 
         add(_fit_single_gaussian(x, y, peak, settings, infinity, out));
     }
     add(_fit_asymmetric_gaussian(x, y, peak, settings, infinity));
+    add(_fit_tailed_gaussian(x, y, peak, settings, infinity));
     return found;
 }
 
@@ -64,6 +109,29 @@ Curve single_curve(const FitCandidate& chosen) {
     const std::optional<double> skew =
         chosen.params.size() >= 4 ? std::optional<double>(chosen.params[3]) : std::nullopt;
     return numeric::extrapolate_gaussian(amp, cen, wid, skew, lowest, highest, extension_step);
+}
+
+Curve tailed_curve(const FitCandidate& chosen) {
+    const double amp = chosen.params[0], cen = chosen.params[1], wid = chosen.params[2], tau = chosen.params[3];
+    const auto [lowest, highest] =
+        numeric::calculate_gaus_extension_limits(cen, wid, 1.5, extension_tail_sigma, numeric::DegenerateRange::kept);
+    Curve curve;
+    curve.x = numeric::fine_grid(lowest, highest + displayed_decays * tau, extension_step);
+    curve.y.reserve(curve.x.size());
+    for (const double t : curve.x) curve.y.push_back(numeric::tailing_gaussian(t, amp, cen, wid, tau));
+    return curve;
+}
+
+// The whole area of the tailed model and of parameter sets drawn from its covariance (tau is not
+// drawn: the area does not depend on it). The tail reaches far beyond any slope boundary, where
+// Simpson's rule over the bounded curve would cut it off again.
+std::pair<double, std::vector<double>> tailed_area_distribution(const FitCandidate& chosen) {
+    const Eigen::Vector3d mean(chosen.params[0], chosen.params[1], chosen.params[2]);
+    const Eigen::MatrixXd draws = draw_positive_mvnorm(mean, chosen.pcov.topLeftCorner(3, 3), ensemble_size);
+    std::vector<double> ensemble;
+    ensemble.reserve(ensemble_size);
+    for (Eigen::Index i = 0; i < draws.rows(); ++i) ensemble.push_back(gaussian_area(draws(i, 0), draws(i, 2)));
+    return {gaussian_area(mean[0], mean[2]), std::move(ensemble)};
 }
 
 Curve area_curve(double amp, double cen, double wid, std::optional<double> alpha) {
@@ -159,6 +227,9 @@ FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const do
                                    model::FitMode mode, std::ostream& out) {
     numeric::clear_upper_vector_state();  // callers come from figure callbacks
     std::vector<FitCandidate> found = candidates(x, y, peak, neighbours, settings, mode, out);
+    // The tailed model competes only where its tail is clearly there, so untailed peaks keep
+    // their models.
+    std::erase_if(found, [](const FitCandidate& c) { return is_tailed(c) && tail_unresolved(c); });
     if (found.empty()) throw Error("No valid fit found for peak at index " + std::to_string(peak));
     // A skewed fit that stayed at alpha ≈ 0 (its start) is a plain Gaussian whose alpha and centre
     // directions coincide, so its covariance is huge and its drawn areas scatter far from the peak;
@@ -178,7 +249,8 @@ FitCandidate choose_gaussian_model(std::span<const double> x, std::span<const do
     if (found.size() > 1) {
         std::erase_if(found, unskewed);
     }
-    // The first of equal errors wins: candidates come in the order multi, single, asymmetric.
+    drop_tailed_unless_clearly_better(found);
+    // The first of equal errors wins: candidates come in the order multi, single, asymmetric, tailed.
     const auto chosen = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.error < b.error;
     });
@@ -190,6 +262,11 @@ FitGaussiansResult integrate_gaussian_model(FitCandidate model, std::span<const 
     FitGaussiansResult result;
     result.model = std::move(model);
     const FitCandidate& chosen = result.model;
+    if (is_tailed(chosen)) {
+        result.curve = tailed_curve(chosen);
+        std::tie(result.best_fit_area, result.ensemble) = tailed_area_distribution(chosen);
+        return result;
+    }
     result.curve = chosen.multi_flag ? multi_component_curve(chosen, x[peak], settings) : single_curve(chosen);
     std::tie(result.best_fit_area, result.ensemble) =
         peak_area_distribution(chosen.params, chosen.pcov, chosen.idx_interest, result.curve.x, x, peak,

@@ -28,8 +28,10 @@ struct FitGaussiansResult {
 };
 
 // Fits the candidates of the mode (multi: multi-Gaussian; single: one Gaussian; both: both),
-// always adds the skewed Gaussian, keeps the one with the smallest error (ties: multi, single,
-// asymmetric) and computes its areas. Throws Error "No valid fit found for peak at index {peak}";
+// always adds the skewed and the tailed Gaussian (the latter only where its tail is clearly there:
+// tau of at least 0.3 widths and three standard errors, and a residual clearly below the best other
+// model's), keeps the one with the smallest error (ties: multi, single, asymmetric, tailed) and
+// computes its areas; the tailed model's area is its whole analytic area. Throws Error "No valid fit found for peak at index {peak}";
 // fitting and drawing errors pass through.
 FitGaussiansResult fit_gaussians(std::span<const double> x, std::span<const double> y, std::size_t peak,
                                  std::span<const std::size_t> neighbours, const model::FidParameters& settings,

@@ -59,6 +59,40 @@ void evaluate_multi_gaussian(std::span<const double> x, std::span<const double> 
     }
 }
 
+// exp(x²) · erfc(x) for x >= 0, by its asymptotic series where erfc underflows.
+double scaled_erfc(double x) {
+    if (x < 25.0) {
+        return std::exp(x * x) * std::erfc(x);
+    }
+    const double h = 1.0 / (2.0 * x * x);
+    return (1.0 - h + 3.0 * h * h) / (x * std::sqrt(std::numbers::pi));
+}
+
+void evaluate_tailing_gaussian(std::span<const double> x, std::span<const double> p, std::span<double> values,
+                               double* jacobian) {
+    const double amp = p[0], cen = p[1], wid = p[2], tau = p[3];
+    const double k = wid / tau;
+    const double scale = std::sqrt(0.5 * std::numbers::pi) * k;
+    const std::size_t m = x.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        values[i] = tailing_gaussian(x[i], amp, cen, wid, tau);
+        if (jacobian == nullptr) continue;
+        // The value is amp · scale · exp(e) · erfc(u) with e = wid² / (2 tau²) - d / tau and
+        // u = (wid / tau - d / wid) / √2; exp(e - u²) is the plain bell, so the erfc(u) terms of
+        // the derivatives need no erfc at all.
+        const double d = x[i] - cen;
+        const double z = d / wid;
+        const double shape = tailing_gaussian(x[i], 1.0, cen, wid, tau) / scale;
+        const double bell_term = std::numbers::sqrt2 * std::numbers::inv_sqrtpi * std::exp(-0.5 * z * z);
+        const double a = amp * scale;
+        jacobian[i] = scale * shape;
+        jacobian[m + i] = a * (shape / tau - bell_term / wid);
+        jacobian[2 * m + i] = a * (shape / wid + shape * wid / (tau * tau) - bell_term * (1.0 / tau + d / (wid * wid)));
+        jacobian[3 * m + i] = a * (-shape / tau + shape * (d / (tau * tau) - wid * wid / (tau * tau * tau)) +
+                                   bell_term * wid / (tau * tau));
+    }
+}
+
 }  // namespace
 
 double gaussian(double x, double amp, double cen, double wid) {
@@ -103,6 +137,18 @@ CurveModel skewed_gaussian_model() {
     };
     return {4, evaluate, true};
 }
+
+double tailing_gaussian(double x, double amp, double cen, double wid, double tau) {
+    const double z = (x - cen) / wid;
+    const double k = wid / tau;
+    const double u = (k - z) / std::numbers::sqrt2;
+    const double scale = amp * std::sqrt(0.5 * std::numbers::pi) * k;
+    // Two forms of one value: each keeps its exponential finite on its side.
+    return u >= 0.0 ? scale * std::exp(-0.5 * z * z) * scaled_erfc(u)
+                    : scale * std::exp(0.5 * k * k - k * z) * std::erfc(u);
+}
+
+CurveModel tailing_gaussian_model() { return {4, evaluate_tailing_gaussian, true}; }
 
 std::vector<double> multigaussian(std::span<const double> x, std::span<const double> params) {
     if (params.size() % 3 != 0)

@@ -13,6 +13,9 @@ namespace elutra::numeric {
 double gaussian(double x, double amp, double cen, double wid);
 // amp · exp(-z²) · (1 + erf(alpha · z)) with z = (x - cen) / (sigma √2); alpha = 0 is gaussian().
 double skewed_gaussian(double x, double amp, double cen, double sigma, double alpha);
+// A Gaussian (amp, cen, wid) convolved with an exponential decay of time constant tau, scaled so
+// that its area is the Gaussian's, amp · wid · √(2π), whatever tau: the shape of a tailing peak.
+double tailing_gaussian(double x, double amp, double cen, double wid, double tau);
 
 // Parameters (amp, cen, wid).
 CurveModel gaussian_model();
@@ -21,6 +24,8 @@ CurveModel gaussian_model();
 CurveModel multi_gaussian_model(std::size_t components);
 // Parameters (amp, cen, sigma, alpha).
 CurveModel skewed_gaussian_model();
+// Parameters (amp, cen, wid, tau) of tailing_gaussian().
+CurveModel tailing_gaussian_model();
 
 // The sum of Gaussians of consecutive (amp, cen, wid) triples of params at every x
 // (ValueError when params.size() is not a multiple of 3).

@@ -45,7 +45,7 @@ const AreaThreshold area_thresholds[] = {
     {"FID",     Row::isolated_low_snr,  0.050, 0.070, 0},
     {"FID",     Row::pairs,             0.010, 0.050, 0},
     {"FID",     Row::shoulders,         0.035, 0.050, 0},  // three shoulders at S/N 10 to 20: median 3.2 %
-    {"FID",     Row::tailed,            0.030, 0.050, 0},
+    {"FID",     Row::tailed,            0.010, 0.030, 0},
 };
 struct RetentionThreshold {
     const char* mode;

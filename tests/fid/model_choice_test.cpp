@@ -9,8 +9,10 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "io/error.hpp"
+#include "numeric/curve_models.hpp"
 #include "numeric/peaks.hpp"
 #include "numeric/random.hpp"
 #include "numeric/simpson.hpp"
@@ -159,6 +161,63 @@ TEST(FidModelChoice, MultiModeFallsBackToThePlainGaussianNotTheWorstFit) {
     EXPECT_LE(chosen.error, single.error * (1.0 + 1e-9)) << chosen.name;
     const FitGaussiansResult r = integrate_gaussian_model(chosen, x, apex, symmetric_settings);
     EXPECT_NEAR(r.best_fit_area, gaussian_area(100.0, 0.02), 0.01 * gaussian_area(100.0, 0.02)) << chosen.name;
+}
+
+// A Gaussian with an exponential tail (amp 10, wid 0.03 min) and a little noise (S/N 2000).
+std::vector<double> tailed_peak(const std::vector<double>& x, double tau, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, 0.005);
+    std::vector<double> y;
+    for (const double t : x) y.push_back(numeric::tailing_gaussian(t, 10.0, 1.0, 0.03, tau) + noise(generator));
+    return y;
+}
+
+// The skewed Gaussian cannot follow an exponential tail and comes out short by more than a percent
+// at tau/wid 1 to 1.4; the tailed model keeps the whole area, and its drawn areas stay close around it.
+TEST(FidModelChoice, TailedPeaksKeepTheirTailWhereTheSkewedModelLosesIt) {
+    const auto x = axis(0.0, 0.002, 1001);
+    const double truth = gaussian_area(10.0, 0.03);
+    for (const double ratio : {1.0, 1.2, 1.4}) {
+        SCOPED_TRACE("tau/wid " + std::to_string(ratio));
+        numeric::seed_random_generator(5);
+        const auto y = tailed_peak(x, ratio * 0.03, 11);
+        const std::size_t apex = apex_of(y);
+        std::ostringstream out;
+        const FitGaussiansResult r = fit_gaussians(x, y, apex, {}, settings, model::FitMode::both, out);
+        EXPECT_EQ(r.model.name, "tailed");
+        EXPECT_NEAR(r.best_fit_area / truth, 1.0, 0.005);
+        ASSERT_EQ(r.ensemble.size(), ensemble_size);
+        std::vector<double> sorted = r.ensemble;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_NEAR(0.5 * (sorted[49] + sorted[50]) / r.best_fit_area, 1.0, 0.005);
+        EXPECT_GT(sorted.back(), sorted.front()) << "the fit's uncertainty must spread the drawn areas";
+        // The displayed curve carries the tail well past the apex.
+        EXPECT_GT(r.curve.x.back(), 1.0 + 5.0 * ratio * 0.03);
+
+        const FitCandidate skewed = *_fit_asymmetric_gaussian(x, y, apex, settings, infinity());
+        const double skewed_area = integrate_gaussian_model(skewed, x, apex, settings).best_fit_area;
+        EXPECT_LT(skewed_area / truth, 0.99);
+    }
+}
+
+// With one parameter more than a Gaussian the tailed model also fits noise a little better; a
+// peak without a tail must keep the model it had.
+TEST(FidModelChoice, UntailedPeaksKeepTheirModels) {
+    const auto x = axis(0.0, 0.002, 1001);
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 generator(seed);
+        std::normal_distribution<double> noise(0.0, 0.05);
+        std::vector<double> y = individual_gaussian(x, 10.0, 1.0, 0.03);
+        for (double& v : y) v += noise(generator);
+        std::ostringstream out;
+        const FitCandidate chosen = choose_gaussian_model(x, y, apex_of(y), {}, settings, model::FitMode::both, out);
+        EXPECT_NE(chosen.name, "tailed");
+    }
+    const auto skewed = skewed_gaussian(x, 10.0, 1.0, 0.03, 4.0);
+    std::ostringstream out;
+    EXPECT_EQ(choose_gaussian_model(x, skewed, apex_of(skewed), {}, settings, model::FitMode::both, out).name,
+              "asymmetric");
 }
 
 TEST(FidAreas, ZeroCovarianceGivesAHundredEqualAreas) {

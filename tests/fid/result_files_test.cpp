@@ -100,6 +100,29 @@ TEST(FidResultFiles, JsonIsIndentedByFourWithEscapesAndNanTokens) {
     EXPECT_EQ(back->samples.keys(), std::vector<std::string>{"S\xc2\xb5"});
 }
 
+// The tailed model is one more name in the same keys: its four parameters and 4 × 4 covariance
+// come back as they were written.
+TEST(FidResultFiles, ATailedModelIsStoredUnderItsNameAndReadBack) {
+    const elutra::testing::TempFolder dir;
+    const fs::path folder(dir.path());
+    PeakResult tailed = peak(1.5, 2.0);
+    tailed.model.name = "tailed";
+    tailed.model.params = {10.123456789, 1.25, 0.0212345678, 0.0301234567};
+    tailed.model.pcov = Eigen::MatrixXd::Identity(4, 4) * 1e-8;
+    tailed.model.pcov(3, 1) = tailed.model.pcov(1, 3) = -2.5e-9;
+    RunData run;
+    run.samples.insert_or_assign("S1", sample({{"C20", tailed}}));
+    save_json(run, folder);
+    EXPECT_THAT(io::read_text_file(folder / "FID_output.json"), HasSubstr("\"name\": \"tailed\""));
+    const std::optional<RunData> back = load_json(folder);
+    ASSERT_TRUE(back);
+    const FitCandidate& model = std::get<PeakResult>(back->samples.at("S1").processed_data->at("C20")).model;
+    EXPECT_EQ(model.name, "tailed");
+    EXPECT_EQ(model.params, tailed.model.params);
+    ASSERT_EQ(model.pcov.rows(), 4);
+    EXPECT_TRUE((model.pcov.array() == tailed.model.pcov.array()).all());
+}
+
 TEST(FidResultFiles, TablesSortLabelsByCodePointAndLeaveGapsEmpty) {
     const elutra::testing::TempFolder dir;
     const fs::path folder(dir.path());

@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {5.0, 2.0, 0.5, 0.7, 2.3, 0.05, 12.0, 40.0, 0.02}, 0.0, 4.0},
         JacobianCase{"skewed_right", skewed_gaussian_model, {3.0, 10.0, 0.2, 1.7}, 9.4, 10.8},
         JacobianCase{"skewed_left_steep", skewed_gaussian_model, {120.0, 5.0, 0.05, -6.0}, 4.8, 5.2},
-        JacobianCase{"skewed_symmetric", skewed_gaussian_model, {0.4, -1.0, 1.5, 0.0}, -5.0, 3.0}),
+        JacobianCase{"skewed_symmetric", skewed_gaussian_model, {0.4, -1.0, 1.5, 0.0}, -5.0, 3.0},
+        JacobianCase{"tailing", tailing_gaussian_model, {3.0, 10.0, 0.05, 0.06}, 9.8, 10.6},
+        // both sides of the switch between the tailing curve's two forms, deep into the tail
+        JacobianCase{"tailing_long_tail", tailing_gaussian_model, {40.0, 5.0, 0.02, 0.2}, 4.9, 6.5},
+        JacobianCase{"tailing_almost_none", tailing_gaussian_model, {0.5, 2.0, 0.1, 0.004}, 1.7, 2.3}),
     [](const ::testing::TestParamInfo<JacobianCase>& info) { return std::string(info.param.name); });
 
 TEST(CurveModels, SkewedGaussianModelIsTheSkewedCurveAndZeroSkewIsTheGaussian) {
