@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "analysis/shoulders.hpp"
 #include "analysis/window/click_tolerance.hpp"
 #include "analysis/window/gdgt_analyzer.hpp"
 #include "analysis/window/trace_annotations.hpp"
